@@ -1,0 +1,48 @@
+#pragma once
+// The gateway client's interface: one call is one HTTPS request with the fixed header set, reported as
+// the body or a KivoServiceError. It knows nothing about weather.
+
+#include "gateway/kivo_service_error.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <map>
+#include <optional>
+
+namespace kivo {
+
+// Query parameters, name → value. The gateway accepts them in any order.
+using QueryParameters = std::map<QString, QString>;
+
+// Completion of the callback operations: the body exactly as it arrived (absent when no HTTP answer came)
+// and the error, if any. Called once, always after the call that started the request has returned.
+using ServiceCompletion =
+    std::function<void(std::optional<QByteArray> body, std::optional<KivoServiceError> error)>;
+
+class KivoAppsServerServiceProtocol {
+public:
+    virtual ~KivoAppsServerServiceProtocol() = default;
+
+    virtual void get(const QString& url, const std::optional<QueryParameters>& parameters,
+                     ServiceCompletion completion) = 0;
+    virtual void put(const QString& url, const std::optional<QByteArray>& body,
+                     const std::optional<QueryParameters>& parameters, ServiceCompletion completion) = 0;
+    virtual void post(const QString& url, const std::optional<QByteArray>& body,
+                      const std::optional<QueryParameters>& parameters, const QString& contentType,
+                      ServiceCompletion completion) = 0;
+    virtual void del(const QString& url, const std::optional<QByteArray>& body,
+                     const std::optional<QueryParameters>& parameters, ServiceCompletion completion) = 0;
+
+    // The awaited operations. Arguments are taken by value: they must outlive the caller's frame.
+    virtual QCoro::Task<ServiceResult<QByteArray>> getAsync(QString url,
+                                                            std::optional<QueryParameters> parameters) = 0;
+    virtual QCoro::Task<ServiceResult<QByteArray>> postAsync(QString url, std::optional<QByteArray> body,
+                                                             std::optional<QueryParameters> parameters,
+                                                             QString contentType) = 0;
+};
+
+} // namespace kivo

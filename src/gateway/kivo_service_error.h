@@ -1,0 +1,89 @@
+#pragma once
+// The one failure vocabulary of everything that talks to the gateway, and the small result types the
+// awaited requests return instead of throwing (a coroutine that throws across the event loop is hard to
+// follow and easy to leak).
+
+#include "model/json.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+#include <utility>
+#include <variant>
+
+namespace kivo {
+
+class KivoServiceError {
+public:
+    // In the order of the gateway protocol's error table.
+    enum class Kind {
+        validationError,    // HTTP 400; may carry the response body
+        noInternetError,    // the device has no network to reach the gateway with
+        corruptedDataError, // a body is missing or does not decode
+        authorisationError, // HTTP 401
+        notFoundError,      // HTTP 404
+        otherError, // any other transport failure of an awaited request, or a URL that cannot be formed
+    };
+
+    explicit KivoServiceError(Kind kind, std::optional<QByteArray> payload = std::nullopt)
+        : m_kind(kind)
+        , m_payload(kind == Kind::validationError ? std::move(payload) : std::nullopt) {}
+
+    static KivoServiceError validationError(std::optional<QByteArray> body = std::nullopt) {
+        return KivoServiceError(Kind::validationError, std::move(body));
+    }
+    static KivoServiceError noInternetError() { return KivoServiceError(Kind::noInternetError); }
+    static KivoServiceError corruptedDataError() { return KivoServiceError(Kind::corruptedDataError); }
+    static KivoServiceError authorisationError() { return KivoServiceError(Kind::authorisationError); }
+    static KivoServiceError notFoundError() { return KivoServiceError(Kind::notFoundError); }
+    static KivoServiceError otherError() { return KivoServiceError(Kind::otherError); }
+
+    Kind kind() const { return m_kind; }
+    // The response body of a validationError, when the operation kept it.
+    const std::optional<QByteArray>& payload() const { return m_payload; }
+
+    // Same case, and for validationError the same payload (two absent payloads are equal).
+    bool operator==(const KivoServiceError& other) const {
+        return m_kind == other.m_kind && m_payload == other.m_payload;
+    }
+
+    // The case name, e.g. "notFoundError".
+    QString name() const;
+
+private:
+    Kind m_kind;
+    std::optional<QByteArray> m_payload;
+};
+
+// A value or the reason there is none.
+template <class T, class E> class Expected {
+public:
+    Expected(T value)
+        : m_state(std::in_place_index<0>, std::move(value)) {}
+    Expected(E error)
+        : m_state(std::in_place_index<1>, std::move(error)) {}
+
+    bool ok() const { return m_state.index() == 0; }
+    explicit operator bool() const { return ok(); }
+    const T& value() const& { return std::get<0>(m_state); }
+    T& value() & { return std::get<0>(m_state); }
+    T&& value() && { return std::get<0>(std::move(m_state)); }
+    const T& operator*() const& { return value(); }
+    const T* operator->() const { return &value(); }
+    const E& error() const { return std::get<1>(m_state); }
+
+private:
+    std::variant<T, E> m_state;
+};
+
+// Why an awaited document request has no document: the gateway's error, or a body that did not decode.
+using RequestError = std::variant<KivoServiceError, JsonError>;
+
+template <class T> using ServiceResult = Expected<T, KivoServiceError>;
+template <class T> using DocumentResult = Expected<T, RequestError>;
+
+// A short description for logs and kivo-tool: the error's case name, or "decodingError: PATH: REASON".
+QString describe(const RequestError& error);
+
+} // namespace kivo

@@ -1,0 +1,55 @@
+#pragma once
+// What the repositories and the home logic ask of the weather endpoints. WeatherAPIManager is the one
+// production implementation; tests substitute their own.
+
+#include "gateway/kivo_service_error.h"
+#include "model/json.h"
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+namespace kivo {
+
+// The kind of code the snapshot request sends: a provider's place code, or a country code.
+enum class WeatherDataType { defaultLocation, specificLocation };
+
+class WeatherDataSourcable {
+public:
+    virtual ~WeatherDataSourcable() = default;
+
+    // Arguments are taken by value: they must outlive the caller's frame.
+    virtual QCoro::Task<ServiceResult<WeatherDataDTO>>
+    weatherInformation(QString code, WeatherDataType type, std::optional<QString> language) = 0;
+    virtual QCoro::Task<DocumentResult<DailyItemForecast>> dailyForecast(QString code, int days,
+                                                                         std::optional<QString> language) = 0;
+    virtual QCoro::Task<DocumentResult<HourlyItemForecast>>
+    hourlyForecast(QString code, int hours, std::optional<QString> language) = 0;
+};
+
+using LocationCompletion =
+    std::function<void(std::optional<Location> location, std::optional<KivoServiceError> error)>;
+using LocationListCompletion = std::function<void(ServiceResult<LocationList> result)>;
+using SuccessCompletion = std::function<void(bool success)>;
+
+class LocationDataSourcable {
+public:
+    virtual ~LocationDataSourcable() = default;
+
+    virtual QCoro::Task<DocumentResult<LocationList>> searchLocations(QString keyword) = 0;
+    // latitude and longitude are decimal texts (coordinateText() makes them from numbers).
+    // Completions are called once, never inside the call itself.
+    virtual void locationForCoordinates(const QString& latitude, const QString& longitude,
+                                        LocationCompletion completion) = 0;
+    virtual void savedLocations(int page, LocationListCompletion completion) = 0;
+    virtual void addLocation(const Location& location, SuccessCompletion completion) = 0;
+    virtual void deleteLocation(const QString& id, SuccessCompletion completion) = 0;
+};
+
+// The shortest decimal text that reads back as the same double ("37.7749", "-122.4194").
+QString coordinateText(double degrees);
+
+} // namespace kivo
