@@ -19,17 +19,18 @@
 namespace kivo {
 
 struct JsonError {
-    std::string path;   // empty for the document itself
+    std::string path; // empty for the document itself
     std::string reason;
     std::string message() const { return (path.empty() ? std::string("(document)") : path) + ": " + reason; }
     bool operator==(const JsonError&) const = default;
 };
 
-template <class T>
-class JsonResult {
+template <class T> class JsonResult {
 public:
-    JsonResult(T value) : m_state(std::move(value)) {}
-    JsonResult(JsonError error) : m_state(std::move(error)) {}
+    JsonResult(T value)
+        : m_state(std::move(value)) {}
+    JsonResult(JsonError error)
+        : m_state(std::move(error)) {}
 
     bool ok() const { return m_state.index() == 0; }
     explicit operator bool() const { return ok(); }
@@ -49,14 +50,12 @@ private:
 
 // Available for the document roots: WeatherDataDTO, WeatherData, DailyItemForecast, HourlyItemForecast,
 // Location and LocationList.
-template <class T>
-JsonResult<T> decodeJson(std::string_view json);
+template <class T> JsonResult<T> decodeJson(std::string_view json);
 
-template <class T>
-std::string encodeJson(const T& value);
+template <class T> std::string encodeJson(const T& value);
 
-#define KIVO_JSON_ROOT(T)                                                                                     \
-    extern template JsonResult<T> decodeJson<T>(std::string_view);                                          \
+#define KIVO_JSON_ROOT(T)                                                                                    \
+    extern template JsonResult<T> decodeJson<T>(std::string_view);                                           \
     extern template std::string encodeJson<T>(const T&);
 KIVO_JSON_ROOT(WeatherDataDTO)
 KIVO_JSON_ROOT(WeatherData)

@@ -9,8 +9,7 @@
 
 namespace kivo::json {
 
-template <class Record, class Member>
-struct Field {
+template <class Record, class Member> struct Field {
     std::string_view key;
     Member Record::*member;
 };
@@ -20,15 +19,15 @@ constexpr Field<Record, Member> field(std::string_view key, Member Record::*memb
     return {key, member};
 }
 
-template <class Record>
-struct Schema; // specialised below; `fields` is a tuple of Field
+template <class Record> struct Schema; // specialised below; `fields` is a tuple of Field
 
 template <class T>
-concept HasSchema = requires { Schema<T>::fields; };
+concept HasSchema = requires {
+    Schema<T>::fields;
+};
 
 #define KIVO_SCHEMA(Record, ...)                                                                             \
-    template <>                                                                                              \
-    struct Schema<Record> {                                                                                  \
+    template <> struct Schema<Record> {                                                                      \
         using R = Record;                                                                                    \
         static constexpr auto fields = std::make_tuple(__VA_ARGS__);                                         \
     }
@@ -45,40 +44,45 @@ KIVO_SCHEMA(AirQuality, field("value", &R::value), field("category", &R::categor
 KIVO_SCHEMA(UVIndex, field("text", &R::text), field("value", &R::value));
 KIVO_SCHEMA(Rain, field("probability", &R::probability));
 KIVO_SCHEMA(Wind, field("speed", &R::speed));
-KIVO_SCHEMA(CurrentWeather, field("weatherIconText", &R::weatherIconText), field("weatherIcon", &R::weatherIcon),
-            field("temperature", &R::temperature), field("temperatureFeel", &R::temperatureFeel),
-            field("cloud", &R::cloud), field("humidity", &R::humidity), field("sun", &R::sun),
-            field("moon", &R::moon), field("pressure", &R::pressure), field("airQuality", &R::airQuality),
+KIVO_SCHEMA(CurrentWeather, field("weatherIconText", &R::weatherIconText),
+            field("weatherIcon", &R::weatherIcon), field("temperature", &R::temperature),
+            field("temperatureFeel", &R::temperatureFeel), field("cloud", &R::cloud),
+            field("humidity", &R::humidity), field("sun", &R::sun), field("moon", &R::moon),
+            field("pressure", &R::pressure), field("airQuality", &R::airQuality),
             field("uvIndex", &R::uvIndex), field("visibility", &R::visibility), field("rain", &R::rain),
             field("wind", &R::wind));
 
-KIVO_SCHEMA(HourlyForecast, field("weatherIconText", &R::weatherIconText), field("weatherIcon", &R::weatherIcon),
-            field("cloudPercentage", &R::cloudPercentage), field("datetime", &R::datetime),
-            field("epochtime", &R::epochtime), field("temperature", &R::temperature),
-            field("temperatureFeel", &R::temperatureFeel));
+KIVO_SCHEMA(HourlyForecast, field("weatherIconText", &R::weatherIconText),
+            field("weatherIcon", &R::weatherIcon), field("cloudPercentage", &R::cloudPercentage),
+            field("datetime", &R::datetime), field("epochtime", &R::epochtime),
+            field("temperature", &R::temperature), field("temperatureFeel", &R::temperatureFeel));
 KIVO_SCHEMA(DailyForecastTemperature, field("minimum", &R::minimum), field("maximum", &R::maximum));
-KIVO_SCHEMA(DailyForecast, field("weatherIconText", &R::weatherIconText), field("weatherIcon", &R::weatherIcon),
-            field("cloudPercentage", &R::cloudPercentage), field("datetime", &R::datetime),
-            field("epochtime", &R::epochtime), field("temperature", &R::temperature),
-            field("temperatureFeel", &R::temperatureFeel));
+KIVO_SCHEMA(DailyForecast, field("weatherIconText", &R::weatherIconText),
+            field("weatherIcon", &R::weatherIcon), field("cloudPercentage", &R::cloudPercentage),
+            field("datetime", &R::datetime), field("epochtime", &R::epochtime),
+            field("temperature", &R::temperature), field("temperatureFeel", &R::temperatureFeel));
 
 KIVO_SCHEMA(Sun, field("rise", &R::rise), field("set", &R::sunSet), field("hours", &R::hours));
 KIVO_SCHEMA(Moon, field("rise", &R::rise), field("set", &R::moonSet));
-KIVO_SCHEMA(TemperatureUnit, field("value", &R::value), field("unit", &R::unit), field("unitType", &R::unitType));
+KIVO_SCHEMA(TemperatureUnit, field("value", &R::value), field("unit", &R::unit),
+            field("unitType", &R::unitType));
 KIVO_SCHEMA(DailyTemperature, field("minimum", &R::minimum), field("maximum", &R::maximum));
 KIVO_SCHEMA(AirPollen, field("name", &R::name), field("category", &R::category),
             field("categoryValue", &R::categoryValue));
 KIVO_SCHEMA(MaximumSpeed, field("value", &R::value));
 KIVO_SCHEMA(DayWind, field("speed", &R::speed));
 KIVO_SCHEMA(Day, field("icon", &R::icon), field("iconPhrase", &R::iconPhrase),
-            field("hasPrecipitation", &R::hasPrecipitation), field("precipitationType", &R::precipitationType),
-            field("precipitationIntensity", &R::precipitationIntensity), field("shortPhrase", &R::shortPhrase),
-            field("longPhrase", &R::longPhrase), field("precipitationProbability", &R::precipitationProbability),
+            field("hasPrecipitation", &R::hasPrecipitation),
+            field("precipitationType", &R::precipitationType),
+            field("precipitationIntensity", &R::precipitationIntensity),
+            field("shortPhrase", &R::shortPhrase), field("longPhrase", &R::longPhrase),
+            field("precipitationProbability", &R::precipitationProbability),
             field("thunderstormProbability", &R::thunderstormProbability),
             field("rainProbability", &R::rainProbability), field("snowProbability", &R::snowProbability),
-            field("iceProbability", &R::iceProbability), field("hoursOfPrecipitation", &R::hoursOfPrecipitation),
-            field("hoursOfRain", &R::hoursOfRain), field("hoursOfSnow", &R::hoursOfSnow),
-            field("hoursOfIce", &R::hoursOfIce), field("cloudCover", &R::cloudCover), field("wind", &R::wind));
+            field("iceProbability", &R::iceProbability),
+            field("hoursOfPrecipitation", &R::hoursOfPrecipitation), field("hoursOfRain", &R::hoursOfRain),
+            field("hoursOfSnow", &R::hoursOfSnow), field("hoursOfIce", &R::hoursOfIce),
+            field("cloudCover", &R::cloudCover), field("wind", &R::wind));
 KIVO_SCHEMA(DailyItem, field("date", &R::date), field("sun", &R::sun), field("moon", &R::moon),
             field("temperature", &R::temperature), field("realFeelTemperature", &R::realFeelTemperature),
             field("airAndPollen", &R::airAndPollen), field("day", &R::day), field("night", &R::night));
@@ -116,8 +120,8 @@ KIVO_SCHEMA(Location, field("locationName", &R::locationName), field("code", &R:
 KIVO_SCHEMA(CurrentLocation, field("latLong", &R::latLong), field("countryCode", &R::countryCode));
 KIVO_SCHEMA(PaginationInfo, field("totalItems", &R::totalItems), field("totalPages", &R::totalPages),
             field("page", &R::page), field("pageSize", &R::pageSize));
-KIVO_SCHEMA(LocationList, field("locationList", &R::locationList), field("currentLocation", &R::currentLocation),
-            field("meta", &R::meta));
+KIVO_SCHEMA(LocationList, field("locationList", &R::locationList),
+            field("currentLocation", &R::currentLocation), field("meta", &R::meta));
 
 #undef KIVO_SCHEMA
 

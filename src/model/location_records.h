@@ -33,8 +33,8 @@ struct Location {
     // A place is the same place when name, code, type, provider and id agree; the current weather and
     // local time shown with it do not count.
     bool operator==(const Location& other) const {
-        return locationName == other.locationName && code == other.code && locationType == other.locationType &&
-               provider == other.provider && id == other.id;
+        return locationName == other.locationName && code == other.code &&
+               locationType == other.locationType && provider == other.provider && id == other.id;
     }
     // Identity for lists keyed by place: every place without an id shares the absent identity.
     const Text& identity() const { return id; }

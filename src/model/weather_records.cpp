@@ -10,7 +10,8 @@ bool ForecastDaily::operator==(const ForecastDaily& other) const {
 }
 
 WeatherData assembleWeatherData(WeatherDataDTO info, std::string requestedCode,
-                                std::optional<DailyItemForecast> daily, std::optional<HourlyItemForecast> hourly) {
+                                std::optional<DailyItemForecast> daily,
+                                std::optional<HourlyItemForecast> hourly) {
     WeatherData data;
     data.expires = std::move(info.expires);
     data.locationName = std::move(requestedCode);

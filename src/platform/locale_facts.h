@@ -9,12 +9,12 @@
 namespace kivo::platform {
 
 struct LocaleFacts {
-    QString language;          // ISO 639 code, e.g. "en", "zh", "pt"
-    QString script;            // ISO 15924 code, e.g. "Hans"; empty when the locale names none
-    QString region;            // ISO 3166 code, e.g. "US", "BR"; empty when the locale names none
-    bool usesMetricSystem = true; // false for the US measurement system (temperatures in Fahrenheit)
+    QString language;                 // ISO 639 code, e.g. "en", "zh", "pt"
+    QString script;                   // ISO 15924 code, e.g. "Hans"; empty when the locale names none
+    QString region;                   // ISO 3166 code, e.g. "US", "BR"; empty when the locale names none
+    bool usesMetricSystem = true;     // false for the US measurement system (temperatures in Fahrenheit)
     bool usesTwelveHourClock = false; // the locale's short time format carries an AM/PM marker
-    QString timeZoneId;        // IANA zone of the device, e.g. "Europe/Paris"
+    QString timeZoneId;               // IANA zone of the device, e.g. "Europe/Paris"
     QString calendar = QStringLiteral("gregorian");
 
     // "en_US", "zh_Hans_CN": the identifier the facts were made from.

@@ -13,7 +13,7 @@ using Arguments = std::vector<std::string>;
 
 struct Command {
     std::string_view name;
-    std::string_view usage;   // one or more lines, each starting with "kivo-tool NAME"
+    std::string_view usage;                   // one or more lines, each starting with "kivo-tool NAME"
     std::function<int(const Arguments&)> run; // arguments after the command name; returns the exit code
 };
 

@@ -9,8 +9,7 @@
 namespace kivo::tool {
 namespace {
 
-template <class T>
-int decodeAndPrint(const std::string& json) {
+template <class T> int decodeAndPrint(const std::string& json) {
     auto result = decodeJson<T>(json);
     if (!result)
         return error(result.error().message(), kFailure);
@@ -24,9 +23,9 @@ struct Kind {
 };
 
 constexpr Kind kKinds[] = {
-    {"info", decodeAndPrint<WeatherDataDTO>},       {"snapshot", decodeAndPrint<WeatherData>},
-    {"daily", decodeAndPrint<DailyItemForecast>},   {"hourly", decodeAndPrint<HourlyItemForecast>},
-    {"location", decodeAndPrint<Location>},         {"locations", decodeAndPrint<LocationList>},
+    {"info", decodeAndPrint<WeatherDataDTO>},     {"snapshot", decodeAndPrint<WeatherData>},
+    {"daily", decodeAndPrint<DailyItemForecast>}, {"hourly", decodeAndPrint<HourlyItemForecast>},
+    {"location", decodeAndPrint<Location>},       {"locations", decodeAndPrint<LocationList>},
 };
 
 int run(const Arguments& args) {
