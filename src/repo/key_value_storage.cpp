@@ -1,0 +1,127 @@
+#include "key_value_storage.h"
+
+#include "model/json.h"
+#include "platform/locale_facts.h"
+#include "platform/sqlite_defaults_store.h"
+
+namespace kivo {
+
+TempUnit deviceTemperatureUnit() {
+    return platform::localeFacts().usesMetricSystem ? TempUnit::centigrades : TempUnit::fahrenheit;
+}
+
+KeyValueStorage::KeyValueStorage(std::shared_ptr<platform::DefaultsStore> store)
+    : m_store(std::move(store)) {}
+
+std::shared_ptr<KeyValueStorage> KeyValueStorage::standard() {
+    std::shared_ptr<platform::DefaultsStore> store = platform::openStandardDefaults();
+    if (!store)
+        store = std::make_shared<platform::MemoryDefaultsStore>();
+    return std::make_shared<KeyValueStorage>(std::move(store));
+}
+
+std::optional<bool> KeyValueStorage::storedBool(const QString& key) const {
+    const std::optional<DefaultsValue> value = m_store->object(key);
+    if (const bool* flag = value ? std::get_if<bool>(&*value) : nullptr)
+        return *flag;
+    return std::nullopt;
+}
+
+bool KeyValueStorage::boolOr(const QString& key, bool fallback) const {
+    return storedBool(key).value_or(fallback);
+}
+
+bool KeyValueStorage::unitIsFirstCase(const QString& key) const {
+    if (const std::optional<bool> stored = storedBool(key))
+        return *stored;
+    return deviceTemperatureUnit() == TempUnit::centigrades;
+}
+
+void KeyValueStorage::setBool(const QString& key, bool value) {
+    m_store->set(DefaultsValue(value), key);
+}
+
+DeviceUnitSystem KeyValueStorage::unitSystem() const {
+    return unitIsFirstCase(PreferenceKey::isUnitSystemMetric) ? DeviceUnitSystem::metric
+                                                              : DeviceUnitSystem::imperial;
+}
+void KeyValueStorage::setUnitSystem(DeviceUnitSystem value) {
+    setBool(PreferenceKey::isUnitSystemMetric, value == DeviceUnitSystem::metric);
+}
+
+SpeedUnit KeyValueStorage::windSpeedUnit() const {
+    return unitIsFirstCase(PreferenceKey::windSpeedIsMetric) ? SpeedUnit::kilometers : SpeedUnit::miles;
+}
+void KeyValueStorage::setWindSpeedUnit(SpeedUnit value) {
+    setBool(PreferenceKey::windSpeedIsMetric, value == SpeedUnit::kilometers);
+}
+
+TempUnit KeyValueStorage::temperatureUnit() const {
+    return unitIsFirstCase(PreferenceKey::temperatureUnitIsMetric) ? TempUnit::centigrades
+                                                                   : TempUnit::fahrenheit;
+}
+void KeyValueStorage::setTemperatureUnit(TempUnit value) {
+    setBool(PreferenceKey::temperatureUnitIsMetric, value == TempUnit::centigrades);
+}
+
+SpeedUnit KeyValueStorage::visibilityUnit() const {
+    return unitIsFirstCase(PreferenceKey::visibilityUnitIsMetric) ? SpeedUnit::kilometers : SpeedUnit::miles;
+}
+void KeyValueStorage::setVisibilityUnit(SpeedUnit value) {
+    setBool(PreferenceKey::visibilityUnitIsMetric, value == SpeedUnit::kilometers);
+}
+
+QuantityUnit KeyValueStorage::pressureUnit() const {
+    return unitIsFirstCase(PreferenceKey::pressureUnitIsMetric) ? QuantityUnit::milibar
+                                                                : QuantityUnit::hectopascal;
+}
+void KeyValueStorage::setPressureUnit(QuantityUnit value) {
+    setBool(PreferenceKey::pressureUnitIsMetric, value == QuantityUnit::milibar);
+}
+
+LocationAccessStatus KeyValueStorage::locationAccessStatus() const {
+    const std::optional<DefaultsValue> value = m_store->object(PreferenceKey::isLocationAccessGranted);
+    const qint64* raw = value ? std::get_if<qint64>(&*value) : nullptr;
+    // Unsigned, so negative values land above 6 as well.
+    const quint64 clamped = std::min<quint64>(raw ? quint64(*raw) : 0, 7);
+    return clamped == 7 ? LocationAccessStatus::notDetermined : LocationAccessStatus(clamped);
+}
+void KeyValueStorage::setLocationAccessStatus(LocationAccessStatus value) {
+    m_store->set(DefaultsValue(qint64(value)), PreferenceKey::isLocationAccessGranted);
+}
+
+std::optional<Location> KeyValueStorage::currentLocation() const {
+    const std::optional<DefaultsValue> value = m_store->object(PreferenceKey::currentLocation);
+    const QByteArray* data = value ? std::get_if<QByteArray>(&*value) : nullptr;
+    if (!data)
+        return std::nullopt;
+    return decodeJson<Location>(std::string_view(data->constData(), size_t(data->size()))).toOptional();
+}
+void KeyValueStorage::setCurrentLocation(const std::optional<Location>& value) {
+    const std::string json = value ? encodeJson(*value) : std::string("null");
+    m_store->set(DefaultsValue(QByteArray(json.data(), qsizetype(json.size()))),
+                 PreferenceKey::currentLocation);
+}
+
+bool KeyValueStorage::isFirstTimeUser() const {
+    return boolOr(PreferenceKey::isFirstTimeUser, true);
+}
+void KeyValueStorage::setIsFirstTimeUser(bool value) {
+    setBool(PreferenceKey::isFirstTimeUser, value);
+}
+
+bool KeyValueStorage::isFirstLaunch() const {
+    return boolOr(PreferenceKey::isFirstLaunch, true);
+}
+void KeyValueStorage::setIsFirstLaunch(bool value) {
+    setBool(PreferenceKey::isFirstLaunch, value);
+}
+
+bool KeyValueStorage::hasFavouriteLocations() const {
+    return boolOr(PreferenceKey::hasFavouriteLocations, false);
+}
+void KeyValueStorage::setHasFavouriteLocations(bool value) {
+    setBool(PreferenceKey::hasFavouriteLocations, value);
+}
+
+} // namespace kivo

@@ -1,0 +1,73 @@
+#pragma once
+// The application's preferences over the standard defaults store: keys, stored kinds, encodings and the
+// defaults that absent or mistyped values read as.
+
+#include "model/preferences.h"
+#include "platform/defaults_store.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace kivo {
+
+using DefaultsValue = platform::DefaultsValue;
+
+namespace PreferenceKey {
+inline const QString isUnitSystemMetric = QStringLiteral("isUnitSystemMetric");
+inline const QString windSpeedIsMetric = QStringLiteral("windSpeedIsMetric");
+inline const QString temperatureUnitIsMetric = QStringLiteral("temperatureUnitIsMetric");
+inline const QString visibilityUnitIsMetric = QStringLiteral("visibilityUnitIsMetric");
+inline const QString pressureUnitIsMetric = QStringLiteral("pressureUnitIsMetric");
+inline const QString isLocationAccessGranted = QStringLiteral("isLocationAccessGranted");
+inline const QString currentLocation = QStringLiteral("currentLocation");
+inline const QString isFirstTimeUser = QStringLiteral("isFirstTimeUser");
+inline const QString isFirstLaunch = QStringLiteral("isFirstLaunch");
+inline const QString hasFavouriteLocations = QStringLiteral("hasFavouriteLocations");
+} // namespace PreferenceKey
+
+// Celsius unless the locale in force uses the US measurement system: the default of all five unit keys.
+TempUnit deviceTemperatureUnit();
+
+class KeyValueStorage final : public KeyValueStorageProtocol {
+public:
+    explicit KeyValueStorage(std::shared_ptr<platform::DefaultsStore> store);
+
+    // Over the standard store of the data directory; when that cannot be opened, over a store in memory
+    // so choices still hold for the session.
+    static std::shared_ptr<KeyValueStorage> standard();
+
+    platform::DefaultsStore& store() const { return *m_store; }
+
+    DeviceUnitSystem unitSystem() const override;
+    void setUnitSystem(DeviceUnitSystem value) override;
+    SpeedUnit windSpeedUnit() const override;
+    void setWindSpeedUnit(SpeedUnit value) override;
+    TempUnit temperatureUnit() const override;
+    void setTemperatureUnit(TempUnit value) override;
+    SpeedUnit visibilityUnit() const override;
+    void setVisibilityUnit(SpeedUnit value) override;
+    QuantityUnit pressureUnit() const override;
+    void setPressureUnit(QuantityUnit value) override;
+    LocationAccessStatus locationAccessStatus() const override;
+    void setLocationAccessStatus(LocationAccessStatus value) override;
+    std::optional<Location> currentLocation() const override;
+    void setCurrentLocation(const std::optional<Location>& value) override;
+    bool isFirstTimeUser() const override;
+    void setIsFirstTimeUser(bool value) override;
+    bool isFirstLaunch() const override;
+    void setIsFirstLaunch(bool value) override;
+    bool hasFavouriteLocations() const override;
+    void setHasFavouriteLocations(bool value) override;
+
+private:
+    std::optional<bool> storedBool(const QString& key) const;
+    bool boolOr(const QString& key, bool fallback) const;
+    // True for the first case of a unit enumeration: the stored value, else the device default.
+    bool unitIsFirstCase(const QString& key) const;
+    void setBool(const QString& key, bool value);
+
+    std::shared_ptr<platform::DefaultsStore> m_store;
+};
+
+} // namespace kivo

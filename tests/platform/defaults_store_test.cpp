@@ -1,0 +1,286 @@
+// The SQLite defaults stores on a temporary data directory: value kinds, removal, persistence, stores
+// that cannot be opened, use from several threads, and what a process killed mid-write leaves behind.
+
+#include "platform/data_directory.h"
+#include "platform/sqlite_defaults_store.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <thread>
+
+using namespace kivo::platform;
+
+Q_DECLARE_METATYPE(DefaultsValue)
+
+namespace {
+
+// The child side of the durability test: writes without end, reporting each write once set() returned.
+int runWriteBurst(const QString& directory) {
+    setDataDirectory(directory);
+    std::shared_ptr<DefaultsStore> store = openSuiteDefaults(QStringLiteral("Burst"));
+    if (!store)
+        return 3;
+    for (qint64 i = 0;; ++i) {
+        // Large values span several pages, so a torn write would show as a damaged value.
+        store->set(DefaultsValue(QByteArray(8192 + int(i % 512), char('a' + i % 26))),
+                   QStringLiteral("k%1").arg(i));
+        store->set(DefaultsValue(i), QStringLiteral("counter"));
+        std::printf("%lld\n", static_cast<long long>(i));
+        std::fflush(stdout);
+    }
+}
+
+bool sameValue(const DefaultsValue& a, const DefaultsValue& b) {
+    if (a.index() != b.index())
+        return false;
+    if (const double* x = std::get_if<double>(&a)) {
+        const double y = std::get<double>(b);
+        // NaN equals NaN here, and -0.0 must keep its sign.
+        return (std::isnan(*x) && std::isnan(y)) || (*x == y && std::signbit(*x) == std::signbit(y));
+    }
+    return a == b;
+}
+
+} // namespace
+
+class DefaultsStoreTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_tmp;
+    QString path(const QString& name) const { return m_tmp->filePath(name); }
+    QString storePath() const { return path(QStringLiteral("store.sqlite")); }
+
+private slots:
+    void init() {
+        m_tmp = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_tmp->isValid());
+        setDataDirectory(m_tmp->path());
+    }
+
+    void valuesKeepTheirKind_data() {
+        QTest::addColumn<DefaultsValue>("value");
+        QTest::newRow("true") << DefaultsValue(true);
+        QTest::newRow("false") << DefaultsValue(false);
+        QTest::newRow("integer zero") << DefaultsValue(qint64(0));
+        QTest::newRow("integer one") << DefaultsValue(qint64(1));
+        QTest::newRow("integer min") << DefaultsValue(std::numeric_limits<qint64>::min());
+        QTest::newRow("integer max") << DefaultsValue(std::numeric_limits<qint64>::max());
+        QTest::newRow("double fraction") << DefaultsValue(0.1);
+        QTest::newRow("double integral") << DefaultsValue(1.0);
+        QTest::newRow("double negative zero") << DefaultsValue(-0.0);
+        QTest::newRow("double huge") << DefaultsValue(1.7976931348623157e308);
+        QTest::newRow("double denormal") << DefaultsValue(4.9e-324);
+        QTest::newRow("double infinity") << DefaultsValue(-std::numeric_limits<double>::infinity());
+        QTest::newRow("double nan") << DefaultsValue(std::numeric_limits<double>::quiet_NaN());
+        QTest::newRow("text empty") << DefaultsValue(QString());
+        QTest::newRow("text unicode") << DefaultsValue(QStringLiteral("Zürich 東京 ⚠️"));
+        QTest::newRow("text with NUL") << DefaultsValue(QString::fromUtf8("a\0b", 3));
+        QTest::newRow("text that looks like a number") << DefaultsValue(QStringLiteral("42"));
+        QTest::newRow("data empty") << DefaultsValue(QByteArray());
+        QTest::newRow("data binary") << DefaultsValue(QByteArray("\x00\xff\x01null", 7));
+        QTest::newRow("data large") << DefaultsValue(QByteArray(300000, 'x'));
+    }
+    // Read back at once and after the store was closed and opened again.
+    void valuesKeepTheirKind() {
+        QFETCH(DefaultsValue, value);
+        const QString key = QString::fromUtf8(QTest::currentDataTag());
+        {
+            auto store = SqliteDefaultsStore::open(storePath());
+            QVERIFY(store);
+            store->set(value, key);
+            const auto read = store->object(key);
+            QVERIFY(read);
+            QVERIFY(sameValue(*read, value));
+        }
+        auto reopened = SqliteDefaultsStore::open(storePath());
+        QVERIFY(reopened);
+        const auto read = reopened->object(key);
+        QVERIFY(read);
+        QVERIFY(sameValue(*read, value));
+    }
+
+    void overwriteRemoveAndKeys() {
+        auto store = SqliteDefaultsStore::open(storePath());
+        QVERIFY(store);
+        QVERIFY(!store->object(QStringLiteral("missing")));
+
+        store->set(DefaultsValue(qint64(5)), QStringLiteral("k"));
+        store->set(DefaultsValue(QStringLiteral("five")), QStringLiteral("k"));
+        QCOMPARE(store->object(QStringLiteral("k")), std::optional(DefaultsValue(QStringLiteral("five"))));
+
+        store->set(std::nullopt, QStringLiteral("k"));
+        QVERIFY(!store->object(QStringLiteral("k")));
+        store->set(std::nullopt, QStringLiteral("never stored")); // removing nothing is fine
+        QVERIFY(!store->object(QStringLiteral("never stored")));
+
+        // Keys are data, never SQL; keys differing only in case are different keys.
+        const QString hostile = QStringLiteral("x'); DROP TABLE defaults; --");
+        store->set(DefaultsValue(true), hostile);
+        store->set(DefaultsValue(false), QStringLiteral("K"));
+        store->set(DefaultsValue(true), QStringLiteral(""));
+        QCOMPARE(store->object(hostile), std::optional(DefaultsValue(true)));
+        QCOMPARE(store->object(QStringLiteral("K")), std::optional(DefaultsValue(false)));
+        QVERIFY(!store->object(QStringLiteral("k")));
+        QCOMPARE(store->object(QStringLiteral("")), std::optional(DefaultsValue(true)));
+
+        store.reset();
+        auto reopened = SqliteDefaultsStore::open(storePath());
+        QVERIFY(!reopened->object(QStringLiteral("k")));
+        QCOMPARE(reopened->object(hostile), std::optional(DefaultsValue(true)));
+    }
+
+    void storesLiveInTheDataDirectory() {
+        const QString nested = path(QStringLiteral("a/b/data"));
+        setDataDirectory(nested);
+        auto standard = openStandardDefaults();
+        auto weather = openSuiteDefaults(kWeatherDataSuite);
+        auto location = openSuiteDefaults(kCurrentLocationSuite);
+        QVERIFY(standard && weather && location);
+        QCOMPARE(QFileInfo(nested).permissions() & 0x7777, QFile::ReadOwner | QFile::WriteOwner |
+                                                               QFile::ExeOwner | QFile::ReadUser |
+                                                               QFile::WriteUser | QFile::ExeUser);
+        QVERIFY(QFile::exists(nested + QStringLiteral("/preferences.sqlite")));
+        QVERIFY(QFile::exists(nested + QStringLiteral("/WeatherKivo.WeatherData.sqlite")));
+        QVERIFY(QFile::exists(nested + QStringLiteral("/WeatherKivo.CurrentLocation.sqlite")));
+
+        // Stores are separate, and a second opener shares the live instance.
+        standard->set(DefaultsValue(true), QStringLiteral("key"));
+        QVERIFY(!weather->object(QStringLiteral("key")));
+        QCOMPARE(openStandardDefaults().get(), standard.get());
+    }
+
+    void environmentNamesTheDataDirectory() {
+        setDataDirectory(std::nullopt);
+        const QString fromEnvironment = path(QStringLiteral("env"));
+        qputenv("KIVO_DATA_DIR", QFile::encodeName(fromEnvironment));
+        QCOMPARE(dataDirectoryPath(), fromEnvironment);
+        setDataDirectory(path(QStringLiteral("override")));
+        QCOMPARE(dataDirectoryPath(), path(QStringLiteral("override")));
+        qunsetenv("KIVO_DATA_DIR");
+    }
+
+    void unopenableStoresYieldNone() {
+        // The data directory's place is taken by a file.
+        const QString blocked = path(QStringLiteral("blocked"));
+        QFile file(blocked);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("not a directory");
+        file.close();
+        setDataDirectory(blocked);
+        QVERIFY(!ensureDataDirectory());
+        QVERIFY(!openStandardDefaults());
+        QVERIFY(!openSuiteDefaults(kWeatherDataSuite));
+
+        // A file that is not a database is left alone, not overwritten.
+        QVERIFY(!SqliteDefaultsStore::open(blocked));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("not a directory"));
+
+        // A directory where the database should be.
+        QVERIFY(!SqliteDefaultsStore::open(m_tmp->path()));
+
+        // Names that would leave the directory.
+        setDataDirectory(m_tmp->path());
+        QVERIFY(!openDefaultsStoreFile(QStringLiteral("../escape.sqlite")));
+        QVERIFY(!openDefaultsStoreFile(QStringLiteral("a/b.sqlite")));
+        QVERIFY(!openSuiteDefaults(QStringLiteral("../../WeatherKivo")));
+        QVERIFY(!QFile::exists(path(QStringLiteral("../escape.sqlite"))));
+    }
+
+    void rowsNotWrittenByTheStoreReadAsAbsent() {
+        {
+            auto store = SqliteDefaultsStore::open(storePath());
+            QVERIFY(store);
+        }
+        QProcess sqlite;
+        sqlite.start(QStringLiteral("sqlite3"),
+                     {storePath(), QStringLiteral("INSERT INTO defaults VALUES ('kind', 9, 1), "
+                                                  "('bool as text', 0, 'yes'), ('int as real', 1, 2.5)")});
+        if (!sqlite.waitForFinished() || sqlite.exitCode() != 0)
+            QSKIP("the sqlite3 shell is not available");
+        auto store = SqliteDefaultsStore::open(storePath());
+        QVERIFY(!store->object(QStringLiteral("kind")));
+        QVERIFY(!store->object(QStringLiteral("bool as text")));
+        QVERIFY(!store->object(QStringLiteral("int as real")));
+    }
+
+    void safeFromManyThreads() {
+        auto store = openStandardDefaults();
+        QVERIFY(store);
+        constexpr int threads = 4, writes = 150;
+        std::vector<std::thread> workers;
+        for (int t = 0; t < threads; ++t) {
+            workers.emplace_back([store, t] {
+                for (int i = 0; i < writes; ++i) {
+                    const QString key = QStringLiteral("t%1-%2").arg(t).arg(i);
+                    store->set(DefaultsValue(qint64(i)), key);
+                    store->set(DefaultsValue(QStringLiteral("shared %1").arg(t)), QStringLiteral("shared"));
+                    (void)store->object(QStringLiteral("shared"));
+                }
+            });
+        }
+        for (auto& worker : workers)
+            worker.join();
+        for (int t = 0; t < threads; ++t)
+            for (int i = 0; i < writes; ++i)
+                QCOMPARE(store->object(QStringLiteral("t%1-%2").arg(t).arg(i)),
+                         std::optional(DefaultsValue(qint64(i))));
+        QVERIFY(std::holds_alternative<QString>(*store->object(QStringLiteral("shared"))));
+    }
+
+    // A writer killed with SIGKILL in the middle of a burst: every write it reported stays readable and
+    // whole, and the store still opens and takes writes.
+    void killedWriterLosesNothingCommitted() {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--write-burst"), m_tmp->path()});
+        QVERIFY(child.waitForStarted());
+        QByteArray output;
+        while (output.count('\n') < 300) {
+            QVERIFY2(child.waitForReadyRead(30000), "the writer stopped reporting");
+            output += child.readAllStandardOutput();
+        }
+        child.kill();
+        QVERIFY(child.waitForFinished());
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        output += child.readAllStandardOutput();
+
+        const QList<QByteArray> lines = output.trimmed().split('\n');
+        const qint64 lastReported = lines.last().toLongLong();
+        QVERIFY(lastReported >= 299);
+
+        auto store = openSuiteDefaults(QStringLiteral("Burst"));
+        QVERIFY(store);
+        const auto counter = store->object(QStringLiteral("counter"));
+        QVERIFY(counter && std::holds_alternative<qint64>(*counter));
+        // The writer may have committed one more pair than it managed to report.
+        const qint64 lastCommitted = std::get<qint64>(*counter);
+        QVERIFY(lastCommitted >= lastReported && lastCommitted <= lastReported + 1);
+        for (qint64 i = 0; i <= lastCommitted; ++i) {
+            const auto value = store->object(QStringLiteral("k%1").arg(i));
+            QVERIFY2(value, qPrintable(QStringLiteral("k%1 is missing").arg(i)));
+            QCOMPARE(std::get<QByteArray>(*value), QByteArray(8192 + int(i % 512), char('a' + i % 26)));
+        }
+        store->set(DefaultsValue(true), QStringLiteral("after"));
+        QCOMPARE(store->object(QStringLiteral("after")), std::optional(DefaultsValue(true)));
+    }
+};
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], "--write-burst") == 0)
+        return runWriteBurst(QString::fromLocal8Bit(argv[2]));
+    DefaultsStoreTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "defaults_store_test.moc"
