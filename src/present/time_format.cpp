@@ -146,6 +146,17 @@ QString dayLabel(ForecastDayStyle style, const QDateTime& instant) {
     return weekdayName(instant) + QStringLiteral(", ") + monthDayText(instant);
 }
 
+QString capitalizeWords(const QString& text) {
+    QString result;
+    result.reserve(text.size());
+    bool wordStart = true;
+    for (const QChar c : text) {
+        result += wordStart ? c.toUpper() : c.toLower();
+        wordStart = !c.isLetterOrNumber();
+    }
+    return result;
+}
+
 QString durationText(std::int64_t hours) {
     return QString::number(hours) + u' ' + translate("Hours");
 }

@@ -47,6 +47,9 @@ QString monthDayText(int month, int day);
 QString monthDayText(const QDateTime& instant);
 QString dayLabel(ForecastDayStyle style, const QDateTime& instant);
 
+// The first letter of every word upper-case, the others lower-case ("mercredi" → "Mercredi").
+QString capitalizeWords(const QString& text);
+
 // "14 Hours", the word translated.
 QString durationText(std::int64_t hours);
 

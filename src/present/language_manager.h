@@ -1,0 +1,75 @@
+#pragma once
+// The application's language: which translation catalogue is installed, and one change signal that every
+// view showing translated text follows. QML bindings written with qsTranslate("Kivo", key) are
+// re-evaluated through the attached engines; texts translated in C++ are refreshed by their owners on
+// `languageChanged` (list models emit dataChanged), and a QML binding can depend on `revision`.
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTranslator>
+
+#include <memory>
+#include <vector>
+
+class QQmlEngine;
+
+namespace kivo::platform {
+class DefaultsStore;
+}
+
+namespace kivo::present {
+
+class LanguageManager : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString language READ language WRITE setLanguage NOTIFY languageChanged)
+    Q_PROPERTY(int revision READ revision NOTIFY languageChanged)
+    Q_PROPERTY(QStringList availableLanguages READ availableLanguages CONSTANT)
+
+public:
+    // The key of the user's choice in the standard defaults store.
+    static constexpr const char* kLanguageKey = "appLanguage";
+
+    // Created on first use, on the main thread.
+    static LanguageManager& shared();
+
+    explicit LanguageManager(QObject* parent = nullptr);
+    ~LanguageManager() override;
+
+    // Reads the user's choice from the store (absent: the device locale's language) and installs it.
+    // Later choices are written back to the store.
+    void initialize(platform::DefaultsStore* store);
+
+    QString language() const { return m_language; }
+    // Installs a language by its code ("fr", "de", "en"). An empty code means the device locale's language;
+    // a language without a catalogue shows English. Publishes a change when the language changes.
+    void setLanguage(const QString& code);
+    int revision() const { return m_revision; }
+
+    // "en" first, then every language with a shipped catalogue.
+    static QStringList availableLanguages();
+    static bool hasCatalogue(const QString& code);
+
+    Q_INVOKABLE QString tr(const QString& key) const;
+
+    // Engines whose translated bindings are re-evaluated on every change; a destroyed engine is dropped.
+    void attachEngine(QQmlEngine* engine);
+
+    // Makes the manager available to QML as the singleton `Language` of module "Kivo.Present" 1.0.
+    static void registerQmlSingleton();
+
+signals:
+    void languageChanged();
+
+private:
+    void install(const QString& code);
+
+    QString m_language = QStringLiteral("en");
+    int m_revision = 0;
+    std::unique_ptr<QTranslator> m_translator;
+    std::vector<QPointer<QQmlEngine>> m_engines;
+    platform::DefaultsStore* m_store = nullptr;
+};
+
+} // namespace kivo::present

@@ -1,0 +1,11 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de">
+<context>
+    <name>Kivo</name>
+    <message>
+        <source>Today</source>
+        <translation>X</translation>
+    </message>
+</context>
+</TS>
