@@ -15,7 +15,9 @@ QString providerWord(const std::optional<std::string>& text) {
     return present::translateProviderText(QString::fromStdString(text.value_or(std::string())));
 }
 
-QString percent(std::optional<std::int64_t> value) { return QString::number(value.value_or(0)) + u'%'; }
+QString percent(std::optional<std::int64_t> value) {
+    return QString::number(value.value_or(0)) + u'%';
+}
 
 QString riseSetClock(const std::optional<RiseSetData>& data, bool rise) {
     if (!data)
@@ -103,12 +105,14 @@ std::vector<CellModel> currentCells(const KeyValueStorageProtocol& prefs, const 
     const std::optional<std::string> uvText = current.uvIndex ? current.uvIndex->text : std::nullopt;
     cells.push_back(cell("sun.max", "UV Index", QString::number(uv) + " - " + uvLevelByValue(uv, uvText)));
     if (current.airQuality && current.airQuality->category) {
-        cells.push_back(cell("aqi.medium", "Air Quality",
-                             airQualityLevel(current.airQuality->categoryValue, current.airQuality->category)));
+        cells.push_back(
+            cell("aqi.medium", "Air Quality",
+                 airQualityLevel(current.airQuality->categoryValue, current.airQuality->category)));
     } else {
         cells.push_back(cell("clock", "Hours of Sun", currentHoursOfSun(current)));
     }
-    cells.push_back(cell("drop", "Precipitation", percent(current.rain ? current.rain->probability : std::nullopt)));
+    cells.push_back(
+        cell("drop", "Precipitation", percent(current.rain ? current.rain->probability : std::nullopt)));
     cells.push_back(cell("wind", "Wind", present::currentWindText(prefs, current)));
     cells.push_back(cell("humidity.fill", "Humidity", percent(current.humidity)));
     cells.push_back(cell("thermometer", "Feels Like", present::currentFeelsLikeText(prefs, current)));
@@ -117,12 +121,14 @@ std::vector<CellModel> currentCells(const KeyValueStorageProtocol& prefs, const 
     return cells;
 }
 
-std::vector<CellModel> currentCells(const KeyValueStorageProtocol& prefs, const std::optional<WeatherData>& data) {
+std::vector<CellModel> currentCells(const KeyValueStorageProtocol& prefs,
+                                    const std::optional<WeatherData>& data) {
     static const CurrentWeather empty;
     return currentCells(prefs, data && data->current ? *data->current : empty);
 }
 
-std::vector<CellModel> dailyCells(const KeyValueStorageProtocol& prefs, const DailyModel& day, const QDateTime& now) {
+std::vector<CellModel> dailyCells(const KeyValueStorageProtocol& prefs, const DailyModel& day,
+                                  const QDateTime& now) {
     static const DailyItem emptyDay;
     const DailyItem& daily = day.daily ? *day.daily : emptyDay;
     const Day half = chosenHalf(day, now);
@@ -161,7 +167,8 @@ std::vector<CellModel> hourlyCells(const KeyValueStorageProtocol& prefs, const H
     const std::int64_t uv = hour.uvIndex.value_or(0);
     std::vector<CellModel> cells;
     cells.reserve(6);
-    cells.push_back(cell("sun.max", "UV Index", QString::number(uv) + " - " + uvLevelByValue(uv, hour.uvIndexText)));
+    cells.push_back(
+        cell("sun.max", "UV Index", QString::number(uv) + " - " + uvLevelByValue(uv, hour.uvIndexText)));
     cells.push_back(cell("drop", "Precipitation", percent(hour.rainProbability)));
     const std::optional<double> wind =
         hour.wind && hour.wind->speed ? std::optional<double>(hour.wind->speed->value) : std::nullopt;

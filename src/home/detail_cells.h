@@ -24,8 +24,10 @@ struct CellModel {
 
 std::vector<CellModel> currentCells(const KeyValueStorageProtocol& prefs, const CurrentWeather& current);
 // A page without current conditions shows the tiles of an empty record.
-std::vector<CellModel> currentCells(const KeyValueStorageProtocol& prefs, const std::optional<WeatherData>& data);
-std::vector<CellModel> dailyCells(const KeyValueStorageProtocol& prefs, const DailyModel& day, const QDateTime& now);
+std::vector<CellModel> currentCells(const KeyValueStorageProtocol& prefs,
+                                    const std::optional<WeatherData>& data);
+std::vector<CellModel> dailyCells(const KeyValueStorageProtocol& prefs, const DailyModel& day,
+                                  const QDateTime& now);
 std::vector<CellModel> hourlyCells(const KeyValueStorageProtocol& prefs, const HourlyModel& hour);
 
 QString uvLevelByValue(std::int64_t value, const std::optional<std::string>& text);

@@ -10,8 +10,8 @@ class DailyPagesModel : public PresentedListModel {
 public:
     DailyPagesModel(const KeyValueStorageProtocol& prefs, const DailyViewModel& owner, QDateTime now)
         : PresentedListModel(prefs,
-                             {"weekdayName", "monthDayText", "iconName", "maxTemperatureText", "minTemperatureText",
-                              "hourlyStrip", "cells"},
+                             {"weekdayName", "monthDayText", "iconName", "maxTemperatureText",
+                              "minTemperatureText", "hourlyStrip", "cells"},
                              const_cast<DailyViewModel*>(&owner))
         , m_owner(owner)
         , m_now(std::move(now)) {}
@@ -92,7 +92,9 @@ DailyViewModel::DailyViewModel(const KeyValueStorageProtocol& prefs, std::option
 
 DailyViewModel::~DailyViewModel() = default;
 
-QAbstractListModel* DailyViewModel::days() const { return m_days; }
+QAbstractListModel* DailyViewModel::days() const {
+    return m_days;
+}
 
 void DailyViewModel::setActiveTabIndex(int index) {
     if (index == m_activeTabIndex)
@@ -101,8 +103,9 @@ void DailyViewModel::setActiveTabIndex(int index) {
     emit activeTabIndexChanged();
 }
 
-HourlyViewModel::HourlyViewModel(const KeyValueStorageProtocol& prefs, std::optional<HourlyItemForecast> document,
-                                 int selectedIndex, QObject* parent)
+HourlyViewModel::HourlyViewModel(const KeyValueStorageProtocol& prefs,
+                                 std::optional<HourlyItemForecast> document, int selectedIndex,
+                                 QObject* parent)
     : QObject(parent)
     , m_cachedData(std::move(document))
     , m_activeTabIndex(selectedIndex < 0 ? 0 : selectedIndex)
@@ -116,7 +119,9 @@ HourlyViewModel::HourlyViewModel(const KeyValueStorageProtocol& prefs, std::opti
 
 HourlyViewModel::~HourlyViewModel() = default;
 
-QAbstractListModel* HourlyViewModel::hours() const { return m_hours; }
+QAbstractListModel* HourlyViewModel::hours() const {
+    return m_hours;
+}
 
 void HourlyViewModel::setActiveTabIndex(int index) {
     if (index == m_activeTabIndex)

@@ -24,8 +24,8 @@ class DailyViewModel : public QObject {
 
 public:
     // `now` stands in for the current instant wherever a rule needs one.
-    DailyViewModel(const KeyValueStorageProtocol& prefs, std::optional<WeatherData> snapshot, int selectedIndex,
-                   const QDateTime& now, QObject* parent = nullptr);
+    DailyViewModel(const KeyValueStorageProtocol& prefs, std::optional<WeatherData> snapshot,
+                   int selectedIndex, const QDateTime& now, QObject* parent = nullptr);
     ~DailyViewModel() override;
 
     const std::optional<WeatherData>& cachedData() const { return m_cachedData; }

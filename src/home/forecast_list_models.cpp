@@ -17,7 +17,8 @@ PresentedListModel::PresentedListModel(const KeyValueStorageProtocol& prefs, QLi
 
 QVariant PresentedListModel::data(const QModelIndex& index, int role) const {
     const int column = role - Qt::UserRole;
-    if (!index.isValid() || index.row() < 0 || index.row() >= count() || column < 0 || column >= m_roles.size())
+    if (!index.isValid() || index.row() < 0 || index.row() >= count() || column < 0 ||
+        column >= m_roles.size())
         return {};
     return value(index.row(), column);
 }
@@ -68,7 +69,8 @@ QVariant HourlyStripModel::value(int row, int role) const {
 }
 
 WeekListModel::WeekListModel(const KeyValueStorageProtocol& prefs, QObject* parent)
-    : PresentedListModel(prefs, {"dayLabel", "iconName", "minTemperatureText", "maxTemperatureText"}, parent) {}
+    : PresentedListModel(prefs, {"dayLabel", "iconName", "minTemperatureText", "maxTemperatureText"},
+                         parent) {}
 
 void WeekListModel::setItems(std::vector<WeekDayForecastViewModel> items) {
     const bool countChanges = items.size() != m_items.size();
@@ -130,13 +132,14 @@ QVariant CellListModel::value(int row, int role) const {
     }
 }
 
-QVariantList stripVariant(const KeyValueStorageProtocol& prefs, const std::vector<HourlyForecastViewModel>& cells) {
+QVariantList stripVariant(const KeyValueStorageProtocol& prefs,
+                          const std::vector<HourlyForecastViewModel>& cells) {
     QVariantList list;
     for (const auto& cell : cells) {
-        list.append(QVariantMap{{QStringLiteral("label"), cell.label()},
-                                {QStringLiteral("iconName"), present::conditionIcon(cell.icon)},
-                                {QStringLiteral("temperatureText"),
-                                 present::forecastTemperatureText(prefs, cell.temperature)}});
+        list.append(QVariantMap{
+            {QStringLiteral("label"), cell.label()},
+            {QStringLiteral("iconName"), present::conditionIcon(cell.icon)},
+            {QStringLiteral("temperatureText"), present::forecastTemperatureText(prefs, cell.temperature)}});
     }
     return list;
 }

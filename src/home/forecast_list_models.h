@@ -97,7 +97,8 @@ private:
 };
 
 // Helpers shared by the detail screens' pages.
-QVariantList stripVariant(const KeyValueStorageProtocol& prefs, const std::vector<HourlyForecastViewModel>& cells);
+QVariantList stripVariant(const KeyValueStorageProtocol& prefs,
+                          const std::vector<HourlyForecastViewModel>& cells);
 QVariantList cellsVariant(const std::vector<CellModel>& cells);
 
 } // namespace kivo::home

@@ -9,7 +9,9 @@ namespace kivo::home {
 
 namespace {
 
-QString text(const std::string& value) { return QString::fromStdString(value); }
+QString text(const std::string& value) {
+    return QString::fromStdString(value);
+}
 
 HourlyForecastViewModel stripCell(const Hourly& hour, bool first) {
     HourlyForecastViewModel cell;
@@ -97,7 +99,9 @@ std::vector<WeekDayForecastViewModel> makeWeekList(const WeatherData& snapshot, 
         const DailyItem& daily = days[i];
         WeekDayForecastViewModel row;
         row.forecastDate = present::parseTimestamp(text(daily.date), now);
-        row.dayStyle = i == 0 ? ForecastDayStyle::today : i == 1 ? ForecastDayStyle::tomorrow : ForecastDayStyle::date;
+        row.dayStyle = i == 0   ? ForecastDayStyle::today
+                       : i == 1 ? ForecastDayStyle::tomorrow
+                                : ForecastDayStyle::date;
         row.icon = chosenHalf(daily, hours, now).icon.value_or(0);
         if (daily.temperature) {
             row.minTemperature = temperatureValue(daily.temperature->minimum);

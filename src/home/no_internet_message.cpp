@@ -9,10 +9,10 @@ namespace kivo::home {
 
 QString NoInternetMessage::text() const {
     if (type == NoInternetMessageType::refresh && timeOfLastUpdate) {
-        const QString time =
-            QLocale::c().toString(timeOfLastUpdate->toTimeZone(present::deviceTimeZone()), QStringLiteral("HH:mm"));
-        return present::translate(
-                   "You currently have no internet connection. The information displayed below was last updated at") +
+        const QString time = QLocale::c().toString(timeOfLastUpdate->toTimeZone(present::deviceTimeZone()),
+                                                   QStringLiteral("HH:mm"));
+        return present::translate("You currently have no internet connection. The information displayed "
+                                  "below was last updated at") +
                QStringLiteral(" \"") + time + u'"';
     }
     return present::translate("You currently have no internet connection.");

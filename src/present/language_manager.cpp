@@ -10,14 +10,18 @@
 #include <QQmlEngine>
 
 // Outside any namespace: the macro declares the resource's initialiser where it is used.
-static void initTranslationResources() { Q_INIT_RESOURCE(kivo_translations); }
+static void initTranslationResources() {
+    Q_INIT_RESOURCE(kivo_translations);
+}
 
 namespace kivo::present {
 
 namespace {
 
 // The catalogues are compiled from translations/*.ts into the library's resources.
-QString cataloguePath(const QString& code) { return QStringLiteral(":/i18n/kivo_%1.qm").arg(code); }
+QString cataloguePath(const QString& code) {
+    return QStringLiteral(":/i18n/kivo_%1.qm").arg(code);
+}
 
 void ensureResources() {
     // A static library's resources must be registered by name before first use.
@@ -35,7 +39,10 @@ LanguageManager& LanguageManager::shared() {
     return *instance;
 }
 
-LanguageManager::LanguageManager(QObject* parent) : QObject(parent) { ensureResources(); }
+LanguageManager::LanguageManager(QObject* parent)
+    : QObject(parent) {
+    ensureResources();
+}
 
 LanguageManager::~LanguageManager() {
     if (m_translator)
@@ -57,8 +64,8 @@ void LanguageManager::initialize(platform::DefaultsStore* store) {
 QStringList LanguageManager::availableLanguages() {
     ensureResources();
     QStringList codes{QStringLiteral("en")};
-    const auto entries = QDir(QStringLiteral(":/i18n")).entryList({QStringLiteral("kivo_*.qm")}, QDir::Files,
-                                                                   QDir::Name);
+    const auto entries =
+        QDir(QStringLiteral(":/i18n")).entryList({QStringLiteral("kivo_*.qm")}, QDir::Files, QDir::Name);
     for (const QString& file : entries)
         codes.append(file.mid(5, file.size() - 8));
     return codes;
@@ -104,7 +111,9 @@ void LanguageManager::install(const QString& code) {
     emit languageChanged();
 }
 
-QString LanguageManager::tr(const QString& key) const { return translate(key); }
+QString LanguageManager::tr(const QString& key) const {
+    return translate(key);
+}
 
 void LanguageManager::attachEngine(QQmlEngine* engine) {
     if (engine)

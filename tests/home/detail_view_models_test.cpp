@@ -1,0 +1,183 @@
+#include "home/detail_view_models.h"
+#include "platform/locale_facts.h"
+#include "support/fixtures.h"
+#include "support/in_memory_preferences.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace kivo;
+using namespace kivo::home;
+
+namespace {
+const QDateTime kNow = QDateTime::fromString("2026-05-06T13:20:00Z", Qt::ISODate);
+const QString deg = QStringLiteral(u"\u00B0");
+
+WeatherData lisbon() {
+    return test::loadFixture<WeatherData>("page_lisbon.json");
+}
+
+QVariant role(const QAbstractListModel* model, int row, const QByteArray& name) {
+    return model->data(model->index(row), model->roleNames().key(name));
+}
+} // namespace
+
+class DetailViewModelsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { platform::setLocaleFacts(platform::localeFactsFor("en_US", "Europe/Lisbon")); }
+    void cleanup() { platform::setLocaleFacts(std::nullopt); }
+    void dailySelection_data();
+    void dailySelection();
+    void hourlySelection_data();
+    void hourlySelection();
+    void dailyPages();
+    void hourlyPages();
+    void homeLists();
+    void unitChangeRedrawsOnRefresh();
+};
+
+void DetailViewModelsTest::dailySelection_data() {
+    QTest::addColumn<bool>("hasDaily");
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("index");
+    QTest::newRow("row 2") << true << 2 << 3 << 2;
+    QTest::newRow("beyond the document") << true << 20 << 3 << 0;
+    QTest::newRow("exactly the count") << true << 3 << 3 << 0;
+    QTest::newRow("negative") << true << -1 << 3 << 0;
+    QTest::newRow("no daily document") << false << 1 << 0 << 0;
+}
+
+void DetailViewModelsTest::dailySelection() {
+    QFETCH(bool, hasDaily);
+    QFETCH(int, selected);
+    test::InMemoryPreferences prefs;
+    WeatherData data = lisbon();
+    if (!hasDaily)
+        data.dailyForecast.reset();
+    DailyViewModel model(prefs, data, selected, kNow);
+    QTEST(model.count(), "count");
+    QTEST(model.activeTabIndex(), "index");
+    QCOMPARE(model.days()->rowCount(), model.count());
+    QCOMPARE(*model.cachedData(), data);
+}
+
+void DetailViewModelsTest::hourlySelection_data() {
+    QTest::addColumn<int>("hours"); // -1: no document
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("index");
+    QTest::newRow("no document keeps the index") << -1 << 3 << 0 << 3;
+    QTest::newRow("empty document resets") << 0 << 3 << 0 << 0;
+    QTest::newRow("24 hours, hour 3") << 24 << 3 << 24 << 3;
+    QTest::newRow("24 hours, hour 30") << 24 << 30 << 24 << 0;
+}
+
+void DetailViewModelsTest::hourlySelection() {
+    QFETCH(int, hours);
+    QFETCH(int, selected);
+    test::InMemoryPreferences prefs;
+    std::optional<HourlyItemForecast> document;
+    if (hours >= 0) {
+        document.emplace();
+        for (int i = 0; i < hours; ++i) {
+            Hourly hour;
+            hour.date =
+                QStringLiteral("2026-05-06T%1:00:00+01:00").arg(i % 24, 2, 10, QChar('0')).toStdString();
+            document->forecast.hourly.push_back(hour);
+        }
+    }
+    HourlyViewModel model(prefs, document, selected);
+    QTEST(model.count(), "count");
+    QTEST(model.activeTabIndex(), "index");
+    QCOMPARE(model.hoursToShow(), 12);
+    QSignalSpy spy(&model, &HourlyViewModel::activeTabIndexChanged);
+    model.setActiveTabIndex(model.activeTabIndex());
+    QCOMPARE(spy.count(), 0);
+    model.setActiveTabIndex(model.activeTabIndex() + 1);
+    QCOMPARE(spy.count(), 1);
+}
+
+void DetailViewModelsTest::dailyPages() {
+    test::InMemoryPreferences prefs;
+    DailyViewModel model(prefs, lisbon(), 0, kNow);
+    const auto* days = model.days();
+    QCOMPARE(role(days, 0, "weekdayName").toString(), "Wednesday");
+    QCOMPARE(role(days, 2, "monthDayText").toString(), "May 8");
+    QCOMPARE(role(days, 0, "iconName").toString(), "partlySunnyIcon");
+    QCOMPARE(role(days, 1, "iconName").toString(), "partlyCloudyIcon");
+    QCOMPARE(role(days, 0, "maxTemperatureText").toString(), "22" + deg);
+    QCOMPARE(role(days, 2, "minTemperatureText").toString(), "0" + deg);
+    const auto strip = role(days, 0, "hourlyStrip").toList();
+    QCOMPARE(strip.size(), 10);
+    QCOMPARE(strip[0].toMap()["label"].toString(), "Now");
+    QCOMPARE(strip[1].toMap()["label"].toString(), "3PM");
+    QCOMPARE(strip[1].toMap()["temperatureText"].toString(), "22" + deg);
+    const auto cells = role(days, 0, "cells").toList();
+    QCOMPARE(cells.size(), 6);
+    QCOMPARE(cells[3].toMap()["value"].toString(), "14 Hours");
+    QVERIFY(!role(days, 3, "iconName").isValid());
+}
+
+void DetailViewModelsTest::hourlyPages() {
+    test::InMemoryPreferences prefs;
+    HourlyViewModel model(prefs, lisbon().hourlyForecast, 0);
+    const auto* hours = model.hours();
+    QCOMPARE(hours->rowCount(), 20);
+    QCOMPARE(role(hours, 0, "clockTime").toString(), "2:00PM");
+    QCOMPARE(role(hours, 12, "todayLabel").toString(), "Today"); // whatever the hour's date
+    QCOMPARE(role(hours, 14, "iconName").toString(), "showersIcon");
+    QCOMPARE(role(hours, 0, "temperatureText").toString(), "21" + deg);
+    QCOMPARE(role(hours, 0, "cells").toList().size(), 6);
+}
+
+void DetailViewModelsTest::homeLists() {
+    test::InMemoryPreferences prefs;
+    const WeatherData data = lisbon();
+    HourlyStripModel strip(prefs);
+    QSignalSpy countSpy(&strip, &PresentedListModel::countChanged);
+    strip.setItems(makeHourlyStrip(data));
+    QCOMPARE(countSpy.count(), 1);
+    QCOMPARE(strip.rowCount(), 16);
+    QCOMPARE(
+        strip.get(0),
+        (QVariantMap{{"label", "Now"}, {"iconName", "partlySunnyIcon"}, {"temperatureText", "21" + deg}}));
+
+    WeekListModel week(prefs);
+    week.setItems(makeWeekList(data, kNow));
+    QCOMPARE(week.get(2), (QVariantMap{{"dayLabel", "Friday, May 8"},
+                                       {"iconName", "mostlyCloudyWithShowersNightIcon"},
+                                       {"minTemperatureText", "0" + deg},
+                                       {"maxTemperatureText", "18" + deg}}));
+
+    CellListModel cells(prefs);
+    cells.setSource([&] { return currentCells(prefs, std::optional<WeatherData>(data)); });
+    QCOMPARE(cells.rowCount(), 10);
+    QCOMPARE(cells.get(5)["value"].toString(), "13 km/h");
+    QVERIFY(cells.get(10).isEmpty());
+}
+
+void DetailViewModelsTest::unitChangeRedrawsOnRefresh() {
+    test::InMemoryPreferences prefs;
+    const WeatherData data = lisbon();
+    CellListModel cells(prefs);
+    cells.setSource([&] { return currentCells(prefs, std::optional<WeatherData>(data)); });
+    WeekListModel week(prefs);
+    week.setItems(makeWeekList(data, kNow));
+    QSignalSpy cellSpy(&cells, &QAbstractItemModel::dataChanged);
+    QSignalSpy weekSpy(&week, &QAbstractItemModel::dataChanged);
+    prefs.setAll(false);
+    cells.refresh();
+    week.refresh();
+    QCOMPARE(cellSpy.count(), 1);
+    QCOMPARE(weekSpy.count(), 1);
+    QCOMPARE(cells.get(5)["value"].toString(), "8 mi/h");
+    // Imperial documents are not converted when everything is imperial.
+    QCOMPARE(week.get(0)["maxTemperatureText"].toString(), "22" + deg);
+    prefs.system = DeviceUnitSystem::metric;
+    QCOMPARE(week.get(0)["maxTemperatureText"].toString(), "72" + deg);
+}
+
+QTEST_GUILESS_MAIN(DetailViewModelsTest)
+#include "detail_view_models_test.moc"

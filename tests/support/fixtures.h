@@ -1,0 +1,22 @@
+#pragma once
+// Reading fixture documents in tests.
+
+#include "model/json.h"
+
+#include <QFile>
+#include <QTest>
+
+namespace kivo::test {
+
+template <class T> T loadFixture(const char* name) {
+    QFile file(QStringLiteral(KIVO_FIXTURES "/") + QString::fromLatin1(name));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("cannot open fixture %s", name);
+    const QByteArray bytes = file.readAll();
+    auto result = decodeJson<T>(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    if (!result)
+        qFatal("fixture %s does not decode: %s", name, result.error().message().c_str());
+    return std::move(result).value();
+}
+
+} // namespace kivo::test
