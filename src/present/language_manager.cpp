@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QQmlEngine>
+#include <QRegularExpression>
 
 // Outside any namespace: the macro declares the resource's initialiser where it is used.
 static void initTranslationResources() {
@@ -73,7 +74,9 @@ QStringList LanguageManager::availableLanguages() {
 
 bool LanguageManager::hasCatalogue(const QString& code) {
     ensureResources();
-    return !code.isEmpty() && code != QStringLiteral("en") && QFile::exists(cataloguePath(code));
+    // The code comes from a setting and becomes part of a resource path: letters only.
+    static const QRegularExpression shape(QStringLiteral("^[a-z]{2,3}(_[A-Za-z0-9]{2,4})?$"));
+    return shape.match(code).hasMatch() && code != QStringLiteral("en") && QFile::exists(cataloguePath(code));
 }
 
 void LanguageManager::setLanguage(const QString& requested) {

@@ -1,5 +1,6 @@
 #include "home/detail_view_models.h"
 #include "platform/locale_facts.h"
+#include "present/language_manager.h"
 #include "support/fixtures.h"
 #include "support/in_memory_preferences.h"
 
@@ -35,6 +36,7 @@ private slots:
     void hourlyPages();
     void homeLists();
     void unitChangeRedrawsOnRefresh();
+    void languageChangeRedrawsLists();
 };
 
 void DetailViewModelsTest::dailySelection_data() {
@@ -177,6 +179,26 @@ void DetailViewModelsTest::unitChangeRedrawsOnRefresh() {
     QCOMPARE(week.get(0)["maxTemperatureText"].toString(), "22" + deg);
     prefs.system = DeviceUnitSystem::metric;
     QCOMPARE(week.get(0)["maxTemperatureText"].toString(), "72" + deg);
+}
+
+void DetailViewModelsTest::languageChangeRedrawsLists() {
+    test::InMemoryPreferences prefs;
+    const WeatherData data = lisbon();
+    HourlyStripModel strip(prefs);
+    strip.setItems(makeHourlyStrip(data));
+    CellListModel cells(prefs);
+    cells.setSource([&] { return currentCells(prefs, std::optional<WeatherData>(data)); });
+    QSignalSpy stripSpy(&strip, &QAbstractItemModel::dataChanged);
+    QSignalSpy cellSpy(&cells, &QAbstractItemModel::dataChanged);
+    present::LanguageManager::shared().setLanguage("de");
+    QCOMPARE(stripSpy.count(), 1);
+    QCOMPARE(cellSpy.count(), 1);
+    QCOMPARE(strip.get(0)["label"].toString(), "Jetzt");
+    QCOMPARE(cells.get(2)["title"].toString(), "UV-Index");
+    QCOMPARE(cells.get(2)["value"].toString(), "7 - Hoch");
+    QCOMPARE(cells.get(3)["value"].toString(), QString::fromUtf8("Mäßig"));
+    present::LanguageManager::shared().setLanguage("en");
+    QCOMPARE(cells.get(2)["title"].toString(), "UV Index");
 }
 
 QTEST_GUILESS_MAIN(DetailViewModelsTest)
