@@ -1,0 +1,354 @@
+// kivo-tool page: prints every text and resource name a home page, a detail page or a saved-location card
+// shows for a snapshot, under given units, locale, zone, clock, language and "now".
+
+#include "command.h"
+
+#include "home/detail_cells.h"
+#include "home/detail_view_models.h"
+#include "home/forecast_models.h"
+#include "model/json.h"
+#include "platform/locale_facts.h"
+#include "platform/sqlite_defaults_store.h"
+#include "present/condition_catalogue.h"
+#include "present/language.h"
+#include "present/language_manager.h"
+#include "present/units.h"
+#include "repo/key_value_storage.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTimeZone>
+
+#include <iostream>
+#include <memory>
+
+namespace kivo::tool {
+namespace {
+
+using namespace kivo::home;
+using namespace kivo::present;
+
+const QString kDegree = QStringLiteral(u"\u00B0");
+
+struct Options {
+    std::string snapshotPath;
+    std::string locationPath;
+    QString locale = QStringLiteral("en_US");
+    QString zone = QStringLiteral("UTC");
+    std::optional<bool> twelveHour;
+    QDateTime now = QDateTime::currentDateTimeUtc();
+    QString language; // empty: the locale's language
+    std::vector<std::pair<QString, bool>> prefs;
+    std::optional<int> day;
+    std::optional<int> hour;
+    bool card = false;
+    bool currentLocation = false;
+};
+
+const QStringList kBooleanKeys = {PreferenceKey::isUnitSystemMetric,   PreferenceKey::temperatureUnitIsMetric,
+                                  PreferenceKey::windSpeedIsMetric,    PreferenceKey::visibilityUnitIsMetric,
+                                  PreferenceKey::pressureUnitIsMetric, PreferenceKey::isFirstTimeUser,
+                                  PreferenceKey::isFirstLaunch,        PreferenceKey::hasFavouriteLocations};
+
+std::optional<int> parseIndex(const std::string& text) {
+    bool ok = false;
+    const int value = QString::fromStdString(text).toInt(&ok);
+    return ok ? std::optional<int>(value) : std::nullopt;
+}
+
+// Returns an exit code when the arguments are unusable.
+std::optional<int> parse(const Arguments& args, Options& options) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& flag = args[i];
+        if (flag == "--card") {
+            options.card = true;
+            continue;
+        }
+        if (flag == "--current-location") {
+            options.currentLocation = true;
+            continue;
+        }
+        if (i + 1 >= args.size())
+            return error("page: " + flag + " needs a value");
+        const std::string& value = args[++i];
+        const QString text = QString::fromStdString(value);
+        if (flag == "--snapshot") {
+            options.snapshotPath = value;
+        } else if (flag == "--location") {
+            options.locationPath = value;
+        } else if (flag == "--locale") {
+            static const QRegularExpression shape(
+                QStringLiteral("^[a-z]{2,3}(_[A-Z][a-z]{3})?(_([A-Z]{2}|[0-9]{3}))?$"));
+            if (!shape.match(text).hasMatch())
+                return error("page: --locale takes a name such as en_US or zh_Hant_TW");
+            options.locale = text;
+        } else if (flag == "--tz") {
+            if (!QTimeZone(value.c_str()).isValid())
+                return error("page: unknown time zone '" + value + "'");
+            options.zone = text;
+        } else if (flag == "--clock") {
+            if (value != "12" && value != "24")
+                return error("page: --clock takes 12 or 24");
+            options.twelveHour = value == "12";
+        } else if (flag == "--now") {
+            const QDateTime now = QDateTime::fromString(text, Qt::ISODateWithMs);
+            if (!now.isValid() || now.timeSpec() == Qt::LocalTime)
+                return error("page: --now takes an ISO 8601 time with its offset, e.g. 2026-05-06T13:20:00Z");
+            options.now = now.toUTC();
+        } else if (flag == "--language") {
+            options.language = text;
+        } else if (flag == "--pref") {
+            const auto parts = text.split(u'=');
+            if (parts.size() != 2 || !kBooleanKeys.contains(parts[0]) ||
+                (parts[1] != QStringLiteral("true") && parts[1] != QStringLiteral("false")))
+                return error("page: --pref takes KEY=true|false with KEY one of " +
+                             kBooleanKeys.join(QStringLiteral(", ")).toStdString());
+            options.prefs.emplace_back(parts[0], parts[1] == QStringLiteral("true"));
+        } else if (flag == "--day" || flag == "--hour") {
+            const auto index = parseIndex(value);
+            if (!index)
+                return error("page: " + flag + " takes an integer");
+            (flag == "--day" ? options.day : options.hour) = index;
+        } else {
+            return error("page: unknown option " + flag);
+        }
+    }
+    if (options.snapshotPath.empty())
+        return error("page: --snapshot FILE is required");
+    if (int(options.day.has_value()) + int(options.hour.has_value()) + int(options.card) > 1)
+        return error("page: choose at most one of --day, --hour and --card");
+    if (options.currentLocation && !options.card)
+        return error("page: --current-location only applies to --card");
+    return std::nullopt;
+}
+
+template <class T> std::optional<int> load(const std::string& path, T& record) {
+    std::string json;
+    if (!readInput(path, json))
+        return error("cannot read " + (path == "-" ? std::string("standard input") : path));
+    auto result = decodeJson<T>(json);
+    if (!result)
+        return error(path + ": " + result.error().message(), kFailure);
+    record = std::move(result).value();
+    return std::nullopt;
+}
+
+QJsonArray cellsJson(const std::vector<CellModel>& cells) {
+    QJsonArray array;
+    for (const auto& cell : cells)
+        array.append(QJsonObject{{"symbol", cell.icon}, {"title", cell.title}, {"value", cell.value}});
+    return array;
+}
+
+QJsonArray stripJson(const KeyValueStorageProtocol& prefs,
+                     const std::vector<HourlyForecastViewModel>& cells) {
+    QJsonArray array;
+    for (const auto& cell : cells)
+        array.append(QJsonObject{{"label", cell.label()},
+                                 {"icon", conditionIcon(cell.icon)},
+                                 {"temperature", forecastTemperatureText(prefs, cell.temperature)}});
+    return array;
+}
+
+QJsonObject homePage(const KeyValueStorageProtocol& prefs, const WeatherData& data,
+                     const std::optional<Location>& location, const QDateTime& now) {
+    const CurrentWeather* current = data.current ? &*data.current : nullptr;
+    const std::int64_t headerCode = current && current->weatherIcon ? *current->weatherIcon
+                                    : location                      ? location->weatherIcon.value_or(0)
+                                                                    : 0;
+    // The background follows the current conditions only; without them the sunny still and clip show.
+    const std::int64_t backgroundCode = current && current->weatherIcon ? *current->weatherIcon : 0;
+    const LoopingVideo video = LoopingVideo::forIconCode(backgroundCode);
+    static const CurrentWeather noConditions;
+
+    QJsonObject header{
+        {"name", QString::fromStdString(location ? location->locationName.value_or("") : "")},
+        {"temperature", currentTemperatureText(prefs, current, location ? &*location : nullptr) + kDegree},
+        {"conditionText", conditionText(current ? *current : noConditions)},
+        {"icon", conditionIcon(headerCode)},
+        {"still", backgroundStill(backgroundCode)},
+        {"video", QJsonObject{{"name", video.name},
+                              {"file", video.fileName()},
+                              {"loop", video.duration},
+                              {"gradient", gradientName(video.gradient)}}},
+    };
+
+    QJsonArray rows;
+    for (const auto& row : makeWeekList(data, now))
+        rows.append(QJsonObject{{"day", row.dayLabel()},
+                                {"icon", conditionIcon(row.icon)},
+                                {"min", forecastTemperatureText(prefs, row.minTemperature)},
+                                {"max", forecastTemperatureText(prefs, row.maxTemperature)}});
+
+    return QJsonObject{
+        {"page", "home"},
+        {"header", header},
+        {"hourly", QJsonObject{{"title", translate("Hourly Forecast")},
+                               {"symbol", "clock"},
+                               {"cells", stripJson(prefs, makeHourlyStrip(data))}}},
+        {"week",
+         QJsonObject{{"title", translate("15-Day Forecast")}, {"symbol", "calendar"}, {"rows", rows}}},
+        {"tiles", cellsJson(currentCells(prefs, std::optional<WeatherData>(data)))},
+    };
+}
+
+QJsonObject dayPage(const KeyValueStorageProtocol& prefs, const WeatherData& data, int selected,
+                    const QDateTime& now) {
+    const DailyViewModel model(prefs, data, selected, now);
+    QJsonObject page{{"page", "daily"},
+                     {"title", translate("Daily details")},
+                     {"index", model.activeTabIndex()},
+                     {"count", model.count()}};
+    if (model.activeTabIndex() >= model.count()) {
+        page.insert("header", QJsonValue::Null);
+        page.insert("tiles", QJsonArray());
+        return page;
+    }
+    const DailyModel& day = model.dailyItems()[std::size_t(model.activeTabIndex())];
+    const QDateTime instant = parseTimestamp(day.date, now);
+    const auto temperature = [&](bool maximum) {
+        std::optional<TemperatureUnit> unit;
+        if (day.daily && day.daily->temperature)
+            unit = maximum ? day.daily->temperature->maximum : day.daily->temperature->minimum;
+        return temperatureText(prefs, unit);
+    };
+    page.insert("header", QJsonObject{{"weekday", capitalizeWords(weekdayName(instant))},
+                                      {"monthDay", capitalizeWords(monthDayText(instant))},
+                                      {"icon", conditionIcon(chosenHalf(day, now).icon.value_or(0))},
+                                      {"max", temperature(true)},
+                                      {"min", temperature(false)}});
+    page.insert("strip",
+                stripJson(prefs, day.hourlyForecast.value_or(std::vector<HourlyForecastViewModel>{})));
+    page.insert("tiles", cellsJson(dailyCells(prefs, day, now)));
+    return page;
+}
+
+QJsonObject hourPage(const KeyValueStorageProtocol& prefs, const WeatherData& data, int selected) {
+    const HourlyViewModel model(prefs, data.hourlyForecast, selected);
+    QJsonObject page{{"page", "hourly"},
+                     {"title", translate("Hourly details")},
+                     {"index", model.activeTabIndex()},
+                     {"count", model.count()},
+                     {"indicatorDots", std::min(model.count(), model.hoursToShow())}};
+    if (model.activeTabIndex() < 0 || model.activeTabIndex() >= model.count()) {
+        page.insert("header", QJsonValue::Null);
+        page.insert("tiles", QJsonArray());
+        return page;
+    }
+    const HourlyModel& hour = model.hourlyItems()[std::size_t(model.activeTabIndex())];
+    page.insert("header", QJsonObject{{"clockTime", clockTime(hour.date)},
+                                      {"today", translate("Today")},
+                                      {"icon", conditionIcon(hour.hourly.icon.value_or(0))},
+                                      {"temperature", hourTemperatureText(prefs, hour.hourly)}});
+    page.insert("tiles", cellsJson(hourlyCells(prefs, hour)));
+    return page;
+}
+
+QJsonObject cardPage(const KeyValueStorageProtocol& prefs, const WeatherData& data,
+                     const std::optional<Location>& location, bool isCurrentLocation) {
+    const CurrentWeather* current = data.current ? &*data.current : nullptr;
+    std::optional<std::int64_t> code;
+    if (current && current->weatherIcon)
+        code = current->weatherIcon;
+    else if (location && location->weatherIcon)
+        code = location->weatherIcon;
+
+    QString subtitle;
+    if (isCurrentLocation)
+        subtitle = translate("My Location");
+    else if (location && location->localTime)
+        subtitle = clockTime(QString::fromStdString(*location->localTime));
+
+    // The day's extremes come from the first forecast day, else from the place record, else show "°".
+    const auto extreme = [&](bool maximum) -> QString {
+        if (data.dailyForecast && !data.dailyForecast->forecast.daily.empty()) {
+            const auto& first = data.dailyForecast->forecast.daily.front();
+            if (first.temperature) {
+                const auto& unit = maximum ? first.temperature->maximum : first.temperature->minimum;
+                if (unit && unit->value)
+                    return QString::number(forecastTemperatureValue(prefs, *unit->value)) + kDegree;
+            }
+        }
+        if (location && location->temperature) {
+            if (auto value = temperatureSide(prefs, maximum ? location->temperature->maximum
+                                                            : location->temperature->minimum))
+                return QString::number(truncateTowardZero(*value)) + kDegree;
+        }
+        return kDegree;
+    };
+
+    return QJsonObject{
+        {"page", "card"},
+        {"title", QString::fromStdString(location ? location->locationName.value_or("") : "")},
+        {"subtitle", subtitle},
+        {"icon", conditionIcon(code.value_or(0))},
+        {"temperature", currentTemperatureText(prefs, current, location ? &*location : nullptr) + kDegree},
+        {"high", extreme(true)},
+        {"low", extreme(false)},
+        {"background", code ? cardBackground(*code) : QStringLiteral("Sunny")},
+    };
+}
+
+int run(const Arguments& args) {
+    Options options;
+    if (auto code = parse(args, options))
+        return *code;
+
+    WeatherData data;
+    if (auto code = load(options.snapshotPath, data))
+        return *code;
+    std::optional<Location> location;
+    if (!options.locationPath.empty()) {
+        location.emplace();
+        if (auto code = load(options.locationPath, *location))
+            return *code;
+    }
+
+    auto facts = platform::localeFactsFor(options.locale, options.zone);
+    if (options.twelveHour)
+        facts.usesTwelveHourClock = *options.twelveHour;
+    platform::setLocaleFacts(facts);
+
+    // Translators need an application object; the tool makes one only for this command.
+    static int argc = 1;
+    static char name[] = "kivo-tool";
+    static char* argv[] = {name, nullptr};
+    std::unique_ptr<QCoreApplication> app;
+    if (!QCoreApplication::instance())
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    LanguageManager::shared().setLanguage(options.language);
+
+    // Preferences live in memory: the tool never touches the user's store.
+    KeyValueStorage prefs(std::make_shared<platform::MemoryDefaultsStore>());
+    for (const auto& [key, value] : options.prefs)
+        prefs.store().set(platform::DefaultsValue(value), key);
+
+    QJsonObject page;
+    if (options.day)
+        page = dayPage(prefs, data, *options.day, options.now);
+    else if (options.hour)
+        page = hourPage(prefs, data, *options.hour);
+    else if (options.card)
+        page = cardPage(prefs, data, location, options.currentLocation);
+    else
+        page = homePage(prefs, data, location, options.now);
+    page.insert("language", LanguageManager::shared().language());
+
+    std::cout << QJsonDocument(page).toJson(QJsonDocument::Indented).toStdString();
+    return 0;
+}
+
+KIVO_TOOL_COMMAND(
+    {"page",
+     "kivo-tool page --snapshot FILE [--location FILE] [--locale xx_YY] [--tz ZONE] [--clock 12|24]\n"
+     "               [--now ISO-8601] [--language CODE] [--pref KEY=true|false]...\n"
+     "               [--day N | --hour N | --card [--current-location]]\n"
+     "    print as JSON every text and resource name the home page (or that detail page, or the\n"
+     "    saved-location card) shows for a weather snapshot",
+     run});
+
+} // namespace
+} // namespace kivo::tool
