@@ -31,6 +31,7 @@ public:
     static std::shared_ptr<const CityCatalogue> load(const std::filesystem::path& file, std::string* error);
 
     std::size_t size() const { return m_places.size(); }
+    const Place& at(std::size_t index) const { return m_places.at(index); }
     const Place* byCode(std::string_view code) const;
     // The most populous place of a country (ISO 3166-1 alpha-2, any letter case).
     const Place* capitalOf(std::string_view countryCode) const;

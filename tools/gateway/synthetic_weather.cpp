@@ -518,8 +518,8 @@ WeatherSample SyntheticWeather::hourSample(std::int64_t t) const {
     const bool wet = wetIndex > 0.45;
     s.precipitationRate = wet ? (wetIndex - 0.45) * 10.0 : 0.0;
 
-    const double meanTemperature = 29.0 * std::pow(std::cos(lat * kRad), 1.5) - 3.0;
-    const double seasonalSwing = std::min(0.22 * absLat, 16.0);
+    const double meanTemperature = 32.0 * std::pow(std::cos(lat * kRad), 2.0) - 5.0;
+    const double seasonalSwing = std::min(0.25 * absLat, 17.0);
     // Clear summer days swing widely between night and afternoon; cloudy winter days hardly at all.
     const double dailySwing = (1.5 + 4.0 * (1.0 - s.cloud)) * (1.0 - 0.5 * absLat / 90.0) *
                               (0.75 + 0.25 * season * std::min(1.0, absLat / 30.0));
