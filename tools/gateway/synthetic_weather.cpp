@@ -518,13 +518,17 @@ WeatherSample SyntheticWeather::hourSample(std::int64_t t) const {
     const bool wet = wetIndex > 0.45;
     s.precipitationRate = wet ? (wetIndex - 0.45) * 10.0 : 0.0;
 
-    const double meanTemperature = 32.0 * std::pow(std::cos(lat * kRad), 2.0) - 5.0;
-    const double seasonalSwing = std::min(0.25 * absLat, 17.0);
+    const double meanTemperature =
+        30.0 * std::pow(std::cos(lat * kRad), 1.5) - 4.0 + 1.5 * std::exp(-std::pow(lat / 20.0, 2));
+    const double seasonalSwing = std::min(0.21 * absLat, 13.0);
+    // Spells of unusual warmth or cold matter far from the equator, hardly at all near it.
+    const double spells = 1.5 + 3.0 * std::min(1.0, absLat / 50.0);
     // Clear summer days swing widely between night and afternoon; cloudy winter days hardly at all.
-    const double dailySwing = (1.5 + 4.0 * (1.0 - s.cloud)) * (1.0 - 0.5 * absLat / 90.0) *
+    const double dailySwing = (1.5 + 4.0 * (1.0 - s.cloud) + 3.0 * drySubtropics) *
+                              (1.0 - 0.5 * absLat / 90.0) *
                               (0.75 + 0.25 * season * std::min(1.0, absLat / 30.0));
     s.temperature = meanTemperature + seasonalSwing * season + dailySwing * afternoon +
-                    4.5 * noise(hours / 2.0, 0) - (wet ? 1.5 : 0.0);
+                    spells * noise(hours / 2.0, 0) - (wet ? 1.5 : 0.0);
 
     if (wet) {
         if (s.temperature <= -0.5)
