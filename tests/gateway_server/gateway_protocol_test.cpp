@@ -677,6 +677,9 @@ private slots:
         QCOMPARE(admin("POST", "/faults?status=info:500&status=radar:500").status, 400);
         QCOMPARE(admin("POST", "/faults?fail=info:2").status, 400);
         QCOMPARE(admin("POST", "/faults?latency=fast").status, 400);
+        const Reply unknown = admin("POST", "/faults?speed=info:1");
+        QCOMPARE(unknown.status, 400);
+        QVERIFY(jsonObject(unknown.body).value("message").toString().contains("speed"));
         QCOMPARE(get("weather/location/info", {{"codeType", "provider"}, {"code", "2988507"}}).status, 200);
     }
 

@@ -55,6 +55,8 @@ bool FaultSettings::apply(std::string_view name, std::string_view value, std::st
         jitterMs = jitter;
         return true;
     }
+    if (name != "status" && name != "fail" && name != "malform" && name != "drop" && name != "drip")
+        return fail(error, "unknown switch '" + std::string(name) + "'");
     // Every other switch names a route first: ROUTE or ROUTE:ARGUMENT.
     const auto colon = value.find(':');
     const std::string route(value.substr(0, colon));
