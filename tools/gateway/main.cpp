@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
             options.seed = static_cast<std::uint64_t>(n);
         } else if (flag.size() > 2 && flag.substr(0, 2) == "--") {
             if (!options.faults.apply(flag.substr(2), value, &why))
-                return usageError(why.empty() ? "unknown option " + flag : why);
+                return usageError(why.rfind("unknown switch", 0) == 0 ? "unknown option " + flag : why);
         } else {
             return usageError("unknown argument " + flag);
         }
