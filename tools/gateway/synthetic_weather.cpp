@@ -116,7 +116,7 @@ int iconFor(const WeatherSample& s) {
             return 30;
         if (s.temperature <= -18 && c < 0.5)
             return 31;
-        if (s.wind >= 40)
+        if (s.wind >= 42)
             return 32;
         if (c < 0.12)
             return 1;
@@ -296,10 +296,11 @@ HalfSummary summarizeHalf(const std::vector<WeatherSample>& hours, bool day) {
     std::map<Precipitation, int> kinds;
     bool thunder = false;
     int fogHours = 0;
-    double low = 1e9, high = -1e9, humidity = 0;
+    double low = 1e9, high = -1e9, humidity = 0, wind = 0;
     for (const auto& s : hours) {
         h.cloud += s.cloud / static_cast<double>(hours.size());
         humidity += s.humidity / static_cast<double>(hours.size());
+        wind += s.wind / static_cast<double>(hours.size());
         low = std::min(low, s.temperature);
         high = std::max(high, s.temperature);
         h.chance = std::max(h.chance, s.precipitationChance);
@@ -333,7 +334,8 @@ HalfSummary summarizeHalf(const std::vector<WeatherSample>& hours, bool day) {
     h.look.cloud = h.cloud;
     h.look.humidity = humidity;
     h.look.temperature = day ? high : low;
-    h.look.wind = h.maxWind;
+    // One gusty hour does not make a windy day.
+    h.look.wind = wind;
     h.look.thunder = thunder;
     h.look.precipitation = h.kind;
     // A few wet hours read as showers or flurries, a wet half as steady rain or snow.
@@ -551,7 +553,7 @@ WeatherSample SyntheticWeather::hourSample(std::int64_t t) const {
         52.0 + 38.0 * s.cloud + (wet ? 12.0 : 0.0) - 12.0 * afternoon - 22.0 * drySubtropics, 12.0, 100.0);
     const double breeze = noise(hours * 1.3, 4);
     s.wind = 6.0 + 12.0 * (breeze + 1.0) / 2.0 + (wet ? 6.0 : 0.0) + (s.thunder ? 12.0 : 0.0) +
-             (breeze > 0.8 ? 26.0 : 0.0) + 3.0 * afternoon;
+             (breeze > 0.9 ? 200.0 * (breeze - 0.9) : 0.0) + 3.0 * afternoon;
     const auto pressureAt = [&](double h) { return 1013.0 + 13.0 * noise(h, 5) - 6.0 * (s.cloud - 0.5); };
     s.pressure = pressureAt(hours);
     s.pressureChange = s.pressure - pressureAt(hours - 6.0);
