@@ -5,10 +5,10 @@
 #include "gateway_server.h"
 
 #include "model/json.h"
+#include "support/local_gateway.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <httplib.h>
@@ -24,7 +24,7 @@ namespace {
 
 const std::string kKey(kDefaultApiKey);
 const std::string kPrefix = "/aa_service=server7/aa_apikey=" + kKey + "/v1/";
-constexpr std::int64_t kFrozenMs = 1781956800000; // 2026-06-20T12:00:00Z
+static_assert(kivo::test::LocalGateway::kDefaultClockMs == 1781956800000); // 2026-06-20T12:00:00Z
 
 struct Reply {
     int status = -1; // -1: no answer (the connection failed or broke)
@@ -74,9 +74,8 @@ const std::vector<std::string> kCodes = {"2988507", "2643743", "1850147", "51285
 class GatewayProtocolTest : public QObject {
     Q_OBJECT
 
-    std::shared_ptr<const CityCatalogue> m_places;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<GatewayServer> m_server;
+    std::unique_ptr<kivo::test::LocalGateway> m_gateway;
+    GatewayServer* m_server = nullptr;
     std::mutex m_logMutex;
     std::vector<std::string> m_log;
 
@@ -124,38 +123,24 @@ class GatewayProtocolTest : public QObject {
     }
 
     void startServer(GatewayOptions options = {}) {
-        options.dataDir = m_dir->filePath("gateway").toStdString();
-        options.port = 0;
-        options.adminPort = 0;
-        options.places = m_places;
-        options.clockMs = kFrozenMs;
         options.log = [this](std::string_view line) {
             std::lock_guard lock(m_logMutex);
             m_log.emplace_back(line);
         };
-        m_server = std::make_unique<GatewayServer>(std::move(options));
-        std::string error;
-        QVERIFY2(m_server->start(&error), error.c_str());
+        m_gateway = std::make_unique<kivo::test::LocalGateway>(std::move(options));
+        QVERIFY2(m_gateway->start(), m_gateway->error().c_str());
+        m_server = &m_gateway->server();
     }
 
 private slots:
-    void initTestCase() {
-        std::string error;
-        m_places = CityCatalogue::load(GatewayServer::bundledPlacesFile(), &error);
-        QVERIFY2(m_places, error.c_str());
-    }
-
     void init() {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
         m_log.clear();
         startServer();
     }
 
     void cleanup() {
-        if (m_server)
-            m_server->stop();
-        m_server.reset();
+        m_server = nullptr;
+        m_gateway.reset();
     }
 
     // ---- every request answers its document, and the app's strict decoders accept it ----------
@@ -293,7 +278,6 @@ private slots:
     }
 
     void appIdIsCheckedWhenConfigured() {
-        cleanup();
         GatewayOptions options;
         options.appId = "kivo.app";
         startServer(options);
@@ -503,8 +487,9 @@ private slots:
     void savedPlacesSurviveARestart() {
         const std::string id = saveAs("user-a", kCodes[0]);
         const std::string ca = readFile(m_server->caFile());
-        cleanup();
-        startServer();
+        m_gateway->stop();
+        QVERIFY2(m_gateway->start(), m_gateway->error().c_str());
+        m_server = &m_gateway->server();
         QCOMPARE(readFile(m_server->caFile()), ca); // the app keeps trusting the same authority
         const auto list = decodeJson<LocationList>(savedPage("user-a", 1, 8).body);
         QCOMPARE(list->locationList->size(), std::size_t(1));
@@ -684,7 +669,6 @@ private slots:
     }
 
     void startupFaultsAndLatency() {
-        cleanup();
         GatewayOptions options;
         QVERIFY(options.faults.apply("status", "search:500", nullptr));
         QVERIFY(options.faults.apply("latency", "1:1", nullptr));
@@ -746,13 +730,14 @@ private slots:
     }
 
     void keysAreGeneratedOwnerOnly() {
-        const auto paths = certificatePaths(m_dir->filePath("gateway").toStdString());
+        const auto dataDir = m_server->caFile().parent_path();
+        const auto paths = certificatePaths(dataDir);
         using std::filesystem::perms;
         for (const auto& key : {paths.caKey, paths.serverKey})
             QVERIFY((std::filesystem::status(key).permissions() & (perms::group_all | perms::others_all)) ==
                     perms::none);
-        QVERIFY((std::filesystem::status(m_dir->filePath("gateway").toStdString()).permissions() &
-                 (perms::group_all | perms::others_all)) == perms::none);
+        QVERIFY((std::filesystem::status(dataDir).permissions() & (perms::group_all | perms::others_all)) ==
+                perms::none);
     }
 
     void oneLogLineWithoutSecrets() {

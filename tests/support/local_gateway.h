@@ -1,0 +1,65 @@
+#pragma once
+// The local gateway started in-process for a test: a fresh data folder, free ports on 127.0.0.1, a frozen
+// clock, and the bundled place list read once per test program. Link the test with kivo_gatewaysim.
+//
+//     kivo::test::LocalGateway gateway;
+//     QVERIFY2(gateway.start(), gateway.error().c_str());
+//     // host "127.0.0.1:" + port(), trust caFile(), prefix(apiKey) for request URLs
+
+#include "gateway_server.h"
+
+#include <QTemporaryDir>
+
+#include <memory>
+#include <string>
+
+namespace kivo::test {
+
+class LocalGateway {
+public:
+    // 2026-06-20T12:00:00Z unless the options say otherwise.
+    static constexpr std::int64_t kDefaultClockMs = 1781956800000;
+
+    explicit LocalGateway(gatewaysim::GatewayOptions options = {})
+        : m_options(std::move(options)) {}
+    ~LocalGateway() { stop(); }
+
+    bool start() {
+        static const std::shared_ptr<const gatewaysim::CityCatalogue> places =
+            gatewaysim::CityCatalogue::load(gatewaysim::GatewayServer::bundledPlacesFile(), &m_error);
+        if (!places || !m_dir.isValid())
+            return false;
+        m_options.dataDir = m_dir.filePath("gateway").toStdString();
+        m_options.port = 0;
+        m_options.adminPort = 0;
+        m_options.places = places;
+        if (!m_options.clockMs)
+            m_options.clockMs = kDefaultClockMs;
+        if (!m_options.log)
+            m_options.log = [](std::string_view) {};
+        // Starting again after stop() serves the same data folder, as a restarted gateway would.
+        m_server.reset();
+        m_server = std::make_unique<gatewaysim::GatewayServer>(m_options);
+        return m_server->start(&m_error);
+    }
+    void stop() {
+        if (m_server)
+            m_server->stop();
+    }
+
+    gatewaysim::GatewayServer& server() { return *m_server; }
+    int port() const { return m_server->port(); }
+    std::string host() const { return "127.0.0.1:" + std::to_string(m_server->port()); }
+    std::string caFile() const { return m_server->caFile().string(); }
+    // "/aa_service=server7/aa_apikey=KEY/v1/"
+    std::string prefix() const { return "/aa_service=server7/aa_apikey=" + m_options.apiKey + "/v1/"; }
+    const std::string& error() const { return m_error; }
+
+private:
+    gatewaysim::GatewayOptions m_options;
+    QTemporaryDir m_dir;
+    std::unique_ptr<gatewaysim::GatewayServer> m_server;
+    std::string m_error;
+};
+
+} // namespace kivo::test
