@@ -3,9 +3,11 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <type_traits>
 
@@ -79,40 +81,57 @@ std::string_view bareName(od::json_type type) {
     return space == std::string_view::npos ? described : described.substr(space + 1);
 }
 
+// Whether the raw (still escaped, quote-terminated) key at `raw` is exactly `key`, which holds no quote or
+// backslash. Reads up to key.size() + 1 bytes, which the padding of the parse buffer always allows.
+inline bool rawKeyEquals(const char* raw, std::string_view key) {
+    if (raw[key.size()] != '"')
+        return false;
+    std::size_t i = 0;
+    for (; i + 8 <= key.size(); i += 8) {
+        std::uint64_t a, b;
+        std::memcpy(&a, raw + i, 8);
+        std::memcpy(&b, key.data() + i, 8);
+        if (a != b)
+            return false;
+    }
+    for (; i < key.size(); ++i)
+        if (raw[i] != key[i])
+            return false;
+    return true;
+}
+
 // Walks one document. On failure it records the reason and, while the failure unwinds, the path
 // segments from the bad value up to the root; nothing is built on the way down.
 class Decoder {
 public:
     template <HasSchema R> bool readObject(od::object& object, R& out) {
-        constexpr auto& fields = Schema<R>::fields;
-        static_assert(std::tuple_size_v<std::remove_cvref_t<decltype(fields)>> <= 64);
+        constexpr std::size_t count = kKeys<R>.size();
+        static_assert(count <= 64);
         std::uint64_t seen = 0;
+        std::size_t expected = 0;
         for (auto entry : object) {
-            od::field field;
-            std::string_view key;
-            if (auto error = std::move(entry).get(field))
+            // Used in place: copying simdjson's small result structs right after they are built costs a
+            // store-forwarding stall per value, which was a fifth of the decoding time.
+            if (auto error = entry.error())
                 return malformed(error);
-            if (auto error = field.unescaped_key().get(key))
-                return malformed(error);
-            bool ok = true, matched = false;
-            std::uint64_t bit = 1;
-            forEach(fields, [&](const auto& f) {
-                if (!matched && f.key == key) {
-                    matched = true;
-                    seen |= bit; // a repeated key is read again: the last one wins
-                    ok = readMember(field.value(), out.*(f.member));
-                    if (!ok)
-                        m_segments.emplace_back(key);
-                }
-                bit <<= 1;
-            });
-            if (ok && !matched) {
-                ok = skip(field.value());
-                if (!ok)
-                    m_segments.emplace_back(key);
-            }
-            if (!ok)
+            od::field& field = entry.value_unsafe();
+            std::size_t index;
+            std::string_view unknownKey;
+            if (!findKey<R>(field, expected, index, unknownKey))
                 return false;
+            if (index == count) {
+                if (!skip(field.value())) {
+                    m_segments.emplace_back(unknownKey);
+                    return false;
+                }
+                continue;
+            }
+            expected = index + 1;
+            seen |= std::uint64_t(1) << index; // a repeated key is read again: the last one wins
+            if (!readField(field.value(), out, index, std::make_index_sequence<count>())) {
+                m_segments.emplace_back(kKeys<R>[index]);
+                return false;
+            }
         }
         bool complete = true;
         std::uint64_t bit = 1;
@@ -200,6 +219,50 @@ public:
     }
 
 private:
+    template <HasSchema R>
+    static constexpr auto kKeys =
+        std::apply([](const auto&... f) { return std::array<std::string_view, sizeof...(f)>{f.key...}; },
+                   Schema<R>::fields);
+
+    // The index of the field's key in R's table, or the table size for an unknown key (then `unknownKey`
+    // holds it). Gateway documents list their keys in table order, so the search starts at the key
+    // expected next and nearly always ends there. Keys are compared in their raw form; only a key written
+    // with escapes is unescaped.
+    template <HasSchema R>
+    bool findKey(od::field& field, std::size_t expected, std::size_t& index, std::string_view& unknownKey) {
+        constexpr auto& keys = kKeys<R>;
+        const char* text = field.key().raw();
+        for (std::size_t i = expected; i < keys.size(); ++i)
+            if (rawKeyEquals(text, keys[i]))
+                return index = i, true;
+        for (std::size_t i = 0; i < expected && i < keys.size(); ++i)
+            if (rawKeyEquals(text, keys[i]))
+                return index = i, true;
+        index = keys.size();
+        const char* c = text;
+        while (*c != '"' && *c != '\\')
+            ++c;
+        if (*c == '"') {
+            unknownKey = std::string_view(text, static_cast<std::size_t>(c - text));
+            return true;
+        }
+        if (auto error = field.unescaped_key().get(unknownKey))
+            return malformed(error);
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            if (keys[i] == unknownKey)
+                return index = i, true;
+        return true;
+    }
+
+    template <HasSchema R, std::size_t... I>
+    bool readField(od::value& value, R& out, std::size_t index, std::index_sequence<I...>) {
+        bool ok = true;
+        (void)((index == I ? (ok = readMember(value, out.*(std::get<I>(Schema<R>::fields).member)), true)
+                           : false) ||
+               ...);
+        return ok;
+    }
+
     template <class M> bool readMember(od::value& value, M& out) {
         od::json_type type;
         if (auto error = value.type().get(type))
@@ -215,10 +278,18 @@ private:
                 return fail("required field is null");
             }
         }
-        if constexpr (isOptional<M>)
+        if constexpr (std::is_same_v<M, std::optional<std::string>>) {
+            // Built straight from the parsed text: one allocation, no assignment into an empty string.
+            std::string_view text;
+            if (value.get_string().get(text))
+                return wrongType(value, od::json_type::string);
+            out.emplace(text);
+            return true;
+        } else if constexpr (isOptional<M>) {
             return read(value, out.emplace());
-        else
+        } else {
             return read(value, out);
+        }
     }
 
     // A getter failed: either the value has another JSON type, or it is malformed.
@@ -235,7 +306,7 @@ private:
         std::string_view text;
         if (value.get_string().get(text))
             return wrongType(value, od::json_type::string);
-        out.assign(text);
+        out = std::string(text);
         return true;
     }
 
@@ -304,136 +375,250 @@ private:
 
     template <class T>
     requires VectorTraits<T>::value bool read(od::value& value, T& out) {
-        od::array array;
-        if (value.get_array().get(array))
+        auto arrayResult = value.get_array();
+        if (arrayResult.error())
             return wrongType(value, od::json_type::array);
+        od::array& array = arrayResult.value_unsafe();
         out.clear();
+        // Lists of one kind have similar lengths from one document to the next; reserving the last
+        // length (within reason) saves most of the regrowth.
+        thread_local std::size_t lastLength = 0;
+        out.reserve(lastLength);
         std::size_t index = 0;
         for (auto entry : array) {
-            od::value element;
-            if (auto error = std::move(entry).get(element))
+            if (auto error = entry.error())
                 return malformed(error);
+            od::value& element = entry.value_unsafe();
             if (!read(element, out.emplace_back())) {
                 m_segments.push_back("[" + std::to_string(index) + "]");
                 return false;
             }
             ++index;
         }
+        lastLength = std::min<std::size_t>(index, 4096);
         return true;
     }
 
     template <HasSchema R> bool read(od::value& value, R& out) {
-        od::object object;
-        if (value.get_object().get(object))
+        auto objectResult = value.get_object();
+        if (objectResult.error())
             return wrongType(value, od::json_type::object);
-        return readObject(object, out);
+        return readObject(objectResult.value_unsafe(), out);
     }
 
     std::string m_reason;
     std::vector<std::string> m_segments;
 };
 
+// Writes into a buffer it grows itself, so each piece is one bounds check and a copy rather than a
+// sequence of single-character appends.
 class Writer {
 public:
-    std::string take() { return std::move(m_out); }
+    explicit Writer(std::size_t capacityHint) { m_out.resize(std::max<std::size_t>(capacityHint, 256)); }
+
+    std::string take() {
+        m_out.resize(m_size);
+        return std::move(m_out);
+    }
 
     template <HasSchema R> void write(const R& record) {
-        m_out += '{';
+        put('{');
         bool first = true;
+        std::size_t index = 0;
         forEach(Schema<R>::fields, [&](const auto& f) {
             const auto& member = record.*(f.member);
             using Member = std::remove_cvref_t<decltype(member)>;
+            const QuotedKey& key = kQuotedKeys<R>[index++];
             if constexpr (isOptional<Member>) {
                 if (!member)
                     return;
             }
-            if (!first)
-                m_out += ',';
+            writeKey(key, first);
             first = false;
-            write(f.key);
-            m_out += ':';
             if constexpr (isOptional<Member>)
                 write(*member);
             else
                 write(member);
         });
-        m_out += '}';
+        put('}');
     }
 
     template <class T> void write(const std::vector<T>& list) {
-        m_out += '[';
+        put('[');
         for (std::size_t i = 0; i < list.size(); ++i) {
             if (i)
-                m_out += ',';
+                put(',');
             write(list[i]);
         }
-        m_out += ']';
+        put(']');
     }
 
     void write(const std::string& text) { write(std::string_view(text)); }
 
     void write(std::string_view text) {
         static constexpr char hex[] = "0123456789abcdef";
-        m_out += '"';
+        char* out = room(text.size() * 6 + 2); // every byte escaped as \u00XX at worst
+        *out++ = '"';
         for (char c : text) {
             const auto byte = static_cast<unsigned char>(c);
+            if (byte >= 0x20 && c != '"' && c != '\\') {
+                *out++ = c; // UTF-8 passes through unchanged
+                continue;
+            }
+            *out++ = '\\';
             switch (c) {
             case '"':
-                m_out += "\\\"";
+                *out++ = '"';
                 break;
             case '\\':
-                m_out += "\\\\";
+                *out++ = '\\';
                 break;
             case '\b':
-                m_out += "\\b";
+                *out++ = 'b';
                 break;
             case '\f':
-                m_out += "\\f";
+                *out++ = 'f';
                 break;
             case '\n':
-                m_out += "\\n";
+                *out++ = 'n';
                 break;
             case '\r':
-                m_out += "\\r";
+                *out++ = 'r';
                 break;
             case '\t':
-                m_out += "\\t";
+                *out++ = 't';
                 break;
             default:
-                if (byte < 0x20) {
-                    m_out += "\\u00";
-                    m_out += hex[byte >> 4];
-                    m_out += hex[byte & 0xF];
-                } else {
-                    m_out += c; // UTF-8 passes through unchanged
-                }
+                std::memcpy(out, "u00", 3);
+                out[3] = hex[byte >> 4];
+                out[4] = hex[byte & 0xF];
+                out += 5;
             }
         }
-        m_out += '"';
+        *out++ = '"';
+        commit(out);
     }
 
-    void write(bool flag) { m_out += flag ? "true" : "false"; }
+    void write(bool flag) { flag ? append("true") : append("false"); }
     void write(AirPollenName name) { write(airPollenNameText(name)); }
     void write(std::int64_t number) { number_(number); }
     void write(double number) { real(number); }
     void write(float number) { real(number); }
 
 private:
+    // Room for `n` more bytes; what is written there counts once commit() is called with its end.
+    char* room(std::size_t n) {
+        if (m_out.size() - m_size < n)
+            m_out.resize(std::max(m_out.size() * 2, m_size + n));
+        return m_out.data() + m_size;
+    }
+    void commit(const char* end) { m_size = static_cast<std::size_t>(end - m_out.data()); }
+
+    void put(char c) {
+        char* out = room(1);
+        *out++ = c;
+        commit(out);
+    }
+
+    void append(std::string_view text) {
+        char* out = room(text.size());
+        std::memcpy(out, text.data(), text.size());
+        commit(out + text.size());
+    }
+
+    // `,"key":` of every field, prepared once per record type in a fixed-size buffer so that writing one
+    // is a constant-size copy. Keys are plain ASCII names from the field tables: they never need escaping.
+    struct QuotedKey {
+        char text[48];
+        std::size_t size;
+    };
+    static constexpr QuotedKey quote(std::string_view key) {
+        QuotedKey quoted{};
+        if (key.size() + 4 > sizeof quoted.text)
+            throw "key too long"; // rejected while compiling: the tables are constant expressions
+        std::size_t n = 0;
+        quoted.text[n++] = ',';
+        quoted.text[n++] = '"';
+        for (char c : key)
+            quoted.text[n++] = c;
+        quoted.text[n++] = '"';
+        quoted.text[n++] = ':';
+        quoted.size = n;
+        return quoted;
+    }
+    template <HasSchema R>
+    static constexpr auto kQuotedKeys =
+        std::apply([](const auto&... f) { return std::array<QuotedKey, sizeof...(f)>{quote(f.key)...}; },
+                   Schema<R>::fields);
+
+    void writeKey(const QuotedKey& key, bool first) {
+        char* out = room(sizeof key.text);
+        std::memcpy(out, key.text + first, sizeof key.text - 1);
+        commit(out + key.size - first);
+    }
+
     template <class N> void number_(N number) {
-        char buffer[32];
-        auto result = std::to_chars(buffer, buffer + sizeof buffer, number);
-        m_out.append(buffer, result.ptr);
+        char* out = room(32);
+        commit(std::to_chars(out, out + 32, number).ptr);
     }
 
     // Shortest text that reads back as the same value; JSON has no form for NaN or infinity.
     template <class F> void real(F number) {
         if (!std::isfinite(number))
-            m_out += "null";
-        else
+            append("null");
+        else if (!shortDecimal(number))
             number_(number);
     }
 
+    // Readings such as 4.4 or 1016.6 have at most three decimals. For those the integer m = x·10^k with the
+    // fewest decimals k gives the text directly, far cheaper than the general shortest-form search. The
+    // check that m / 10^k reads back (as a double, then narrowed like the decoder does) as exactly x makes
+    // it safe; the magnitude bound keeps a unit of the last decimal above the spacing of reals there, so no
+    // shorter text could read back as x either, and with k <= 3 and no trailing zero the fixed form is never
+    // longer than the exponent form: the text is the one std::to_chars gives.
+    template <class F> bool shortDecimal(F x) {
+        constexpr double kBound = std::is_same_v<F, float> ? 4096.0 : 1e9;
+        constexpr double kScale[] = {1, 10, 100, 1000};
+        const double value = x;
+        if (value == 0 || !(std::fabs(value) < kBound))
+            return false;
+        for (int k = 0; k < 4; ++k) {
+            const double scaled = std::nearbyint(value * kScale[k]);
+            if (static_cast<F>(scaled / kScale[k]) != x)
+                continue;
+            auto m = static_cast<std::int64_t>(scaled);
+            if (k == 0 && m % 10 == 0)
+                return false; // std::to_chars may prefer the exponent form (1e+05)
+            char digits[24];
+            char* end = std::to_chars(digits, digits + sizeof digits, m < 0 ? -m : m).ptr;
+            auto count = static_cast<int>(end - digits);
+            char* out = room(32);
+            if (m < 0)
+                *out++ = '-';
+            if (count <= k) { // 0.05: leading zeros after the point
+                *out++ = '0';
+                *out++ = '.';
+                for (int z = count; z < k; ++z)
+                    *out++ = '0';
+                std::memcpy(out, digits, count);
+                out += count;
+            } else {
+                std::memcpy(out, digits, count - k);
+                out += count - k;
+                if (k > 0) {
+                    *out++ = '.';
+                    std::memcpy(out, digits + count - k, k);
+                    out += k;
+                }
+            }
+            commit(out);
+            return true;
+        }
+        return false;
+    }
+
     std::string m_out;
+    std::size_t m_size = 0;
 };
 
 } // namespace
@@ -471,9 +656,13 @@ template <class T> JsonResult<T> decodeJson(std::string_view bytes) {
 }
 
 template <class T> std::string encodeJson(const T& value) {
-    json::Writer writer;
+    // Records of one kind encode to similar sizes: starting from the last size saves the regrowth.
+    thread_local std::size_t lastSize = 0;
+    json::Writer writer(lastSize + lastSize / 8);
     writer.write(value);
-    return writer.take();
+    std::string text = writer.take();
+    lastSize = text.size();
+    return text;
 }
 
 #define KIVO_JSON_ROOT(T)                                                                                    \
