@@ -135,7 +135,7 @@ public:
         }
         bool complete = true;
         std::uint64_t bit = 1;
-        forEach(fields, [&](const auto& f) {
+        forEach(Schema<R>::fields, [&](const auto& f) {
             using Member = std::remove_cvref_t<decltype(out.*(f.member))>;
             if constexpr (!isOptional<Member>) {
                 if (complete && !(seen & bit)) {
