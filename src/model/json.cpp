@@ -148,11 +148,15 @@ public:
         return complete;
     }
 
-    // Unknown keys are ignored, but their values must still be well-formed JSON.
-    bool skip(od::value& value) {
+    // Unknown keys are ignored, but their values must still be well-formed JSON. The walk recurses, so
+    // the nesting it follows is bounded: a document of a million "[" would otherwise exhaust the stack.
+    static constexpr int kMaxSkipDepth = 256;
+    bool skip(od::value& value, int depth = 0) {
         od::json_type type;
         if (auto error = value.type().get(type))
             return malformed(error);
+        if ((type == od::json_type::object || type == od::json_type::array) && depth >= kMaxSkipDepth)
+            return fail("unknown value nested more than " + std::to_string(kMaxSkipDepth) + " levels deep");
         switch (type) {
         case od::json_type::object: {
             od::object object;
@@ -162,7 +166,7 @@ public:
                 od::field field;
                 if (auto error = std::move(entry).get(field))
                     return malformed(error);
-                if (!skip(field.value()))
+                if (!skip(field.value(), depth + 1))
                     return false;
             }
             return true;
@@ -175,7 +179,7 @@ public:
                 od::value element;
                 if (auto error = std::move(entry).get(element))
                     return malformed(error);
-                if (!skip(element))
+                if (!skip(element, depth + 1))
                     return false;
             }
             return true;
