@@ -1,5 +1,6 @@
 #include "platform/defaults_store.h"
 #include "platform/locale_facts.h"
+#include "present/catalogue_object.h"
 #include "present/condition_catalogue.h"
 #include "present/language.h"
 #include "present/language_manager.h"
@@ -40,6 +41,8 @@ Item {
     property alias today: label.text
     property string phrase: Language.revision, Language.tr("Partly sunny")
     property string day: qsTranslate("Kivo", "May %@").replace("%@", 7)
+    property string icon: Catalogue.conditionIcon(44)
+    property string clip: Catalogue.loopingVideo(19).file
     Text { id: label; text: qsTranslate("Kivo", "Today") }
 }
 )";
@@ -49,7 +52,7 @@ Item {
 class LanguageTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { LanguageManager::registerQmlSingleton(); }
+    void initTestCase() { CatalogueObject::registerQmlTypes(); }
     void cleanup() {
         LanguageManager::shared().setLanguage(QStringLiteral("en"));
         platform::setLocaleFacts(std::nullopt);
@@ -195,6 +198,8 @@ void LanguageTest::qmlBindingsRetranslate() {
     QVERIFY2(root, qPrintable(component.errorString()));
     QCOMPARE(root->property("today").toString(), "Today");
     QCOMPARE(root->property("phrase").toString(), "Partly sunny");
+    QCOMPARE(root->property("icon").toString(), "mostlyCloudyWithSnowNightIcon");
+    QCOMPARE(root->property("clip").toString(), "Flurries.mp4");
 
     LanguageManager::shared().setLanguage("de");
     QCOMPARE(root->property("today").toString(), "Heute");

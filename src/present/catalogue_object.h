@@ -1,0 +1,26 @@
+#pragma once
+// The condition catalogue as QML sees it (singleton `Catalogue` of module "Kivo.Present"), so screens take
+// every icon, image and clip name from the same table as C++.
+
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+
+namespace kivo::present {
+
+class CatalogueObject : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    Q_INVOKABLE QString conditionIcon(qint64 iconCode) const;
+    Q_INVOKABLE QString backgroundStill(qint64 iconCode) const;
+    Q_INVOKABLE QString cardBackground(qint64 iconCode) const;
+    // {name, file, duration, gradient} of the home page's clip.
+    Q_INVOKABLE QVariantMap loopingVideo(qint64 iconCode) const;
+
+    // Registers this singleton and the language manager (`Language`) for QML.
+    static void registerQmlTypes();
+};
+
+} // namespace kivo::present
