@@ -1,0 +1,384 @@
+#include "kivo_apps_server.h"
+
+#include <QFile>
+#include <QHostAddress>
+#include <QLoggingCategory>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSslCertificate>
+#include <QTimer>
+#include <QUrl>
+
+#include <qcoro/qcoronetworkreply.h>
+
+#include <memory>
+#include <mutex>
+
+namespace kivo {
+namespace {
+
+Q_LOGGING_CATEGORY(lcGateway, "kivo.gateway", QtInfoMsg)
+
+std::mutex g_providerMutex;
+// Shared so a reader can call the provider after releasing the lock while another thread replaces it.
+std::shared_ptr<const KivoAppsServer::HeaderProvider> g_provider;
+
+// Characters a query component carries as they are. '&', '=', '#', '%', spaces and non-ASCII bytes are
+// percent-encoded, and so is '?', legal in a query but mis-split by some servers (cpp-httplib among
+// them) when more items follow; servers decode "%3F" to the same value.
+const QByteArray kQueryComponentSafe = "!$'()*+,;:@/";
+
+QByteArray encodeQuery(const QueryParameters& parameters) {
+    QByteArray query;
+    for (const auto& [name, value] : parameters) {
+        if (!query.isEmpty())
+            query += '&';
+        query += QUrl::toPercentEncoding(name, kQueryComponentSafe);
+        query += '=';
+        query += QUrl::toPercentEncoding(value, kQueryComponentSafe);
+    }
+    return query;
+}
+
+bool isLoopbackHost(const QString& host) {
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+// Failures that mean the device could not use any network: a name that could not be looked up, a
+// route that does not exist. Qt reports both without saying why, so the route table decides.
+bool mayBeOffline(QNetworkReply::NetworkError error) {
+    switch (error) {
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+        return true;
+    default:
+        return false;
+    }
+}
+
+TransportOutcome outcomeOf(QNetworkReply* reply, const std::function<bool()>& reachable) {
+    TransportOutcome outcome;
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid())
+        outcome.status = status.toInt();
+    const auto error = reply->error();
+    // Qt also reports 4xx/5xx answers as errors (codes from 200 up); only network-level codes, or a
+    // failure before any status arrived, are transport failures.
+    const bool transportFailure =
+        error != QNetworkReply::NoError && (error < QNetworkReply::ContentAccessDenied || !outcome.status);
+    if (transportFailure) {
+        outcome.failed = true;
+        outcome.offline = mayBeOffline(error) && !(reachable ? reachable() : hasDefaultRoute());
+        qCDebug(lcGateway) << "transport failure" << error << reply->errorString();
+    } else {
+        outcome.body = reply->readAll();
+    }
+    return outcome;
+}
+
+TransportOutcome offlineOutcome() {
+    TransportOutcome outcome;
+    outcome.failed = true;
+    outcome.offline = true;
+    return outcome;
+}
+
+bool isHexRouteZero(QByteArrayView field) {
+    return !field.isEmpty() && std::all_of(field.begin(), field.end(), [](char c) { return c == '0'; });
+}
+
+} // namespace
+
+QString rawValue(HTTPMethod method) {
+    switch (method) {
+    case HTTPMethod::get:
+        return QStringLiteral("GET");
+    case HTTPMethod::put:
+        return QStringLiteral("PUT");
+    case HTTPMethod::post:
+        return QStringLiteral("POST");
+    case HTTPMethod::del:
+        return QStringLiteral("DELETE");
+    }
+    return QStringLiteral("GET");
+}
+
+std::optional<HTTPMethod> httpMethodFromRawValue(const QString& raw) {
+    for (HTTPMethod method : {HTTPMethod::get, HTTPMethod::put, HTTPMethod::post, HTTPMethod::del})
+        if (rawValue(method) == raw)
+            return method;
+    return std::nullopt;
+}
+
+QString rawValue(SortCriteria) {
+    return QStringLiteral("createdAt");
+}
+
+QString rawValue(SortDirection direction) {
+    return direction == SortDirection::ascending ? QStringLiteral("ASC") : QStringLiteral("DESC");
+}
+
+void KivoAppsServer::setHeaderProvider(HeaderProvider provider) {
+    auto replacement = provider ? std::make_shared<const HeaderProvider>(std::move(provider)) : nullptr;
+    std::lock_guard lock(g_providerMutex);
+    g_provider = std::move(replacement);
+}
+
+std::optional<HeaderMap> KivoAppsServer::providedHeaders() {
+    std::shared_ptr<const HeaderProvider> provider;
+    {
+        std::lock_guard lock(g_providerMutex);
+        provider = g_provider;
+    }
+    if (!provider)
+        return std::nullopt;
+    return (*provider)();
+}
+
+std::optional<QNetworkRequest>
+KivoAppsServerServiceHelper::makeRequest(const QString& url, const std::optional<QueryParameters>& parameters,
+                                         HTTPMethod method, const QString& contentType,
+                                         std::chrono::milliseconds timeout) {
+    Q_UNUSED(method); // the method is chosen when the request is sent
+    QUrl components(url, QUrl::StrictMode);
+    if (!components.isValid() || components.isRelative() || components.host().isEmpty())
+        return std::nullopt;
+    if (parameters && !parameters->empty())
+        components.setQuery(QString::fromLatin1(encodeQuery(*parameters)), QUrl::StrictMode);
+    else
+        components.setQuery(QString());
+    if (!components.isValid())
+        return std::nullopt;
+
+    QNetworkRequest request(components);
+    request.setTransferTimeout(static_cast<int>(timeout.count()));
+    request.setRawHeader("accept", "application/json");
+    request.setRawHeader("Content-Type", contentType.toUtf8());
+    if (const auto headers = KivoAppsServer::providedHeaders()) {
+        // Raw header names compare without case, so a provided "content-type" replaces the one above.
+        for (const auto& [name, value] : *headers)
+            request.setRawHeader(name.toUtf8(), value.toUtf8());
+    }
+    return request;
+}
+
+std::optional<KivoServiceError> KivoAppsServerServiceHelper::statusError(const TransportOutcome& outcome) {
+    if (outcome.status) {
+        switch (*outcome.status) {
+        case KivoServiceStatusCode::badRequest:
+            return KivoServiceError::validationError();
+        case KivoServiceStatusCode::notFound:
+            return KivoServiceError::notFoundError();
+        case KivoServiceStatusCode::unauthorised:
+            return KivoServiceError::authorisationError();
+        default:
+            qCDebug(lcGateway) << "response okay";
+        }
+    }
+    if (!outcome.failed)
+        return std::nullopt;
+    if (outcome.offline)
+        return KivoServiceError::noInternetError();
+    return std::nullopt;
+}
+
+ServiceResult<QByteArray> KivoAppsServerServiceHelper::asyncResult(const TransportOutcome& outcome) {
+    if (outcome.failed)
+        return outcome.offline ? KivoServiceError::noInternetError() : KivoServiceError::otherError();
+    const QByteArray body = outcome.body.value_or(QByteArray());
+    if (outcome.status) {
+        switch (*outcome.status) {
+        case KivoServiceStatusCode::notFound:
+            return KivoServiceError::notFoundError();
+        case KivoServiceStatusCode::unauthorised:
+            return KivoServiceError::authorisationError();
+        case KivoServiceStatusCode::badRequest:
+            return KivoServiceError::validationError(body);
+        default:
+            qCDebug(lcGateway) << "response okay";
+        }
+    }
+    return body;
+}
+
+bool hasDefaultRoute() {
+    // IPv4: "Iface Destination Gateway Flags ..." in hex; a default route has destination and mask 0 and
+    // is up (flag 0x1).
+    QFile v4(QStringLiteral("/proc/net/route"));
+    QFile v6(QStringLiteral("/proc/net/ipv6_route"));
+    const bool canRead = v4.open(QIODevice::ReadOnly) | v6.open(QIODevice::ReadOnly);
+    if (!canRead)
+        return true; // no route table to consult: let the request itself find out
+    if (v4.isOpen()) {
+        v4.readLine(); // header
+        while (!v4.atEnd()) {
+            const QList<QByteArray> f = v4.readLine().simplified().split(' ');
+            if (f.size() < 8)
+                continue;
+            bool ok = false;
+            const uint flags = f[3].toUInt(&ok, 16);
+            if (ok && (flags & 0x1) && isHexRouteZero(f[1]) && isHexRouteZero(f[7]) && f[0] != "lo")
+                return true;
+        }
+    }
+    if (v6.isOpen()) {
+        // "dest plen src splen nexthop metric refcnt use flags iface"; the kernel's catch-all reject
+        // entry on lo (flag 0x200) is not a route.
+        while (!v6.atEnd()) {
+            const QList<QByteArray> f = v6.readLine().simplified().split(' ');
+            if (f.size() < 10)
+                continue;
+            bool ok = false;
+            const uint flags = f[8].toUInt(&ok, 16);
+            if (ok && (flags & 0x1) && !(flags & 0x200) && isHexRouteZero(f[0]) && isHexRouteZero(f[1]) &&
+                f[9] != "lo")
+                return true;
+        }
+    }
+    return false;
+}
+
+KivoAppsServerAPIManager::KivoAppsServerAPIManager(QNetworkAccessManager* urlSession)
+    : m_urlSession(urlSession)
+    , m_ssl(QSslConfiguration::defaultConfiguration())
+    , m_reachable(hasDefaultRoute) {
+    m_ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
+}
+
+KivoAppsServerAPIManager::~KivoAppsServerAPIManager() = default;
+
+bool KivoAppsServerAPIManager::addTrustedCaFile(const QString& path) {
+    const auto certificates =
+        QSslCertificate::fromPath(path, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString);
+    if (certificates.isEmpty())
+        return false;
+    m_ssl.addCaCertificates(certificates);
+    return true;
+}
+
+void KivoAppsServerAPIManager::setRequestTimeout(std::chrono::milliseconds timeout) {
+    m_timeout = timeout;
+}
+
+void KivoAppsServerAPIManager::setNetworkReachability(std::function<bool()> reachable) {
+    m_reachable = reachable ? std::move(reachable) : std::function<bool()>(hasDefaultRoute);
+}
+
+std::optional<QNetworkRequest>
+KivoAppsServerAPIManager::buildRequest(const QString& url, const std::optional<QueryParameters>& parameters,
+                                       HTTPMethod method, const QString& contentType) const {
+    auto request = KivoAppsServerServiceHelper::makeRequest(url, parameters, method, contentType, m_timeout);
+    if (request)
+        request->setSslConfiguration(m_ssl);
+    return request;
+}
+
+QNetworkReply* KivoAppsServerAPIManager::send(const QNetworkRequest& request, HTTPMethod method,
+                                              const std::optional<QByteArray>& body) {
+    // With no network at all the platform fails a request to a remote host at once; do the same rather
+    // than wait for a name lookup or connect to give up.
+    if (!isLoopbackHost(request.url().host()) && !m_reachable())
+        return nullptr;
+    switch (method) {
+    case HTTPMethod::get:
+        return m_urlSession->get(request);
+    case HTTPMethod::put:
+        return m_urlSession->put(request, body.value_or(QByteArray()));
+    case HTTPMethod::post:
+        return m_urlSession->post(request, body.value_or(QByteArray()));
+    case HTTPMethod::del:
+        return body ? m_urlSession->sendCustomRequest(request, "DELETE", *body)
+                    : m_urlSession->deleteResource(request);
+    }
+    return nullptr;
+}
+
+void KivoAppsServerAPIManager::runWithCompletion(const QString& url,
+                                                 const std::optional<QueryParameters>& parameters,
+                                                 HTTPMethod method, const QString& contentType,
+                                                 const std::optional<QByteArray>& body,
+                                                 ServiceCompletion completion) {
+    const auto request = buildRequest(url, parameters, method, contentType);
+    QNetworkReply* reply = request ? send(*request, method, body) : nullptr;
+    if (!reply) {
+        // Delivered from the event loop, like every other completion, never inside this call.
+        std::optional<KivoServiceError> error =
+            request ? KivoAppsServerServiceHelper::statusError(offlineOutcome())
+                    : KivoServiceError::otherError();
+        QTimer::singleShot(0, m_urlSession, [completion = std::move(completion), error] {
+            if (completion)
+                completion(std::nullopt, error);
+        });
+        return;
+    }
+    QObject::connect(reply, &QNetworkReply::finished, reply,
+                     [reply, reachable = m_reachable, completion = std::move(completion)] {
+                         reply->deleteLater();
+                         const TransportOutcome outcome = outcomeOf(reply, reachable);
+                         auto error = KivoAppsServerServiceHelper::statusError(outcome);
+                         if (completion)
+                             completion(outcome.body, std::move(error));
+                     });
+}
+
+QCoro::Task<ServiceResult<QByteArray>>
+KivoAppsServerAPIManager::runAsync(QString url, std::optional<QueryParameters> parameters, HTTPMethod method,
+                                   QString contentType, std::optional<QByteArray> body) {
+    const auto request = buildRequest(url, parameters, method, contentType);
+    if (!request)
+        co_return KivoServiceError::otherError();
+    QNetworkReply* reply = send(*request, method, body);
+    if (!reply)
+        co_return KivoAppsServerServiceHelper::asyncResult(offlineOutcome());
+    const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owner(
+        reply, [](QNetworkReply* r) { r->deleteLater(); });
+    const auto reachable = m_reachable;
+    co_await reply;
+    co_return KivoAppsServerServiceHelper::asyncResult(outcomeOf(reply, reachable));
+}
+
+void KivoAppsServerAPIManager::get(const QString& url, const std::optional<QueryParameters>& parameters,
+                                   ServiceCompletion completion) {
+    runWithCompletion(url, parameters, HTTPMethod::get, QStringLiteral("application/json"), std::nullopt,
+                      std::move(completion));
+}
+
+void KivoAppsServerAPIManager::put(const QString& url, const std::optional<QByteArray>& body,
+                                   const std::optional<QueryParameters>& parameters,
+                                   ServiceCompletion completion) {
+    runWithCompletion(url, parameters, HTTPMethod::put, QStringLiteral("application/json"), body,
+                      std::move(completion));
+}
+
+void KivoAppsServerAPIManager::post(const QString& url, const std::optional<QByteArray>& body,
+                                    const std::optional<QueryParameters>& parameters,
+                                    const QString& contentType, ServiceCompletion completion) {
+    runWithCompletion(url, parameters, HTTPMethod::post, contentType, body, std::move(completion));
+}
+
+void KivoAppsServerAPIManager::del(const QString& url, const std::optional<QByteArray>& body,
+                                   const std::optional<QueryParameters>& parameters,
+                                   ServiceCompletion completion) {
+    runWithCompletion(url, parameters, HTTPMethod::del, QStringLiteral("application/json"), body,
+                      std::move(completion));
+}
+
+QCoro::Task<ServiceResult<QByteArray>>
+KivoAppsServerAPIManager::getAsync(QString url, std::optional<QueryParameters> parameters) {
+    return runAsync(std::move(url), std::move(parameters), HTTPMethod::get,
+                    QStringLiteral("application/json"), std::nullopt);
+}
+
+QCoro::Task<ServiceResult<QByteArray>>
+KivoAppsServerAPIManager::postAsync(QString url, std::optional<QByteArray> body,
+                                    std::optional<QueryParameters> parameters, QString contentType) {
+    return runAsync(std::move(url), std::move(parameters), HTTPMethod::post, std::move(contentType),
+                    std::move(body));
+}
+
+} // namespace kivo

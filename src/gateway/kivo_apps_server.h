@@ -1,0 +1,137 @@
+#pragma once
+// The gateway client: builds one HTTPS request per call with the fixed header set, sends it through the
+// process's QNetworkAccessManager and maps the outcome to a body or a KivoServiceError. No retries, no
+// queue, nothing about weather.
+
+#include "gateway/kivo_apps_server_service.h"
+
+#include <QNetworkRequest>
+#include <QSslConfiguration>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <optional>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace kivo {
+
+enum class HTTPMethod { get, put, post, del };
+QString rawValue(HTTPMethod method);                                  // "GET", "PUT", "POST", "DELETE"
+std::optional<HTTPMethod> httpMethodFromRawValue(const QString& raw); // exact texts only
+
+enum class SortCriteria { creationDate };
+QString rawValue(SortCriteria criteria); // "createdAt"
+enum class SortDirection { ascending, descending };
+QString rawValue(SortDirection direction); // "ASC", "DESC"
+
+namespace KivoServiceStatusCode {
+inline constexpr int success = 200;
+inline constexpr int badRequest = 400;
+inline constexpr int unauthorised = 401;
+inline constexpr int notFound = 404;
+} // namespace KivoServiceStatusCode
+
+using HeaderMap = std::map<QString, QString>;
+
+// Owner of the process-wide header provider. The provider is called once for every request built, on
+// the thread that builds it, so its values are always current. Setting and reading are thread-safe.
+class KivoAppsServer {
+public:
+    using HeaderProvider = std::function<std::optional<HeaderMap>()>;
+
+    KivoAppsServer() = delete;
+    // An empty function removes the provider.
+    static void setHeaderProvider(HeaderProvider provider);
+    // The provider's headers for a request being built now; nothing when no provider is installed.
+    static std::optional<HeaderMap> providedHeaders();
+};
+
+inline constexpr std::chrono::milliseconds kDefaultRequestTimeout{60'000};
+
+// What a transport failure meant, once the reply has finished.
+struct TransportOutcome {
+    std::optional<int> status;      // the HTTP status, when an answer arrived
+    std::optional<QByteArray> body; // the complete body of an answer that arrived whole
+    bool failed = false;            // the transfer failed (no answer, or the answer was cut off)
+    bool offline = false;           // ... because the device has no network
+};
+
+class KivoAppsServerServiceHelper {
+public:
+    KivoAppsServerServiceHelper() = delete;
+
+    // The request for an absolute URL with the parameters as query, the method, "accept" and
+    // "Content-Type" and then the provider's headers (which win on a repeated name). Nothing when the URL
+    // does not parse or is not absolute.
+    static std::optional<QNetworkRequest>
+    makeRequest(const QString& url, const std::optional<QueryParameters>& parameters, HTTPMethod method,
+                const QString& contentType, std::chrono::milliseconds timeout = kDefaultRequestTimeout);
+
+    // The completion operations' mapping: 400/401/404 first, then an offline failure; other transport
+    // failures report no error (the caller finds no body).
+    static std::optional<KivoServiceError> statusError(const TransportOutcome& outcome);
+    // The awaited operations' mapping: transport failure → noInternetError or otherError, then
+    // 404/401/400 (carrying the body), else the body.
+    static ServiceResult<QByteArray> asyncResult(const TransportOutcome& outcome);
+};
+
+// Whether the device has a network to reach a non-local host with: a default route over IPv4 or IPv6.
+// Read afresh at every call (route changes show at once).
+bool hasDefaultRoute();
+
+class KivoAppsServerAPIManager : public KivoAppsServerServiceProtocol {
+public:
+    // urlSession is the process's loader and must outlive this object; requests run on its thread and
+    // completions are delivered there, from its event loop.
+    explicit KivoAppsServerAPIManager(QNetworkAccessManager* urlSession);
+    ~KivoAppsServerAPIManager() override;
+
+    // Certificates are always verified; this adds the PEM certificates of a file to the trusted ones
+    // (for a gateway with its own CA). Returns false, changing nothing, when the file yields none.
+    bool addTrustedCaFile(const QString& path);
+    // Inactivity time-out of each request; 60 seconds unless changed.
+    void setRequestTimeout(std::chrono::milliseconds timeout);
+    // The offline test; hasDefaultRoute unless replaced (tests replace it).
+    void setNetworkReachability(std::function<bool()> reachable);
+
+    QNetworkAccessManager* urlSession() const { return m_urlSession; }
+
+    void get(const QString& url, const std::optional<QueryParameters>& parameters,
+             ServiceCompletion completion) override;
+    void put(const QString& url, const std::optional<QByteArray>& body,
+             const std::optional<QueryParameters>& parameters, ServiceCompletion completion) override;
+    void post(const QString& url, const std::optional<QByteArray>& body,
+              const std::optional<QueryParameters>& parameters, const QString& contentType,
+              ServiceCompletion completion) override;
+    void del(const QString& url, const std::optional<QByteArray>& body,
+             const std::optional<QueryParameters>& parameters, ServiceCompletion completion) override;
+
+    QCoro::Task<ServiceResult<QByteArray>> getAsync(QString url,
+                                                    std::optional<QueryParameters> parameters) override;
+    QCoro::Task<ServiceResult<QByteArray>> postAsync(QString url, std::optional<QByteArray> body,
+                                                     std::optional<QueryParameters> parameters,
+                                                     QString contentType) override;
+
+private:
+    std::optional<QNetworkRequest> buildRequest(const QString& url,
+                                                const std::optional<QueryParameters>& parameters,
+                                                HTTPMethod method, const QString& contentType) const;
+    QNetworkReply* send(const QNetworkRequest& request, HTTPMethod method,
+                        const std::optional<QByteArray>& body);
+    void runWithCompletion(const QString& url, const std::optional<QueryParameters>& parameters,
+                           HTTPMethod method, const QString& contentType,
+                           const std::optional<QByteArray>& body, ServiceCompletion completion);
+    QCoro::Task<ServiceResult<QByteArray>> runAsync(QString url, std::optional<QueryParameters> parameters,
+                                                    HTTPMethod method, QString contentType,
+                                                    std::optional<QByteArray> body);
+
+    QNetworkAccessManager* m_urlSession;
+    QSslConfiguration m_ssl;
+    std::chrono::milliseconds m_timeout = kDefaultRequestTimeout;
+    std::function<bool()> m_reachable;
+};
+
+} // namespace kivo

@@ -1,0 +1,323 @@
+#include "gateway_test_support.h"
+
+#include <QTcpServer>
+#include <QtTest>
+
+#include <qcoro/qcorotask.h>
+
+using namespace kivo;
+using namespace kivo::test;
+
+Q_DECLARE_METATYPE(std::optional<KivoServiceError>)
+Q_DECLARE_METATYPE(std::optional<QByteArray>)
+
+namespace {
+
+const QString kPath = QStringLiteral("/v1/thing");
+
+} // namespace
+
+class KivoAppsServerTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestHttpsServer> server;
+    std::unique_ptr<QNetworkAccessManager> session;
+    std::unique_ptr<KivoAppsServerAPIManager> api;
+
+    QString url(const QString& path = kPath) const {
+        return QStringLiteral("https://") + server->host() + path;
+    }
+
+    ServiceResult<QByteArray> await(QCoro::Task<ServiceResult<QByteArray>> task) {
+        return awaitTask(std::move(task));
+    }
+
+private slots:
+    void init() {
+        server = std::make_unique<TestHttpsServer>();
+        QVERIFY2(server->isRunning(), qPrintable(server->errorString()));
+        session = std::make_unique<QNetworkAccessManager>();
+        api = std::make_unique<KivoAppsServerAPIManager>(session.get());
+        QVERIFY(api->addTrustedCaFile(server->caFile()));
+        api->setNetworkReachability([] { return true; });
+    }
+
+    void cleanup() {
+        KivoAppsServer::setHeaderProvider({});
+        api.reset();
+        session->clearConnectionCache();
+        session.reset();
+        server.reset();
+    }
+
+    void statusMapping_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<std::optional<KivoServiceError>>("completionError");
+        QTest::addColumn<std::optional<KivoServiceError>>("asyncError");
+
+        using E = KivoServiceError;
+        const std::optional<E> none;
+        QTest::newRow("200") << 200 << QByteArray(R"({"a":1})") << none << none;
+        QTest::newRow("200 empty") << 200 << QByteArray() << none << none;
+        QTest::newRow("500 html is a success here") << 500 << QByteArray("<html>oops</html>") << none << none;
+        QTest::newRow("503") << 503 << QByteArray("busy") << none << none;
+        QTest::newRow("403 is not mapped") << 403 << QByteArray("no") << none << none;
+        QTest::newRow("400") << 400 << QByteArray(R"({"field":"code"})")
+                             << std::optional(E::validationError())
+                             << std::optional(E::validationError(QByteArray(R"({"field":"code"})")));
+        QTest::newRow("401") << 401 << QByteArray("auth") << std::optional(E::authorisationError())
+                             << std::optional(E::authorisationError());
+        QTest::newRow("404") << 404 << QByteArray("nf") << std::optional(E::notFoundError())
+                             << std::optional(E::notFoundError());
+    }
+    void statusMapping() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(std::optional<KivoServiceError>, completionError);
+        QFETCH(std::optional<KivoServiceError>, asyncError);
+        server->script("GET", kPath, ScriptedResponse(status, body));
+
+        const Completed got = complete([&](auto done) { api->get(url(), std::nullopt, done); });
+        QCOMPARE(got.calls, 1);
+        QVERIFY(!got.calledInsideTheCall);
+        QCOMPARE(got.error, completionError);
+        QCOMPARE(got.body,
+                 std::optional<QByteArray>(body)); // the completion gets the body whatever the status
+
+        const auto result = await(api->getAsync(url(), std::nullopt));
+        if (asyncError) {
+            QVERIFY(!result.ok());
+            QCOMPARE(result.error(), *asyncError);
+        } else {
+            QVERIFY(result.ok());
+            QCOMPARE(result.value(), body);
+        }
+
+        // post and postAsync map like get and getAsync.
+        server->script("POST", kPath, ScriptedResponse(status, body));
+        const Completed posted = complete(
+            [&](auto done) { api->post(url(), QByteArray("{}"), std::nullopt, "application/json", done); });
+        QCOMPARE(posted.error, completionError);
+        const auto postResult =
+            await(api->postAsync(url(), QByteArray("{}"), std::nullopt, "application/json"));
+        QCOMPARE(postResult.ok(), !asyncError.has_value());
+    }
+
+    // Failures of the transfer itself: the completion operations report nothing at all, the awaited
+    // ones otherError; none of them is the offline error.
+    void transportFailures_data() {
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("time-out") << "time-out";
+        QTest::newRow("dropped connection") << "dropped";
+        QTest::newRow("refused connection") << "refused";
+        QTest::newRow("untrusted certificate") << "untrusted";
+    }
+    void transportFailures() {
+        QFETCH(QString, failure);
+        QString target = url();
+        if (failure == "time-out") {
+            api->setRequestTimeout(std::chrono::milliseconds(150));
+            server->script("GET", kPath, ScriptedResponse(200, "late").held());
+        } else if (failure == "dropped") {
+            server->script("GET", kPath, ScriptedResponse(200, "cut").dropped());
+        } else if (failure == "refused") {
+            QTcpServer closed;
+            QVERIFY(closed.listen(QHostAddress::LocalHost));
+            target = QStringLiteral("https://127.0.0.1:%1/v1/thing").arg(closed.serverPort());
+            closed.close();
+            // Even a device without a route reaches loopback: a refusal is never "offline".
+            api->setNetworkReachability([] { return false; });
+        } else if (failure == "untrusted") {
+            api = std::make_unique<KivoAppsServerAPIManager>(session.get());
+            api->setNetworkReachability([] { return true; });
+            server->script("GET", kPath, ScriptedResponse(200, "secret"));
+        }
+
+        const Completed got = complete([&](auto done) { api->get(target, std::nullopt, done); });
+        QCOMPARE(got.calls, 1);
+        QVERIFY(!got.calledInsideTheCall);
+        QCOMPARE(got.error, std::nullopt);
+        QCOMPARE(got.body, std::nullopt);
+
+        const auto result = await(api->getAsync(target, std::nullopt));
+        QVERIFY(!result.ok());
+        QCOMPARE(result.error(), KivoServiceError::otherError());
+        server->releaseHeld();
+    }
+
+    void offlineDeviceGetsNoInternetErrorFromBothKinds() {
+        api->setNetworkReachability([] { return false; });
+        const QString remote = QStringLiteral("https://gateway.invalid/v1/thing");
+        const Completed got = complete([&](auto done) { api->get(remote, std::nullopt, done); });
+        QCOMPARE(got.calls, 1);
+        QVERIFY(!got.calledInsideTheCall);
+        QCOMPARE(got.error, KivoServiceError::noInternetError());
+        QCOMPARE(got.body, std::nullopt);
+        const Completed deleted =
+            complete([&](auto done) { api->del(remote, std::nullopt, std::nullopt, done); });
+        QCOMPARE(deleted.error, KivoServiceError::noInternetError());
+
+        const auto result = await(api->getAsync(remote, std::nullopt));
+        QVERIFY(!result.ok());
+        QCOMPARE(result.error(), KivoServiceError::noInternetError());
+    }
+
+    void unformableUrlIsOtherError_data() {
+        QTest::addColumn<QString>("url");
+        QTest::newRow("empty") << "";
+        QTest::newRow("relative") << "v1/thing";
+        QTest::newRow("bad port") << "https://host:99999999/x";
+        QTest::newRow("space in host") << "https://bad host/x";
+    }
+    void unformableUrlIsOtherError() {
+        QFETCH(QString, url);
+        const Completed got = complete([&](auto done) { api->get(url, std::nullopt, done); });
+        QCOMPARE(got.calls, 1);
+        QVERIFY(!got.calledInsideTheCall);
+        QCOMPARE(got.error, KivoServiceError::otherError());
+        QCOMPARE(got.body, std::nullopt);
+        const auto result = await(api->getAsync(url, std::nullopt));
+        QVERIFY(!result.ok());
+        QCOMPARE(result.error(), KivoServiceError::otherError());
+        QVERIFY(server->requests().empty());
+    }
+
+    void headersWithoutProvider() {
+        server->script("GET", kPath, ScriptedResponse(200, "{}"));
+        complete([&](auto done) { api->get(url(), std::nullopt, done); });
+        const auto requests = server->requests();
+        QCOMPARE(requests.size(), 1u);
+        QCOMPARE(requests[0].header("accept"), QByteArray("application/json"));
+        QCOMPARE(requests[0].header("content-type"), QByteArray("application/json"));
+        QVERIFY(!requests[0].hasHeader("kivo-user-id"));
+        QVERIFY(!requests[0].hasHeader("x-schema-version"));
+    }
+
+    void providerHeadersAreAppliedLastAndReadPerRequest() {
+        int calls = 0;
+        KivoAppsServer::setHeaderProvider([&calls]() -> std::optional<HeaderMap> {
+            ++calls;
+            return HeaderMap{{"X-Schema-Version", "2"},
+                             {"Kivo-User-Id", QStringLiteral("user-%1").arg(calls)},
+                             {"content-type", "application/x-provider"},
+                             {"Accept", "text/plain"}};
+        });
+        server->script("POST", kPath, ScriptedResponse(200, "{}"));
+        complete([&](auto done) { api->post(url(), QByteArray("x"), std::nullopt, "text/csv", done); });
+        QVERIFY(await(api->postAsync(url(), QByteArray("y"), std::nullopt, "text/csv")).ok());
+
+        const auto requests = server->requests();
+        QCOMPARE(requests.size(), 2u);
+        QCOMPARE(calls, 2);
+        for (int i = 0; i < 2; ++i) {
+            const auto& r = requests[i];
+            QCOMPARE(r.headerValues("content-type"), QList<QByteArray>{"application/x-provider"});
+            QCOMPARE(r.headerValues("accept"), QList<QByteArray>{"text/plain"});
+            QCOMPARE(r.header("x-schema-version"), QByteArray("2"));
+            QCOMPARE(r.header("kivo-user-id"), QByteArray("user-") + QByteArray::number(i + 1));
+        }
+
+        // A provider that answers nothing adds nothing; removing it stops the calls.
+        KivoAppsServer::setHeaderProvider([&calls]() -> std::optional<HeaderMap> {
+            ++calls;
+            return std::nullopt;
+        });
+        server->clearRequests();
+        complete([&](auto done) { api->post(url(), QByteArray("x"), std::nullopt, "text/csv", done); });
+        QCOMPARE(server->requests()[0].header("content-type"), QByteArray("text/csv"));
+        QCOMPARE(calls, 3);
+        KivoAppsServer::setHeaderProvider({});
+        complete([&](auto done) { api->post(url(), QByteArray("x"), std::nullopt, "text/csv", done); });
+        QCOMPARE(calls, 3);
+    }
+
+    void queryEncoding_data() {
+        QTest::addColumn<QueryParameters>("parameters");
+        QTest::addColumn<QByteArray>("expectedTarget");
+        QTest::newRow("none") << QueryParameters{} << QByteArray("/v1/thing");
+        QTest::newRow("empty value stays an item")
+            << QueryParameters{{"idfv", ""}, {"provider", "accuweather"}}
+            << QByteArray("/v1/thing?idfv=&provider=accuweather");
+        QTest::newRow("query-legal characters pass")
+            << QueryParameters{{"latLong", "37.7749:-122.4194"}, {"k", "a+b/c@"}}
+            << QByteArray("/v1/thing?k=a+b/c@&latLong=37.7749:-122.4194");
+        QTest::newRow("question mark is encoded")
+            << QueryParameters{{"k", "why?"}, {"l", "1"}} << QByteArray("/v1/thing?k=why%3F&l=1");
+        QTest::newRow("delimiters and spaces are encoded")
+            << QueryParameters{{"keyword", "a&b=c#d e%"}}
+            << QByteArray("/v1/thing?keyword=a%26b%3Dc%23d%20e%25");
+        QTest::newRow("non-ASCII as UTF-8") << QueryParameters{{"keyword", QStringLiteral("Zürich")}}
+                                            << QByteArray("/v1/thing?keyword=Z%C3%BCrich");
+    }
+    void queryEncoding() {
+        QFETCH(QueryParameters, parameters);
+        QFETCH(QByteArray, expectedTarget);
+        server->script("GET", kPath, ScriptedResponse(200, "{}"));
+        QVERIFY(await(api->getAsync(url(), parameters)).ok());
+        const auto requests = server->requests();
+        QCOMPARE(requests.size(), 1u);
+        QCOMPARE(requests[0].target, expectedTarget);
+        QList<QPair<QString, QString>> expected;
+        for (const auto& [name, value] : parameters)
+            expected.append({name, value});
+        QCOMPARE(requests[0].sortedQuery(), expected);
+    }
+
+    void methodsAndBodies() {
+        server->setFallback(ScriptedResponse(200, "ok"));
+        complete([&](auto done) { api->put(url(), QByteArray("put-body"), std::nullopt, done); });
+        complete([&](auto done) { api->del(url(), std::nullopt, std::nullopt, done); });
+        complete([&](auto done) { api->del(url(), QByteArray("del-body"), std::nullopt, done); });
+        complete([&](auto done) { api->post(url(), std::nullopt, std::nullopt, "application/json", done); });
+        const auto requests = server->requests();
+        QCOMPARE(requests.size(), 4u);
+        QCOMPARE(requests[0].method, QByteArray("PUT"));
+        QCOMPARE(requests[0].body, QByteArray("put-body"));
+        QCOMPARE(requests[0].header("content-type"), QByteArray("application/json"));
+        QCOMPARE(requests[1].method, QByteArray("DELETE"));
+        QCOMPARE(requests[1].body, QByteArray());
+        QCOMPARE(requests[2].method, QByteArray("DELETE"));
+        QCOMPARE(requests[2].body, QByteArray("del-body"));
+        QCOMPARE(requests[3].method, QByteArray("POST"));
+        QCOMPARE(requests[3].body, QByteArray());
+    }
+
+    void concurrentRequestsCompleteIndependently() {
+        server->script("GET", "/slow", ScriptedResponse(200, "slow").held());
+        server->script("GET", "/fast", ScriptedResponse(200, "fast"));
+        std::vector<QByteArray> order;
+        QEventLoop loop;
+        api->get(url("/slow"), std::nullopt, [&](auto body, auto) {
+            order.push_back(body.value_or("-"));
+            loop.quit();
+        });
+        api->get(url("/fast"), std::nullopt, [&](auto body, auto) {
+            order.push_back(body.value_or("-"));
+            server->releaseHeld();
+        });
+        QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+        loop.exec();
+        QCOMPARE(order, (std::vector<QByteArray>{"fast", "slow"}));
+    }
+
+    void rawValues() {
+        QCOMPARE(rawValue(HTTPMethod::get), "GET");
+        QCOMPARE(rawValue(HTTPMethod::del), "DELETE");
+        QCOMPARE(httpMethodFromRawValue("PUT"), std::optional(HTTPMethod::put));
+        QCOMPARE(httpMethodFromRawValue("POST"), std::optional(HTTPMethod::post));
+        QCOMPARE(httpMethodFromRawValue("get"), std::nullopt);
+        QCOMPARE(httpMethodFromRawValue("PATCH"), std::nullopt);
+        QCOMPARE(rawValue(SortCriteria::creationDate), "createdAt");
+        QCOMPARE(rawValue(SortDirection::ascending), "ASC");
+        QCOMPARE(rawValue(SortDirection::descending), "DESC");
+    }
+
+    void caFileWithoutCertificatesIsRejected() {
+        QVERIFY(!api->addTrustedCaFile(QStringLiteral("/nonexistent/ca.pem")));
+        QVERIFY(!api->addTrustedCaFile(QStringLiteral(KIVO_FIXTURES)));
+    }
+};
+
+QTEST_GUILESS_MAIN(KivoAppsServerTest)
+#include "kivo_apps_server_test.moc"

@@ -1,0 +1,118 @@
+#pragma once
+// A scripted HTTPS server on 127.0.0.1 for tests that exercise the real network client. It listens on a
+// free port with a self-signed certificate generated for this instance (openssl CLI, temporary folder),
+// answers each route from a script (status, body, delay, held or dropped connection) and records every
+// request with its headers, query and body.
+//
+//   kivo::test::TestHttpsServer server;
+//   QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
+//   server.script("GET", "/v1/weather/location/info", kivo::test::ScriptedResponse(200, json));
+//   ... point the client at server.host() and trust server.caFile() ...
+//   QCOMPARE(server.requests().size(), 1);
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <chrono>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace kivo::test {
+
+struct ScriptedResponse {
+    ScriptedResponse(int status = 200, QByteArray body = {}, QByteArray contentType = "application/json")
+        : status(status)
+        , body(std::move(body))
+        , contentType(std::move(contentType)) {}
+
+    int status;
+    QByteArray body;
+    QByteArray contentType;
+    QList<QPair<QByteArray, QByteArray>> headers; // extra response headers
+    // Wait this long (on the server's thread) before answering.
+    std::chrono::milliseconds delay{0};
+    // Never answer: the request stays open until releaseHeld() or the server stops. For time-out tests.
+    bool hold = false;
+    // Send the status line and headers, then close the connection before the announced body.
+    bool dropConnection = false;
+
+    // Chainable variations: ScriptedResponse(200, body).delayed(50ms), ScriptedResponse().held().
+    ScriptedResponse delayed(std::chrono::milliseconds d) const {
+        auto r = *this;
+        r.delay = d;
+        return r;
+    }
+    ScriptedResponse held() const {
+        auto r = *this;
+        r.hold = true;
+        return r;
+    }
+    ScriptedResponse dropped() const {
+        auto r = *this;
+        r.dropConnection = true;
+        return r;
+    }
+    ScriptedResponse withHeader(QByteArray name, QByteArray value) const {
+        auto r = *this;
+        r.headers.append({std::move(name), std::move(value)});
+        return r;
+    }
+};
+
+struct RecordedRequest {
+    QByteArray method;
+    QString path;                                 // decoded path, without the query
+    QByteArray target;                            // the request target exactly as sent (path and query)
+    QList<QPair<QString, QString>> query;         // decoded query items in the order sent
+    QList<QPair<QByteArray, QByteArray>> headers; // names in lower case, in the order received
+    QByteArray body;
+
+    // The first value of a header (name compared without case), or a null QByteArray.
+    QByteArray header(const QByteArray& name) const;
+    bool hasHeader(const QByteArray& name) const;
+    // Every value of a header, in order.
+    QList<QByteArray> headerValues(const QByteArray& name) const;
+    // The query as a sorted name → value list, for comparisons that ignore order.
+    QList<QPair<QString, QString>> sortedQuery() const;
+    QString queryValue(const QString& name) const;
+    bool hasQueryItem(const QString& name) const;
+};
+
+class TestHttpsServer {
+public:
+    TestHttpsServer();
+    ~TestHttpsServer(); // stops the server
+    TestHttpsServer(const TestHttpsServer&) = delete;
+    TestHttpsServer& operator=(const TestHttpsServer&) = delete;
+
+    bool isRunning() const;
+    QString errorString() const;
+
+    int port() const;
+    QString host() const;   // "127.0.0.1:PORT"
+    QString caFile() const; // the server's certificate (PEM), to add to the client's trusted CAs
+
+    // Answers for METHOD PATH (PATH without query). Responses are used in order; the last one repeats.
+    void script(const QByteArray& method, const QString& path, ScriptedResponse response);
+    void script(const QByteArray& method, const QString& path, std::vector<ScriptedResponse> responses);
+    // The answer for requests no script matches; 404 with an empty body unless set.
+    void setFallback(ScriptedResponse response);
+    void clearScripts();
+
+    std::vector<RecordedRequest> requests() const;
+    std::vector<RecordedRequest> requests(const QByteArray& method, const QString& path) const;
+    void clearRequests();
+
+    // Lets every held request finish (they answer with their scripted status and body).
+    void releaseHeld();
+    void stop();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace kivo::test
