@@ -1,0 +1,243 @@
+#include "weather_api_manager.h"
+
+#include "platform/locale_facts.h"
+
+#include <QTimer>
+#include <QUrl>
+
+#include <coroutine>
+#include <mutex>
+
+namespace kivo {
+namespace {
+
+const QString kProvider = QStringLiteral("accuweather");
+const QString kJson = QStringLiteral("application/json");
+
+template <class T> JsonResult<T> decodeBody(const QByteArray& body) {
+    return decodeJson<T>(std::string_view(body.constData(), static_cast<std::size_t>(body.size())));
+}
+
+// Turns the info request's completion into an awaitable value. The gateway client promises one
+// completion, but the holder is one-shot anyway: a second completion finds it spent and does nothing.
+class InfoContinuation {
+public:
+    void resume(ServiceResult<WeatherDataDTO> result) {
+        std::coroutine_handle<> waiter;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_result)
+                return;
+            m_result.emplace(std::move(result));
+            waiter = std::exchange(m_waiter, {});
+        }
+        if (waiter)
+            waiter.resume();
+    }
+
+    struct Awaiter {
+        std::shared_ptr<InfoContinuation> state;
+        bool await_ready() const {
+            std::lock_guard lock(state->m_mutex);
+            return state->m_result.has_value();
+        }
+        bool await_suspend(std::coroutine_handle<> handle) const {
+            std::lock_guard lock(state->m_mutex);
+            if (state->m_result)
+                return false;
+            state->m_waiter = handle;
+            return true;
+        }
+        ServiceResult<WeatherDataDTO> await_resume() const { return std::move(*state->m_result); }
+    };
+
+private:
+    std::mutex m_mutex;
+    std::optional<ServiceResult<WeatherDataDTO>> m_result;
+    std::coroutine_handle<> m_waiter;
+};
+
+bool isSingleSegment(const QString& id) {
+    return !id.isEmpty() && id != QLatin1String(".") && id != QLatin1String("..");
+}
+
+} // namespace
+
+WeatherAPIManager::WeatherAPIManager(std::shared_ptr<WeatherServicesDataSourcable> services,
+                                     std::shared_ptr<KeyValueStorageProtocol> storage,
+                                     GatewayEndpoint endpoint, VendorIdProvider vendorId)
+    : m_services(std::move(services))
+    , m_storage(std::move(storage))
+    , m_vendorId(std::move(vendorId))
+    , m_prefix(QStringLiteral("https://") + endpoint.host + QStringLiteral("/aa_service=server7/aa_apikey=") +
+               endpoint.apiKey + QStringLiteral("/v1/"))
+    , m_locationBase(m_prefix + QStringLiteral("weather/location")) {}
+
+QString WeatherAPIManager::metricText() const {
+    const bool metric = m_storage ? m_storage->unitSystem() == DeviceUnitSystem::metric
+                                  : platform::localeFacts().usesMetricSystem;
+    return metric ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+QueryParameters WeatherAPIManager::locationParameters() const {
+    return {{QStringLiteral("idfv"), m_vendorId ? m_vendorId() : QString()},
+            {QStringLiteral("provider"), kProvider}};
+}
+
+QCoro::Task<ServiceResult<WeatherDataDTO>>
+WeatherAPIManager::weatherInformation(QString code, WeatherDataType type, std::optional<QString> language) {
+    QueryParameters parameters{
+        {QStringLiteral("idfv"), m_vendorId ? m_vendorId() : QString()},
+        {QStringLiteral("provider"), kProvider},
+        {QStringLiteral("codeType"), type == WeatherDataType::specificLocation
+                                         ? QStringLiteral("provider")
+                                         : QStringLiteral("countryCode")},
+        {QStringLiteral("code"), code},
+    };
+    if (language)
+        parameters[QStringLiteral("language")] = *language;
+
+    auto continuation = std::make_shared<InfoContinuation>();
+    m_services->apiManager().get(
+        m_locationBase + QStringLiteral("/info"), parameters,
+        [continuation](std::optional<QByteArray> body, std::optional<KivoServiceError> error) {
+            if (error)
+                return continuation->resume(std::move(*error));
+            if (!body)
+                return continuation->resume(KivoServiceError::corruptedDataError());
+            auto decoded = decodeBody<WeatherDataDTO>(*body);
+            if (!decoded)
+                return continuation->resume(KivoServiceError::corruptedDataError());
+            continuation->resume(std::move(decoded).value());
+        });
+    // A named awaiter: g++ 12 destroys a braced temporary awaited in place twice.
+    InfoContinuation::Awaiter awaiter{continuation};
+    auto result = co_await awaiter;
+    co_return result;
+}
+
+template <class T>
+QCoro::Task<DocumentResult<T>> WeatherAPIManager::getDocument(QString url, QueryParameters parameters) {
+    auto request = m_services->apiManager().getAsync(std::move(url), std::move(parameters));
+    const auto body = co_await std::move(request);
+    if (!body)
+        co_return RequestError(body.error());
+    auto decoded = decodeBody<T>(body.value());
+    if (!decoded)
+        co_return RequestError(decoded.error());
+    co_return std::move(decoded).value();
+}
+
+QCoro::Task<DocumentResult<DailyItemForecast>>
+WeatherAPIManager::dailyForecast(QString code, int days, std::optional<QString> language) {
+    QueryParameters parameters{
+        {QStringLiteral("idfv"), m_vendorId ? m_vendorId() : QString()},
+        {QStringLiteral("codeType"), kProvider.toUpper()},
+        {QStringLiteral("code"), code},
+        {QStringLiteral("days"), QString::number(days)},
+        {QStringLiteral("metric"), metricText()},
+    };
+    if (language)
+        parameters[QStringLiteral("language")] = *language;
+    return getDocument<DailyItemForecast>(m_prefix + QStringLiteral("weather/forecast/daily"),
+                                          std::move(parameters));
+}
+
+QCoro::Task<DocumentResult<HourlyItemForecast>>
+WeatherAPIManager::hourlyForecast(QString code, int hours, std::optional<QString> language) {
+    QueryParameters parameters{
+        {QStringLiteral("idfv"), m_vendorId ? m_vendorId() : QString()},
+        {QStringLiteral("codeType"), kProvider.toUpper()},
+        {QStringLiteral("code"), code},
+        {QStringLiteral("hours"), QString::number(hours)},
+        {QStringLiteral("metric"), metricText()},
+    };
+    if (language)
+        parameters[QStringLiteral("language")] = *language;
+    return getDocument<HourlyItemForecast>(m_prefix + QStringLiteral("weather/forecast/hourly"),
+                                           std::move(parameters));
+}
+
+QCoro::Task<DocumentResult<LocationList>> WeatherAPIManager::searchLocations(QString keyword) {
+    auto parameters = locationParameters();
+    parameters[QStringLiteral("keyword")] = keyword;
+    return getDocument<LocationList>(m_locationBase + QStringLiteral("/search"), std::move(parameters));
+}
+
+void WeatherAPIManager::locationForCoordinates(const QString& latitude, const QString& longitude,
+                                               LocationCompletion completion) {
+    auto parameters = locationParameters();
+    parameters[QStringLiteral("latLong")] = latitude + QLatin1Char(':') + longitude;
+    m_services->apiManager().get(
+        m_locationBase + QStringLiteral("/coordinates/search"), parameters,
+        [completion = std::move(completion)](std::optional<QByteArray> body,
+                                             std::optional<KivoServiceError> error) {
+            if (!completion)
+                return;
+            if (error)
+                return completion(std::nullopt, std::move(error));
+            auto decoded = body ? decodeBody<Location>(*body).toOptional() : std::nullopt;
+            if (!decoded)
+                return completion(std::nullopt, KivoServiceError::corruptedDataError());
+            completion(std::move(decoded), std::nullopt);
+        });
+}
+
+void WeatherAPIManager::savedLocations(int page, LocationListCompletion completion) {
+    auto parameters = locationParameters();
+    parameters[QStringLiteral("page")] = QString::number(page);
+    parameters[QStringLiteral("pageSize")] = QString::number(kSavedLocationsPageSize);
+    parameters[QStringLiteral("sortDirection")] = QStringLiteral("DESC");
+    parameters[QStringLiteral("sortBy")] = QStringLiteral("createdAt");
+    m_services->apiManager().get(m_locationBase, parameters,
+                                 [completion = std::move(completion)](std::optional<QByteArray> body,
+                                                                      std::optional<KivoServiceError> error) {
+                                     if (!completion)
+                                         return;
+                                     if (error)
+                                         return completion(std::move(*error));
+                                     auto decoded =
+                                         body ? decodeBody<LocationList>(*body).toOptional() : std::nullopt;
+                                     if (!decoded)
+                                         return completion(KivoServiceError::corruptedDataError());
+                                     completion(std::move(*decoded));
+                                 });
+}
+
+void WeatherAPIManager::addLocation(const Location& location, SuccessCompletion completion) {
+    const std::string json = encodeJson(location);
+    m_services->apiManager().post(m_locationBase, QByteArray::fromStdString(json), locationParameters(),
+                                  kJson,
+                                  [completion = std::move(completion)](
+                                      std::optional<QByteArray> body, std::optional<KivoServiceError> error) {
+                                      if (completion)
+                                          completion(!error && body.has_value());
+                                  });
+}
+
+std::optional<QString> WeatherAPIManager::deleteUrl(const QString& id) const {
+    if (!isSingleSegment(id))
+        return std::nullopt;
+    // Every byte outside the unreserved set is encoded, so "/", "?", "#" and "%" stay inside the segment.
+    return m_locationBase + QLatin1Char('/') + QString::fromLatin1(QUrl::toPercentEncoding(id));
+}
+
+void WeatherAPIManager::deleteLocation(const QString& id, SuccessCompletion completion) {
+    const auto url = deleteUrl(id);
+    if (!url) {
+        // Reported from the event loop like every answer, never inside this call.
+        QTimer::singleShot(0, [completion = std::move(completion)] {
+            if (completion)
+                completion(false);
+        });
+        return;
+    }
+    m_services->apiManager().del(*url, std::nullopt, locationParameters(),
+                                 [completion = std::move(completion)](std::optional<QByteArray> body,
+                                                                      std::optional<KivoServiceError> error) {
+                                     if (completion)
+                                         completion(!error && body.has_value());
+                                 });
+}
+
+} // namespace kivo

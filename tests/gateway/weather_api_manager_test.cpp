@@ -1,0 +1,485 @@
+#include "gateway/weather_api_manager.h"
+#include "gateway_test_support.h"
+#include "platform/locale_facts.h"
+#include "platform/sqlite_defaults_store.h"
+#include "repo/key_value_storage.h"
+
+#include <QtTest>
+
+Q_DECLARE_METATYPE(kivo::test::ScriptedResponse)
+Q_DECLARE_METATYPE(std::optional<kivo::KivoServiceError>)
+Q_DECLARE_METATYPE(std::optional<bool>)
+
+using namespace kivo;
+using namespace kivo::test;
+
+namespace {
+
+const QString kKey = QStringLiteral("H4TQ7ZKM2XPB9WDC6RJF8NVG");
+const QString kPrefix = QStringLiteral("/aa_service=server7/aa_apikey=H4TQ7ZKM2XPB9WDC6RJF8NVG/v1/");
+const QString kLocation = kPrefix + QStringLiteral("weather/location");
+const QString kVendor = QStringLiteral("E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
+
+using Query = QList<QPair<QString, QString>>;
+
+Query sorted(Query query) {
+    std::sort(query.begin(), query.end());
+    return query;
+}
+
+Location sampleLocation() {
+    Location location;
+    location.locationName = "San Francisco";
+    location.code = "347629";
+    location.provider = "accuweather";
+    location.locationType = "city";
+    location.id = "66a1";
+    return location;
+}
+
+QByteArray json(const auto& record) {
+    return QByteArray::fromStdString(encodeJson(record));
+}
+
+WeatherDataDTO sampleInfo() {
+    WeatherDataDTO info;
+    info.expires = "2026-12-13T15:00:00.000+0000";
+    info.locationName = "San Francisco";
+    return info;
+}
+
+DailyItemForecast sampleDaily() {
+    DailyItemForecast daily;
+    daily.source = "accuweather";
+    daily.expires = "2026-12-13T15:00:00.000+0000";
+    return daily;
+}
+
+// A gateway client that answers the completion operations from a script, to drive the facade's own
+// rules where the network cannot: a completion that arrives twice.
+class TwiceCompletingService final : public KivoAppsServerServiceProtocol {
+public:
+    void get(const QString&, const std::optional<QueryParameters>&, ServiceCompletion completion) override {
+        QTimer::singleShot(0, [completion] {
+            completion(json(sampleInfo()), std::nullopt);
+            completion(std::nullopt, KivoServiceError::notFoundError());
+        });
+    }
+    void put(const QString&, const std::optional<QByteArray>&, const std::optional<QueryParameters>&,
+             ServiceCompletion) override {}
+    void post(const QString&, const std::optional<QByteArray>&, const std::optional<QueryParameters>&,
+              const QString&, ServiceCompletion) override {}
+    void del(const QString&, const std::optional<QByteArray>&, const std::optional<QueryParameters>&,
+             ServiceCompletion) override {}
+    QCoro::Task<ServiceResult<QByteArray>> getAsync(QString, std::optional<QueryParameters>) override {
+        co_return KivoServiceError::otherError();
+    }
+    QCoro::Task<ServiceResult<QByteArray>> postAsync(QString, std::optional<QByteArray>,
+                                                     std::optional<QueryParameters>, QString) override {
+        co_return KivoServiceError::otherError();
+    }
+};
+
+} // namespace
+
+class WeatherAPIManagerTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestHttpsServer> server;
+    std::unique_ptr<QNetworkAccessManager> session;
+    std::shared_ptr<KivoAppsServerAPIManager> api;
+    std::shared_ptr<KeyValueStorage> preferences;
+    std::unique_ptr<WeatherAPIManager> weather;
+    QString vendor = kVendor;
+
+    template <class T> T await(QCoro::Task<T> task) { return awaitTask(std::move(task)); }
+
+    std::pair<std::optional<Location>, std::optional<KivoServiceError>> coordinates(const QString& lat,
+                                                                                    const QString& lon) {
+        std::pair<std::optional<Location>, std::optional<KivoServiceError>> answer;
+        runUntilDone([&](auto done) {
+            weather->locationForCoordinates(lat, lon, [&, done](auto location, auto error) {
+                answer = {std::move(location), std::move(error)};
+                done();
+            });
+        });
+        return answer;
+    }
+
+    std::optional<ServiceResult<LocationList>> saved(int page) {
+        std::optional<ServiceResult<LocationList>> answer;
+        runUntilDone([&](auto done) {
+            weather->savedLocations(page, [&, done](ServiceResult<LocationList> result) {
+                answer.emplace(std::move(result));
+                done();
+            });
+        });
+        return answer;
+    }
+
+    bool add(const Location& location) {
+        bool success = false;
+        runUntilDone([&](auto done) {
+            weather->addLocation(location, [&, done](bool ok) {
+                success = ok;
+                done();
+            });
+        });
+        return success;
+    }
+
+    // Also checks that the answer never arrives inside the call.
+    bool remove(const QString& id) {
+        bool success = false;
+        bool inside = true;
+        bool calledInside = false;
+        runUntilDone([&](auto done) {
+            weather->deleteLocation(id, [&, done](bool ok) {
+                success = ok;
+                calledInside = inside;
+                done();
+            });
+            inside = false;
+        });
+        if (calledInside)
+            qWarning("deleteLocation answered inside the call");
+        return success && !calledInside;
+    }
+
+    const RecordedRequest& onlyRequest() {
+        static RecordedRequest last;
+        const auto all = server->requests();
+        if (all.size() != 1)
+            qWarning("expected one request, got %d", int(all.size()));
+        last = all.empty() ? RecordedRequest{} : all.back();
+        return last;
+    }
+
+private slots:
+    void init() {
+        platform::setLocaleFacts(platform::localeFactsFor(QStringLiteral("en_GB")));
+        server = std::make_unique<TestHttpsServer>();
+        QVERIFY2(server->isRunning(), qPrintable(server->errorString()));
+        session = std::make_unique<QNetworkAccessManager>();
+        api = std::make_shared<KivoAppsServerAPIManager>(session.get());
+        QVERIFY(api->addTrustedCaFile(server->caFile()));
+        api->setNetworkReachability([] { return true; });
+        api->setRequestTimeout(std::chrono::milliseconds(200));
+        preferences = std::make_shared<KeyValueStorage>(std::make_shared<platform::MemoryDefaultsStore>());
+        vendor = kVendor;
+        weather = std::make_unique<WeatherAPIManager>(std::make_shared<WeatherServices>(api), preferences,
+                                                      GatewayEndpoint{server->host(), kKey},
+                                                      [this] { return vendor; });
+    }
+
+    void cleanup() {
+        server->releaseHeld();
+        weather.reset();
+        api.reset();
+        session->clearConnectionCache();
+        session.reset();
+        server.reset();
+        platform::setLocaleFacts(std::nullopt);
+    }
+
+    void urlLayout() {
+        QCOMPARE(weather->prefix(), QStringLiteral("https://") + server->host() + kPrefix);
+        QCOMPARE(weather->locationBase(), weather->prefix() + QStringLiteral("weather/location"));
+    }
+
+    // Method, path and the exact set of query items of each of the eight requests.
+    void requests_data() {
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<Query>("query");
+        const Query location{{"idfv", kVendor}, {"provider", "accuweather"}};
+        QTest::newRow("info, place code with language")
+            << "info-specific" << QByteArray("GET") << kLocation + "/info"
+            << (location + Query{{"codeType", "provider"}, {"code", "347629"}, {"language", "fr"}});
+        QTest::newRow("info, country code without language")
+            << "info-default" << QByteArray("GET") << kLocation + "/info"
+            << (location + Query{{"codeType", "countryCode"}, {"code", "US"}});
+        QTest::newRow("daily") << "daily" << QByteArray("GET") << kPrefix + "weather/forecast/daily"
+                               << Query{{"idfv", kVendor}, {"codeType", "ACCUWEATHER"}, {"code", "347629"},
+                                        {"days", "15"},    {"language", "en-GB"},       {"metric", "true"}};
+        QTest::newRow("hourly without language")
+            << "hourly" << QByteArray("GET") << kPrefix + "weather/forecast/hourly"
+            << Query{{"idfv", kVendor},
+                     {"codeType", "ACCUWEATHER"},
+                     {"code", "347629"},
+                     {"hours", "120"},
+                     {"metric", "true"}};
+        QTest::newRow("keyword search") << "search" << QByteArray("GET") << kLocation + "/search"
+                                        << (location + Query{{"keyword", "San Fran & co"}});
+        QTest::newRow("coordinates search")
+            << "coordinates" << QByteArray("GET") << kLocation + "/coordinates/search"
+            << (location + Query{{"latLong", "37.7749:-122.4194"}});
+        QTest::newRow("saved locations, page 2")
+            << "saved" << QByteArray("GET") << kLocation
+            << (location +
+                Query{{"page", "2"}, {"pageSize", "8"}, {"sortDirection", "DESC"}, {"sortBy", "createdAt"}});
+        QTest::newRow("save") << "add" << QByteArray("POST") << kLocation << location;
+        QTest::newRow("delete") << "delete" << QByteArray("DELETE") << kLocation + "/abc" << location;
+        QTest::newRow("empty vendor identifier is sent as an empty item")
+            << "no-vendor" << QByteArray("GET") << kLocation + "/search"
+            << Query{{"idfv", ""}, {"provider", "accuweather"}, {"keyword", "x"}};
+    }
+    void requests() {
+        QFETCH(QString, request);
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(Query, query);
+        server->setFallback(ScriptedResponse(200, "{}"));
+
+        if (request == "info-specific")
+            await(weather->weatherInformation("347629", WeatherDataType::specificLocation,
+                                              QStringLiteral("fr")));
+        else if (request == "info-default")
+            await(weather->weatherInformation("US", WeatherDataType::defaultLocation, std::nullopt));
+        else if (request == "daily")
+            await(weather->dailyForecast("347629", 15, QStringLiteral("en-GB")));
+        else if (request == "hourly")
+            await(weather->hourlyForecast("347629", 120, std::nullopt));
+        else if (request == "search")
+            await(weather->searchLocations("San Fran & co"));
+        else if (request == "coordinates")
+            coordinates(coordinateText(37.7749), coordinateText(-122.4194));
+        else if (request == "saved")
+            saved(2);
+        else if (request == "add")
+            QVERIFY(add(sampleLocation()));
+        else if (request == "delete")
+            QVERIFY(remove("abc"));
+        else if (request == "no-vendor") {
+            vendor.clear();
+            await(weather->searchLocations("x"));
+        }
+
+        const RecordedRequest& sent = onlyRequest();
+        QCOMPARE(sent.method, method);
+        QCOMPARE(sent.path, path);
+        QCOMPARE(sent.sortedQuery(), sorted(query));
+        if (request == "add") {
+            QCOMPARE(sent.header("content-type"), QByteArray("application/json"));
+            QCOMPARE(sent.body, json(sampleLocation()));
+            QCOMPARE(decodeJson<Location>(sent.body.toStdString()).value(), sampleLocation());
+        }
+        if (request == "delete")
+            QCOMPARE(sent.body, QByteArray());
+    }
+
+    void metricFollowsTheUnitPreference_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<std::optional<bool>>("storedMetric");
+        QTest::addColumn<QString>("metric");
+        QTest::newRow("never stored, Celsius device") << "en_GB" << std::optional<bool>() << "true";
+        QTest::newRow("never stored, Fahrenheit device") << "en_US" << std::optional<bool>() << "false";
+        QTest::newRow("stored imperial on a Celsius device") << "fr_FR" << std::optional(false) << "false";
+        QTest::newRow("stored metric on a Fahrenheit device") << "en_US" << std::optional(true) << "true";
+    }
+    void metricFollowsTheUnitPreference() {
+        QFETCH(QString, locale);
+        QFETCH(std::optional<bool>, storedMetric);
+        QFETCH(QString, metric);
+        platform::setLocaleFacts(platform::localeFactsFor(locale));
+        if (storedMetric)
+            preferences->setUnitSystem(*storedMetric ? DeviceUnitSystem::metric : DeviceUnitSystem::imperial);
+        server->setFallback(ScriptedResponse(200, "{}"));
+        await(weather->dailyForecast("1", 15, std::nullopt));
+        await(weather->hourlyForecast("1", 120, std::nullopt));
+        const auto sent = server->requests();
+        QCOMPARE(sent.size(), 2u);
+        QCOMPARE(sent[0].queryValue("metric"), metric);
+        QCOMPARE(sent[1].queryValue("metric"), metric);
+    }
+
+    void infoAnswers_data() {
+        QTest::addColumn<ScriptedResponse>("response");
+        QTest::addColumn<std::optional<KivoServiceError>>("error");
+        using E = KivoServiceError;
+        QTest::newRow("document") << ScriptedResponse(200, json(sampleInfo())) << std::optional<E>();
+        QTest::newRow("500 with a document still decodes")
+            << ScriptedResponse(500, json(sampleInfo())) << std::optional<E>();
+        QTest::newRow("empty body") << ScriptedResponse(200, "") << std::optional(E::corruptedDataError());
+        QTest::newRow("500 html") << ScriptedResponse(500, "<html/>")
+                                  << std::optional(E::corruptedDataError());
+        QTest::newRow("wrong type") << ScriptedResponse(200, R"({"expires":5})")
+                                    << std::optional(E::corruptedDataError());
+        QTest::newRow("400 without payload")
+            << ScriptedResponse(400, "bad") << std::optional(E::validationError());
+        QTest::newRow("401") << ScriptedResponse(401, "") << std::optional(E::authorisationError());
+        QTest::newRow("404") << ScriptedResponse(404, "") << std::optional(E::notFoundError());
+        QTest::newRow("time-out") << ScriptedResponse(200, "{}").held()
+                                  << std::optional(E::corruptedDataError());
+        QTest::newRow("dropped") << ScriptedResponse(200, "{}").dropped()
+                                 << std::optional(E::corruptedDataError());
+    }
+    void infoAnswers() {
+        QFETCH(ScriptedResponse, response);
+        QFETCH(std::optional<KivoServiceError>, error);
+        server->setFallback(response);
+        const auto result =
+            await(weather->weatherInformation("1", WeatherDataType::specificLocation, std::nullopt));
+        if (error) {
+            QVERIFY(!result.ok());
+            QCOMPARE(result.error(), *error);
+        } else {
+            QVERIFY(result.ok());
+            QCOMPARE(result.value(), sampleInfo());
+        }
+    }
+
+    void infoIgnoresASecondCompletion() {
+        WeatherAPIManager twice(std::make_shared<WeatherServices>(std::make_shared<TwiceCompletingService>()),
+                                preferences, GatewayEndpoint{"gateway.test", kKey}, [] { return kVendor; });
+        const auto result =
+            await(twice.weatherInformation("1", WeatherDataType::specificLocation, std::nullopt));
+        QVERIFY(result.ok());
+        QCOMPARE(result.value(), sampleInfo());
+    }
+
+    // The daily request stands for the three awaited document requests (daily, hourly, keyword search),
+    // which share one path; each is also checked for a document and a decoding error.
+    void awaitedDocumentAnswers_data() {
+        QTest::addColumn<ScriptedResponse>("response");
+        QTest::addColumn<QString>("expected"); // "document", "decoding" or the KivoServiceError name
+        QTest::newRow("document") << ScriptedResponse(200, json(sampleDaily())) << "document";
+        QTest::newRow("empty body is a decoding error") << ScriptedResponse(200, "") << "decoding";
+        QTest::newRow("500 html is a decoding error") << ScriptedResponse(500, "<html/>") << "decoding";
+        QTest::newRow("400 carries the body") << ScriptedResponse(400, "why") << "validationError";
+        QTest::newRow("401") << ScriptedResponse(401, "") << "authorisationError";
+        QTest::newRow("404") << ScriptedResponse(404, "") << "notFoundError";
+        QTest::newRow("time-out") << ScriptedResponse(200, "{}").held() << "otherError";
+    }
+    void awaitedDocumentAnswers() {
+        QFETCH(ScriptedResponse, response);
+        QFETCH(QString, expected);
+        server->setFallback(response);
+        const auto daily = await(weather->dailyForecast("1", 15, std::nullopt));
+        if (expected == "document") {
+            QVERIFY(daily.ok());
+            QCOMPARE(daily.value(), sampleDaily());
+        } else if (expected == "decoding") {
+            QVERIFY(!daily.ok());
+            QVERIFY(std::holds_alternative<JsonError>(daily.error()));
+        } else {
+            QVERIFY(!daily.ok());
+            QCOMPARE(describe(daily.error()), expected);
+            if (expected == "validationError")
+                QCOMPARE(std::get<KivoServiceError>(daily.error()), KivoServiceError::validationError("why"));
+        }
+        if (expected == "document" || expected == "decoding") {
+            server->setFallback(
+                ScriptedResponse(200, expected == "document" ? json(HourlyItemForecast{}) : ""));
+            QCOMPARE(await(weather->hourlyForecast("1", 120, std::nullopt)).ok(), expected == "document");
+            server->setFallback(ScriptedResponse(200, expected == "document" ? json(LocationList{}) : ""));
+            QCOMPARE(await(weather->searchLocations("abc")).ok(), expected == "document");
+        }
+    }
+
+    void coordinatesAnswers_data() {
+        QTest::addColumn<ScriptedResponse>("response");
+        QTest::addColumn<bool>("location");
+        QTest::addColumn<std::optional<KivoServiceError>>("error");
+        using E = KivoServiceError;
+        QTest::newRow("place") << ScriptedResponse(200, json(sampleLocation())) << true << std::optional<E>();
+        QTest::newRow("undecodable") << ScriptedResponse(200, "[]") << false
+                                     << std::optional(E::corruptedDataError());
+        QTest::newRow("no body (time-out)")
+            << ScriptedResponse().held() << false << std::optional(E::corruptedDataError());
+        QTest::newRow("401") << ScriptedResponse(401, "{}") << false
+                             << std::optional(E::authorisationError());
+    }
+    void coordinatesAnswers() {
+        QFETCH(ScriptedResponse, response);
+        QFETCH(bool, location);
+        QFETCH(std::optional<KivoServiceError>, error);
+        server->setFallback(response);
+        const auto [place, failure] = coordinates("1", "2");
+        QCOMPARE(place.has_value(), location);
+        if (location)
+            QCOMPARE(*place, sampleLocation());
+        QCOMPARE(failure, error);
+    }
+
+    void savedLocationsAnswers_data() {
+        QTest::addColumn<ScriptedResponse>("response");
+        QTest::addColumn<std::optional<KivoServiceError>>("error");
+        using E = KivoServiceError;
+        LocationList list;
+        list.locationList = std::vector<Location>{sampleLocation()};
+        QTest::newRow("list") << ScriptedResponse(200, json(list)) << std::optional<E>();
+        QTest::newRow("undecodable") << ScriptedResponse(200, "nope")
+                                     << std::optional(E::corruptedDataError());
+        QTest::newRow("no body (dropped)")
+            << ScriptedResponse().dropped() << std::optional(E::corruptedDataError());
+        QTest::newRow("404") << ScriptedResponse(404, "") << std::optional(E::notFoundError());
+    }
+    void savedLocationsAnswers() {
+        QFETCH(ScriptedResponse, response);
+        QFETCH(std::optional<KivoServiceError>, error);
+        server->setFallback(response);
+        const auto result = saved(1);
+        QVERIFY(result.has_value());
+        if (error) {
+            QVERIFY(!result->ok());
+            QCOMPARE(result->error(), *error);
+        } else {
+            QVERIFY(result->ok());
+            QCOMPARE(result->value().locationList->size(), 1u);
+            QCOMPARE(result->value().locationList->front(), sampleLocation());
+        }
+    }
+
+    // Success is "no error and a body", whatever the body holds.
+    void saveAndDeleteSuccess_data() {
+        QTest::addColumn<ScriptedResponse>("response");
+        QTest::addColumn<bool>("success");
+        QTest::newRow("200") << ScriptedResponse(200, "{}") << true;
+        QTest::newRow("201 empty body") << ScriptedResponse(201, "") << true;
+        QTest::newRow("500 counts as success") << ScriptedResponse(500, "boom") << true;
+        QTest::newRow("400") << ScriptedResponse(400, "{}") << false;
+        QTest::newRow("404") << ScriptedResponse(404, "{}") << false;
+        QTest::newRow("time-out") << ScriptedResponse(200, "{}").held() << false;
+    }
+    void saveAndDeleteSuccess() {
+        QFETCH(ScriptedResponse, response);
+        QFETCH(bool, success);
+        server->setFallback(response);
+        QCOMPARE(add(sampleLocation()), success);
+        QCOMPARE(remove("abc"), success);
+    }
+
+    // An id from the gateway is one path segment, whatever it contains.
+    void deleteIdStaysOneSegment_data() {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QByteArray>("target"); // empty: nothing may be sent
+        const QByteArray base = kLocation.toUtf8() + "/";
+        const QByteArray query = "?idfv=" + kVendor.toUtf8() + "&provider=accuweather";
+        QTest::newRow("plain") << "66a1" << base + "66a1" + query;
+        QTest::newRow("slash") << "a/b" << base + "a%2Fb" + query;
+        QTest::newRow("query and fragment") << "x?y#z" << base + "x%3Fy%23z" + query;
+        QTest::newRow("climbing") << "../../admin" << base + "..%2F..%2Fadmin" + query;
+        QTest::newRow("percent and space") << "50% off" << base + "50%25%20off" + query;
+        QTest::newRow("dot-dot") << ".." << QByteArray();
+        QTest::newRow("dot") << "." << QByteArray();
+        QTest::newRow("empty") << "" << QByteArray();
+    }
+    void deleteIdStaysOneSegment() {
+        QFETCH(QString, id);
+        QFETCH(QByteArray, target);
+        server->setFallback(ScriptedResponse(200, "{}"));
+        QCOMPARE(remove(id), !target.isEmpty());
+        const auto sent = server->requests();
+        if (target.isEmpty()) {
+            QVERIFY(sent.empty());
+        } else {
+            QCOMPARE(sent.size(), 1u);
+            QCOMPARE(sent[0].target, target);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(WeatherAPIManagerTest)
+#include "weather_api_manager_test.moc"

@@ -1,0 +1,181 @@
+// Runs kivo-tool's client commands against a scripted gateway on loopback, as a maintainer would.
+
+#include "model/json.h"
+#include "platform/data_directory.h"
+#include "repo/key_value_storage.h"
+#include "support/test_https_server.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kivo;
+using namespace kivo::test;
+
+namespace {
+
+const QString kLocation =
+    QStringLiteral("/aa_service=server7/aa_apikey=H4TQ7ZKM2XPB9WDC6RJF8NVG/v1/weather/location");
+
+struct Run {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Location samplePlace() {
+    Location place;
+    place.locationName = "Lisbon";
+    place.code = "274087";
+    place.provider = "accuweather";
+    place.id = "p-1";
+    return place;
+}
+
+} // namespace
+
+class KivoToolClientTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestHttpsServer> server;
+    std::unique_ptr<QTemporaryDir> data;
+
+    Run tool(QStringList arguments, bool withUser = true) {
+        arguments << "--gateway" << server->host() << "--ca-file" << server->caFile() << "--data-dir"
+                  << data->path();
+        if (withUser)
+            arguments << "--user-id"
+                      << "user-42"
+                      << "--app-id"
+                      << "app-7";
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("KIVO_GATEWAY");
+        env.remove("KIVO_API_KEY");
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(KIVO_TOOL), arguments);
+        Run run;
+        if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+            return run;
+        run.exitCode = process.exitCode();
+        run.out = process.readAllStandardOutput();
+        run.err = process.readAllStandardError();
+        return run;
+    }
+
+private slots:
+    void init() {
+        server = std::make_unique<TestHttpsServer>();
+        QVERIFY2(server->isRunning(), qPrintable(server->errorString()));
+        data = std::make_unique<QTemporaryDir>();
+        QVERIFY(data->isValid());
+    }
+    void cleanup() {
+        server.reset();
+        data.reset();
+    }
+
+    void searchSendsTheAppsHeadersAndPrintsTheList() {
+        LocationList list;
+        list.locationList = std::vector<Location>{samplePlace()};
+        const QByteArray listJson = QByteArray::fromStdString(encodeJson(list));
+        server->script("GET", kLocation + "/search", ScriptedResponse(200, listJson));
+        const Run run = tool({"search", "Lis bon"});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out.trimmed(), listJson);
+
+        const auto sent = server->requests();
+        QCOMPARE(sent.size(), 1u);
+        QCOMPARE(sent[0].queryValue("keyword"), "Lis bon");
+        QCOMPARE(sent[0].header("kivo-user-id"), "user-42");
+        QCOMPARE(sent[0].header("kivo-app-id"), "app-7");
+        QCOMPARE(sent[0].header("x-schema-version"), "2");
+        const QByteArray idfv = sent[0].header("kivo-idfv");
+        QVERIFY2(QRegularExpression("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$")
+                     .match(QString::fromLatin1(idfv))
+                     .hasMatch(),
+                 idfv.constData());
+        QCOMPARE(sent[0].queryValue("idfv").toLatin1(), idfv);
+
+        // The identifier is kept in the data directory: a second run sends the same one.
+        tool({"search", "x"});
+        QCOMPARE(server->requests().back().header("kivo-idfv"), idfv);
+    }
+
+    void withoutUserIdNoHeadersAreInstalled() {
+        server->script("GET", kLocation + "/search", ScriptedResponse(401, ""));
+        const Run run = tool({"search", "x"}, false);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY(run.err.contains("missing Kivo-User-Id"));
+        QVERIFY(run.err.contains("authorisationError"));
+        QVERIFY(!server->requests().front().hasHeader("kivo-user-id"));
+    }
+
+    void locateSendsShortestCoordinates() {
+        server->script("GET", kLocation + "/coordinates/search",
+                       ScriptedResponse(200, QByteArray::fromStdString(encodeJson(samplePlace()))));
+        const Run run = tool({"locate", "38.7223", "-9.1393"});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out.trimmed(), QByteArray::fromStdString(encodeJson(samplePlace())));
+        QCOMPARE(server->requests().front().queryValue("latLong"), "38.7223:-9.1393");
+
+        QCOMPARE(tool({"locate", "91", "0"}).exitCode, 2);
+        QCOMPARE(tool({"locate", "nan", "0"}).exitCode, 2);
+    }
+
+    void placesListAddDelete() {
+        LocationList page;
+        page.locationList = std::vector<Location>{samplePlace()};
+        server->script("GET", kLocation, ScriptedResponse(200, QByteArray::fromStdString(encodeJson(page))));
+        server->script("POST", kLocation, ScriptedResponse(201, "{}"));
+        server->script("DELETE", kLocation + "/p/1", ScriptedResponse(200, "{}"));
+
+        Run run = tool({"places", "list", "--page", "3"});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(server->requests().back().queryValue("page"), "3");
+
+        const QString file = data->filePath("place.json");
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(QByteArray::fromStdString(encodeJson(samplePlace())));
+        out.close();
+        run = tool({"places", "add", file});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(server->requests().back().body, QByteArray::fromStdString(encodeJson(samplePlace())));
+
+        run = tool({"places", "delete", "p/1"});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(server->requests().back().target.left(server->requests().back().target.indexOf('?')),
+                 (kLocation + "/p%2F1").toUtf8());
+
+        server->script("DELETE", kLocation + "/gone", ScriptedResponse(404, ""));
+        run = tool({"places", "delete", "gone"});
+        QCOMPARE(run.exitCode, 1);
+    }
+
+    void metricOptionIsStored() {
+        server->setFallback(ScriptedResponse(200, "{}"));
+        QCOMPARE(tool({"search", "x", "--metric", "false"}).exitCode, 0);
+        platform::setDataDirectory(data->path());
+        QCOMPARE(KeyValueStorage::standard()->unitSystem(), DeviceUnitSystem::imperial);
+        platform::setDataDirectory(std::nullopt);
+    }
+
+    void badUsage_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("unknown option") << QStringList{"search", "x", "--colour", "red"};
+        QTest::newRow("missing keyword") << QStringList{"search"};
+        QTest::newRow("bad metric") << QStringList{"search", "x", "--metric", "maybe"};
+        QTest::newRow("bad page") << QStringList{"places", "list", "--page", "0"};
+        QTest::newRow("unknown action") << QStringList{"places", "rename"};
+    }
+    void badUsage() {
+        QFETCH(QStringList, arguments);
+        QCOMPARE(tool(arguments).exitCode, 2);
+        QVERIFY(server->requests().empty());
+    }
+};
+
+QTEST_GUILESS_MAIN(KivoToolClientTest)
+#include "kivo_tool_client_test.moc"

@@ -1,0 +1,333 @@
+// kivo-tool's gateway client: search, locate and places, over the same pipeline, settings and headers
+// as the app. Results go to stdout; everything logged goes to stderr.
+
+#include "command.h"
+
+#include "gateway/gateway_settings.h"
+#include "gateway/kivo_apps_server.h"
+#include "gateway/language_code_helper.h"
+#include "gateway/weather_api_manager.h"
+#include "model/json.h"
+#include "platform/data_directory.h"
+#include "platform/vendor_id.h"
+#include "repo/key_value_storage.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QTimer>
+
+#include <cmath>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace kivo::tool {
+namespace {
+
+struct Options {
+    std::map<std::string, std::string> values; // option name without "--" → value
+    std::vector<std::string> positional;
+};
+
+// Splits "--name value" / "--name=value" options (only the names given) from the positional arguments.
+bool parseOptions(const Arguments& args, const std::vector<std::string>& names, Options& out,
+                  std::string& problem) {
+    auto known = [&](const std::string& name) {
+        return std::find(names.begin(), names.end(), name) != names.end();
+    };
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg.rfind("--", 0) != 0 || arg == "--") {
+            out.positional.push_back(arg);
+            continue;
+        }
+        const auto equals = arg.find('=');
+        const std::string name = arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+        if (!known(name)) {
+            problem = "unknown option " + arg;
+            return false;
+        }
+        if (equals != std::string::npos) {
+            out.values[name] = arg.substr(equals + 1);
+        } else if (i + 1 < args.size()) {
+            out.values[name] = args[++i];
+        } else {
+            problem = "option " + arg + " needs a value";
+            return false;
+        }
+    }
+    return true;
+}
+
+std::vector<std::string> commonOptionNames() {
+    std::vector<std::string> names{"data-dir", "metric"};
+    for (const QString& name : gatewaySettingNames())
+        names.push_back(name.toStdString());
+    return names;
+}
+
+// Runs the event loop until `start` reports through its callback.
+template <class Start> void runLoop(Start start) {
+    QEventLoop loop;
+    bool finished = false;
+    start([&] {
+        finished = true;
+        loop.quit();
+    });
+    if (!finished)
+        loop.exec();
+}
+
+template <class T>
+QCoro::Task<void> storeInto(QCoro::Task<T> task, std::optional<T>& out, std::function<void()> done) {
+    out.emplace(co_await std::move(task));
+    done();
+}
+
+template <class T> T awaitTask(QCoro::Task<T> task) {
+    std::optional<T> result;
+    runLoop([&](auto done) {
+        auto runner = storeInto(std::move(task), result, done);
+        Q_UNUSED(runner);
+    });
+    return std::move(*result);
+}
+
+// The app's client, built from the command's options.
+class Client {
+public:
+    static std::unique_ptr<Client> make(const Options& options, std::string& problem) {
+        auto client = std::unique_ptr<Client>(new Client);
+        if (!client->setUp(options, problem))
+            return nullptr;
+        return client;
+    }
+
+    WeatherAPIManager& weather() { return *m_weather; }
+    const QString& language() const { return m_language; }
+    std::shared_ptr<KeyValueStorage> preferences() const { return m_preferences; }
+
+private:
+    Client()
+        : m_app(m_argc, m_argv) {}
+
+    bool setUp(const Options& options, std::string& problem) {
+        const auto value = [&](const char* name) -> std::optional<std::string> {
+            const auto it = options.values.find(name);
+            return it == options.values.end() ? std::nullopt : std::optional(it->second);
+        };
+        if (auto dir = value("data-dir"))
+            platform::setDataDirectory(QString::fromStdString(*dir));
+
+        QStringList settingArguments{QStringLiteral("kivo-tool")};
+        for (const QString& name : gatewaySettingNames())
+            if (auto v = value(name.toUtf8().constData()))
+                settingArguments << QStringLiteral("--") + name << QString::fromStdString(*v);
+        const GatewaySettings settings = readGatewaySettings(settingArguments);
+
+        m_api = std::make_shared<KivoAppsServerAPIManager>(&m_session);
+        if (settings.caFile && !m_api->addTrustedCaFile(*settings.caFile)) {
+            problem = "no certificate could be read from " + settings.caFile->toStdString();
+            return false;
+        }
+
+        m_preferences = KeyValueStorage::standard();
+        if (auto metric = value("metric")) {
+            if (*metric != "true" && *metric != "false") {
+                problem = "--metric takes true or false";
+                return false;
+            }
+            m_preferences->setUnitSystem(*metric == "true" ? DeviceUnitSystem::metric
+                                                           : DeviceUnitSystem::imperial);
+        }
+
+        if (settings.userId) {
+            KivoAppsServer::setHeaderProvider(
+                makeGatewayHeaderProvider({[appId = settings.appId] { return appId; }, *settings.userId,
+                                           platform::vendorID, std::nullopt}));
+        } else {
+            std::cerr
+                << "KivoAppsServer not configured: missing Kivo-User-Id — weather/location requests will "
+                   "fail authentication\n";
+        }
+        m_language = settings.language.value_or(LanguageCodeHelper().languageCode());
+        m_weather = std::make_unique<WeatherAPIManager>(
+            std::make_shared<WeatherServices>(m_api), m_preferences, settings.endpoint(), platform::vendorID);
+        return true;
+    }
+
+    int m_argc = 1;
+    char m_name[10] = "kivo-tool";
+    char* m_argv[2] = {m_name, nullptr};
+    QCoreApplication m_app;
+    QNetworkAccessManager m_session;
+    std::shared_ptr<KivoAppsServerAPIManager> m_api;
+    std::shared_ptr<KeyValueStorage> m_preferences;
+    std::unique_ptr<WeatherAPIManager> m_weather;
+    QString m_language;
+};
+
+int failWith(const KivoServiceError& error) {
+    return tool::error(error.name().toStdString(), kFailure);
+}
+int failWith(const RequestError& error) {
+    return tool::error(describe(error).toStdString(), kFailure);
+}
+
+template <class T> int print(const T& record) {
+    std::cout << encodeJson(record) << '\n';
+    return 0;
+}
+
+// Parses the options common to every client command plus `extra`, and builds the client.
+std::unique_ptr<Client> prepare(const Arguments& args, const std::vector<std::string>& extra,
+                                Options& options, int& exitCode) {
+    auto names = commonOptionNames();
+    names.insert(names.end(), extra.begin(), extra.end());
+    std::string problem;
+    if (!parseOptions(args, names, options, problem)) {
+        exitCode = error(problem);
+        return nullptr;
+    }
+    auto client = Client::make(options, problem);
+    if (!client)
+        exitCode = error(problem);
+    return client;
+}
+
+int runSearch(const Arguments& args) {
+    Options options;
+    int exitCode = 0;
+    auto client = prepare(args, {}, options, exitCode);
+    if (!client)
+        return exitCode;
+    if (options.positional.size() != 1)
+        return error("search takes one KEYWORD");
+    const auto result =
+        awaitTask(client->weather().searchLocations(QString::fromStdString(options.positional[0])));
+    return result ? print(result.value()) : failWith(result.error());
+}
+
+std::optional<double> parseCoordinate(const std::string& text, double limit) {
+    bool ok = false;
+    const double value = QString::fromStdString(text).toDouble(&ok);
+    if (!ok || !std::isfinite(value) || std::fabs(value) > limit)
+        return std::nullopt;
+    return value;
+}
+
+int runLocate(const Arguments& args) {
+    Options options;
+    int exitCode = 0;
+    auto client = prepare(args, {}, options, exitCode);
+    if (!client)
+        return exitCode;
+    if (options.positional.size() != 2)
+        return error("locate takes LAT and LON");
+    const auto lat = parseCoordinate(options.positional[0], 90);
+    const auto lon = parseCoordinate(options.positional[1], 180);
+    if (!lat || !lon)
+        return error("LAT must be a number from -90 to 90 and LON one from -180 to 180");
+    std::optional<Location> location;
+    std::optional<KivoServiceError> failure;
+    runLoop([&](auto done) {
+        client->weather().locationForCoordinates(coordinateText(*lat), coordinateText(*lon),
+                                                 [&, done](auto place, auto error) {
+                                                     location = std::move(place);
+                                                     failure = std::move(error);
+                                                     done();
+                                                 });
+    });
+    if (location)
+        return print(*location);
+    return failWith(failure.value_or(KivoServiceError::corruptedDataError()));
+}
+
+int runPlaces(const Arguments& args) {
+    Options options;
+    int exitCode = 0;
+    auto client = prepare(args, {"page"}, options, exitCode);
+    if (!client)
+        return exitCode;
+    const auto& positional = options.positional;
+    if (positional.empty())
+        return error("places takes list, add or delete");
+    const std::string& action = positional[0];
+
+    if (action == "list") {
+        if (positional.size() != 1)
+            return error("places list takes no argument besides --page N");
+        int page = 1;
+        if (const auto it = options.values.find("page"); it != options.values.end()) {
+            bool ok = false;
+            page = QString::fromStdString(it->second).toInt(&ok);
+            if (!ok || page < 1)
+                return error("--page takes a page number from 1");
+        }
+        std::optional<ServiceResult<LocationList>> result;
+        runLoop([&](auto done) {
+            client->weather().savedLocations(page, [&, done](ServiceResult<LocationList> answer) {
+                result.emplace(std::move(answer));
+                done();
+            });
+        });
+        return *result ? print(result->value()) : failWith(result->error());
+    }
+
+    if (action == "add" || action == "delete") {
+        if (positional.size() != 2)
+            return error("places " + action + " takes one " + (action == "add" ? "LOCATION.json" : "ID"));
+        bool success = false;
+        if (action == "add") {
+            std::string json;
+            if (!readInput(positional[1], json))
+                return error("cannot read " + positional[1]);
+            auto location = decodeJson<Location>(json);
+            if (!location)
+                return error("not a place: " + location.error().message());
+            runLoop([&](auto done) {
+                client->weather().addLocation(*location, [&, done](bool ok) {
+                    success = ok;
+                    done();
+                });
+            });
+        } else {
+            runLoop([&](auto done) {
+                client->weather().deleteLocation(QString::fromStdString(positional[1]), [&, done](bool ok) {
+                    success = ok;
+                    done();
+                });
+            });
+        }
+        if (!success)
+            return error(action == "add" ? "the gateway did not save the place"
+                                         : "the gateway did not delete the place",
+                         kFailure);
+        std::cout << (action == "add" ? "saved" : "deleted") << '\n';
+        return 0;
+    }
+    return error("unknown places action '" + action + "' (list, add, delete)");
+}
+
+KIVO_TOOL_COMMAND({"search",
+                   std::string_view("kivo-tool search KEYWORD [options]\n"
+                                    "    search places by name; print the gateway's LocationList"),
+                   runSearch});
+KIVO_TOOL_COMMAND({"locate",
+                   "kivo-tool locate LAT LON [options]\n"
+                   "    the place at a position; print its Location",
+                   runLocate});
+KIVO_TOOL_COMMAND(
+    {"places",
+     "kivo-tool places list [--page N] | add LOCATION.json | delete ID [options]\n"
+     "    the user's saved places: print a page (8 per page, newest first), save one, delete one\n"
+     "    common options of search, locate, places and fetch:\n"
+     "      --gateway HOST[:PORT] --api-key KEY --ca-file FILE --user-id ID --app-id ID\n"
+     "      --language CODE --data-dir DIR --metric true|false\n"
+     "    a failed request prints the error's name (e.g. notFoundError) and exits 1",
+     runPlaces});
+
+} // namespace
+} // namespace kivo::tool
