@@ -2,6 +2,8 @@
 
 #include <QTcpServer>
 #include <QtTest>
+#include <atomic>
+#include <thread>
 
 #include <qcoro/qcorotask.h>
 
@@ -230,6 +232,33 @@ private slots:
         KivoAppsServer::setHeaderProvider({});
         complete([&](auto done) { api->post(url(), QByteArray("x"), std::nullopt, "text/csv", done); });
         QCOMPARE(calls, 3);
+    }
+
+    // Start-up may install or replace the provider while requests are being built on other threads.
+    void providerCanBeReplacedWhileRequestsAreBuilt() {
+        std::atomic<bool> stop = false;
+        std::thread writer([&] {
+            for (int i = 0; !stop; ++i) {
+                const QString user = QStringLiteral("user-%1").arg(i);
+                KivoAppsServer::setHeaderProvider([user]() -> std::optional<HeaderMap> {
+                    return HeaderMap{{"Kivo-User-Id", user}};
+                });
+                if (i % 3 == 0)
+                    KivoAppsServer::setHeaderProvider({});
+            }
+        });
+        for (int i = 0; i < 20000; ++i) {
+            const auto request = KivoAppsServerServiceHelper::makeRequest(
+                "https://gateway.test/x", std::nullopt, HTTPMethod::get, "application/json");
+            QVERIFY(request.has_value());
+            const QByteArray user = request->rawHeader("Kivo-User-Id");
+            if (!user.isEmpty())
+                QVERIFY(user.startsWith("user-"));
+        }
+        stop = true;
+        writer.join();
+        KivoAppsServer::setHeaderProvider({});
+        QVERIFY(!KivoAppsServer::providedHeaders());
     }
 
     void queryEncoding_data() {
