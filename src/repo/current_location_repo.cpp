@@ -1,0 +1,76 @@
+#include "current_location_repo.h"
+
+#include "model/json.h"
+#include "platform/sqlite_defaults_store.h"
+
+namespace kivo {
+
+CurrentLocationRepo::CurrentLocationRepo(std::shared_ptr<LocationDataSourcable> service,
+                                         DateProvider dateProvider,
+                                         std::shared_ptr<UserDefaultsProtocol> cache)
+    : m_service(std::move(service))
+    , m_dateProvider(std::move(dateProvider))
+    , m_state(std::make_shared<State>()) {
+    m_state->cache = std::move(cache);
+}
+
+std::shared_ptr<UserDefaultsProtocol> CurrentLocationRepo::openCache() {
+    return UserDefaults::suite(platform::kCurrentLocationSuite);
+}
+
+void CurrentLocationRepo::fetchCurrentLocation(const QString& latitude, const QString& longitude,
+                                               CurrentLocationCompletion completion) {
+    const std::weak_ptr<State> weakState = m_state;
+    m_service->locationForCoordinates(
+        latitude, longitude,
+        [weakState, completion = std::move(completion)](std::optional<Location> location,
+                                                        std::optional<KivoServiceError> error) {
+            if (error)
+                location.reset();
+            const std::shared_ptr<State> state = weakState.lock();
+            if (state && state->cache) {
+                if (location)
+                    state->cache->set(DefaultsValue(QString::fromStdString(encodeJson(*location))),
+                                      kCacheKey);
+                else
+                    state->cache->set(std::nullopt, kCacheKey);
+            }
+            if (completion)
+                completion(location);
+            if (state)
+                state->pendingRequest = false;
+        });
+    // The answer never arrives inside the call, so this time is recorded before it is stored.
+    if (m_state->cache)
+        m_state->cache->setMostRecentlyRequestedOn(m_dateProvider());
+}
+
+std::optional<Location> CurrentLocationRepo::cachedCurrentLocation() const {
+    if (!m_state->cache)
+        return std::nullopt;
+    const std::optional<DefaultsValue> value = m_state->cache->object(kCacheKey);
+    const QString* text = value ? std::get_if<QString>(&*value) : nullptr;
+    if (!text)
+        return std::nullopt;
+    return decodeJson<Location>(text->toStdString()).toOptional();
+}
+
+bool CurrentLocationRepo::isCacheStale(const DateProvider& now) const {
+    const QDateTime lastRequest = m_state->cache ? m_state->cache->mostRecentlyRequestedOn() : distantPast();
+    return lastRequest.addSecs(kFreshSeconds) < now();
+}
+
+bool CurrentLocationRepo::pendingRequest() const {
+    return m_state->pendingRequest;
+}
+
+void CurrentLocationRepo::setPendingRequest(bool pending) {
+    m_state->pendingRequest = pending;
+}
+
+bool CurrentLocationRepo::beginPendingRequest() {
+    bool expected = false;
+    return m_state->pendingRequest.compare_exchange_strong(expected, true);
+}
+
+} // namespace kivo

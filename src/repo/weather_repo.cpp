@@ -1,0 +1,142 @@
+#include "weather_repo.h"
+
+#include "platform/sqlite_defaults_store.h"
+
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+namespace kivo {
+
+namespace {
+
+void clearFirst(std::mutex& lock, std::vector<QString>& codes, const QString& code) {
+    std::lock_guard guard(lock);
+    const auto it = std::find(codes.begin(), codes.end(), code);
+    if (it != codes.end())
+        codes.erase(it);
+}
+
+// The UTF-8 text of bytes, or nothing when they are not valid UTF-8.
+std::optional<QString> utf8Text(const std::string& bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+} // namespace
+
+DateProvider systemDateProvider() {
+    return [] { return QDateTime::currentDateTimeUtc(); };
+}
+
+std::optional<QDateTime> parseExpiry(const QString& text) {
+    static const QRegularExpression pattern(
+        QStringLiteral(R"(^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2}):(\d{2})\.(\d{3})([+-])(\d{2})(\d{2})$)"));
+    const QRegularExpressionMatch match = pattern.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const auto number = [&match](int group) { return match.capturedView(group).toInt(); };
+    const QDate date(number(1), number(2), number(3));
+    const int hour = number(4), minute = number(5), second = number(6);
+    const int offsetHours = number(9), offsetMinutes = number(10);
+    // QTime would take a leap second or hour 24 as invalid too, but say so rather than rely on it.
+    if (!date.isValid() || hour > 23 || minute > 59 || second > 59 || offsetHours > 23 || offsetMinutes > 59)
+        return std::nullopt;
+    const QDateTime local(date, QTime(hour, minute, second, number(7)), Qt::UTC);
+    const qint64 offsetSeconds =
+        (offsetHours * 3600 + offsetMinutes * 60) * (match.capturedView(8) == u"-" ? -1 : 1);
+    // The wall-clock time is offsetSeconds ahead of UTC.
+    return local.addSecs(-offsetSeconds);
+}
+
+WeatherRepo::WeatherRepo(std::shared_ptr<WeatherDataSourcable> service, DateProvider dateProvider,
+                         std::shared_ptr<UserDefaultsProtocol> cache)
+    : m_service(std::move(service))
+    , m_dateProvider(std::move(dateProvider))
+    , m_cache(std::move(cache)) {}
+
+std::shared_ptr<UserDefaultsProtocol> WeatherRepo::openCache() {
+    return UserDefaults::suite(platform::kWeatherDataSuite);
+}
+
+bool WeatherRepo::registerPendingRequest(const QString& code) {
+    std::lock_guard guard(m_pending->pendingRequestsLock);
+    auto& codes = m_pending->pendingRequests;
+    if (std::find(codes.begin(), codes.end(), code) != codes.end())
+        return false;
+    codes.push_back(code);
+    return true;
+}
+
+void WeatherRepo::clearPendingRequest(const QString& code) {
+    clearFirst(m_pending->pendingRequestsLock, m_pending->pendingRequests, code);
+}
+
+std::vector<QString> WeatherRepo::pendingRequests() const {
+    std::lock_guard guard(m_pending->pendingRequestsLock);
+    return m_pending->pendingRequests;
+}
+
+std::optional<WeatherData> WeatherRepo::cachedWeatherData(const QString& code) const {
+    if (!m_cache)
+        return std::nullopt;
+    const std::optional<DefaultsValue> value = m_cache->object(code);
+    const QString* text = value ? std::get_if<QString>(&*value) : nullptr;
+    if (!text)
+        return std::nullopt;
+    // An entry that no longer decodes stays until the next fetch overwrites it.
+    return decodeJson<WeatherData>(text->toStdString()).toOptional();
+}
+
+std::optional<CachedWeather> WeatherRepo::cachedWeatherWithExpiry(const QString& code) const {
+    std::optional<WeatherData> weatherData = cachedWeatherData(code);
+    if (!weatherData)
+        return std::nullopt;
+    const bool expired = isExpired(*weatherData);
+    return CachedWeather{std::move(*weatherData), expired};
+}
+
+bool WeatherRepo::isExpired(const WeatherData& weatherData) const {
+    if (!weatherData.expires)
+        return true;
+    const std::optional<QDateTime> expires = parseExpiry(QString::fromStdString(*weatherData.expires));
+    return !expires || *expires < m_dateProvider();
+}
+
+QCoro::Task<WeatherFetchResult> WeatherRepo::fetchWeatherData(QString code, WeatherDataType type,
+                                                              std::optional<QString> language, int days,
+                                                              int hours) {
+    // Copies, so the fetch does not depend on the repository outliving it.
+    const std::shared_ptr<WeatherDataSourcable> service = m_service;
+    const std::shared_ptr<UserDefaultsProtocol> cache = m_cache;
+    const std::shared_ptr<Pending> pending = m_pending;
+    // Every way out clears the registration, a throwing data source included; otherwise the code could
+    // never be fetched again in this process.
+    struct ClearOnExit {
+        Pending& pending;
+        const QString& code;
+        ~ClearOnExit() { clearFirst(pending.pendingRequestsLock, pending.pendingRequests, code); }
+    } clearOnExit{*pending, code};
+
+    ServiceResult<WeatherDataDTO> info = co_await service->weatherInformation(code, type, language);
+    if (!info)
+        co_return WeatherFetchResult{std::nullopt, true};
+
+    DocumentResult<DailyItemForecast> daily = co_await service->dailyForecast(code, days, language);
+    DocumentResult<HourlyItemForecast> hourly = co_await service->hourlyForecast(code, hours, language);
+
+    WeatherData snapshot = assembleWeatherData(
+        std::move(info).value(), code.toStdString(),
+        daily ? std::optional<DailyItemForecast>(std::move(daily).value()) : std::nullopt,
+        hourly ? std::optional<HourlyItemForecast>(std::move(hourly).value()) : std::nullopt);
+
+    if (cache) {
+        const std::optional<QString> text = utf8Text(encodeJson(snapshot));
+        cache->set(text ? std::optional<DefaultsValue>(*text) : std::nullopt, code);
+    }
+    co_return WeatherFetchResult{std::move(snapshot), false};
+}
+
+} // namespace kivo
