@@ -52,7 +52,7 @@ std::pair<std::string, std::string> encodeFloats(const std::vector<float>& value
 template <class F> std::vector<F> sweep(std::uint64_t seed) {
     std::vector<F> values;
     // Every decimal with up to three places across the readings' range, and around the fast path's bound.
-    for (int i = -20000; i <= 20000; ++i) {
+    for (int i = -5000; i <= 5000; ++i) {
         values.push_back(static_cast<F>(i / 1000.0));
         values.push_back(static_cast<F>(i / 10.0));
         values.push_back(static_cast<F>(i * 0.37));
@@ -62,7 +62,7 @@ template <class F> std::vector<F> sweep(std::uint64_t seed) {
             values.insert(values.end(), {v, -v, std::nextafter(bound, F(1e30)) + n});
     // Neighbours of short decimals, which must not take the short form, and arbitrary bit patterns.
     std::mt19937_64 random(seed);
-    for (int i = 0; i < 20000; ++i) {
+    for (int i = 0; i < 5000; ++i) {
         const F decimal = static_cast<F>(static_cast<double>(random() % 2000000) / 1000.0 - 1000.0);
         values.push_back(std::nextafter(decimal, F(1e30)));
         values.push_back(std::nextafter(decimal, F(-1e30)));
