@@ -162,6 +162,55 @@ private slots:
         platform::setDataDirectory(std::nullopt);
     }
 
+    void fetchFetchesInOrderThenAnswersFromTheCache() {
+        const QString prefix = QStringLiteral("/aa_service=server7/aa_apikey=H4TQ7ZKM2XPB9WDC6RJF8NVG/v1/");
+        WeatherDataDTO info;
+        info.expires = "2099-01-01T00:00:00.000+0000";
+        info.locationName = "Lisbon";
+        DailyItemForecast daily;
+        daily.source = "accuweather";
+        daily.expires = "2099-01-01T00:00:00.000+0000";
+        server->script("GET", kLocation + "/info",
+                       ScriptedResponse(200, QByteArray::fromStdString(encodeJson(info))));
+        server->script("GET", prefix + "weather/forecast/daily",
+                       ScriptedResponse(200, QByteArray::fromStdString(encodeJson(daily))));
+        server->script("GET", prefix + "weather/forecast/hourly", ScriptedResponse(500, "<html/>"));
+
+        Run run = tool({"fetch", "274087", "--language", "pt-PT", "--metric", "false"});
+        QCOMPARE(run.exitCode, 0);
+        const auto snapshot = decodeJson<WeatherData>(run.out.trimmed().toStdString());
+        QVERIFY(snapshot.ok());
+        QCOMPARE(snapshot->locationName, std::optional<std::string>("274087"));
+        QCOMPARE(snapshot->dailyForecast, std::optional(daily));
+        QVERIFY(!snapshot->hourlyForecast); // an undecodable hourly answer leaves the document out
+
+        auto sent = server->requests();
+        QCOMPARE(sent.size(), 3u);
+        QCOMPARE(sent[0].path, kLocation + "/info");
+        QCOMPARE(sent[0].queryValue("codeType"), "provider");
+        QCOMPARE(sent[0].queryValue("language"), "pt-PT");
+        QCOMPARE(sent[1].path, prefix + "weather/forecast/daily");
+        QCOMPARE(sent[1].queryValue("days"), "15");
+        QCOMPARE(sent[1].queryValue("metric"), "false");
+        QCOMPARE(sent[2].path, prefix + "weather/forecast/hourly");
+        QCOMPARE(sent[2].queryValue("hours"), "120");
+
+        // Not expired: the second run answers from the cache without a request.
+        run = tool({"fetch", "274087"});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(decodeJson<WeatherData>(run.out.trimmed().toStdString()).value(), snapshot.value());
+        QCOMPARE(server->requests().size(), 3u);
+
+        // A failed snapshot request fails the fetch and sends no forecast request.
+        server->clearRequests();
+        server->script("GET", kLocation + "/info", ScriptedResponse(404, ""));
+        run = tool({"fetch", "US", "--type", "default"});
+        QCOMPARE(run.exitCode, 1);
+        sent = server->requests();
+        QCOMPARE(sent.size(), 1u);
+        QCOMPARE(sent[0].queryValue("codeType"), "countryCode");
+    }
+
     void badUsage_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::newRow("unknown option") << QStringList{"search", "x", "--colour", "red"};
@@ -169,6 +218,7 @@ private slots:
         QTest::newRow("bad metric") << QStringList{"search", "x", "--metric", "maybe"};
         QTest::newRow("bad page") << QStringList{"places", "list", "--page", "0"};
         QTest::newRow("unknown action") << QStringList{"places", "rename"};
+        QTest::newRow("bad type") << QStringList{"fetch", "1", "--type", "other"};
     }
     void badUsage() {
         QFETCH(QStringList, arguments);

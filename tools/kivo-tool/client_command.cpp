@@ -11,6 +11,7 @@
 #include "platform/data_directory.h"
 #include "platform/vendor_id.h"
 #include "repo/key_value_storage.h"
+#include "repo/weather_repo.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -106,6 +107,7 @@ public:
     }
 
     WeatherAPIManager& weather() { return *m_weather; }
+    std::shared_ptr<WeatherAPIManager> weatherService() const { return m_weather; }
     const QString& language() const { return m_language; }
     std::shared_ptr<KeyValueStorage> preferences() const { return m_preferences; }
 
@@ -153,7 +155,7 @@ private:
                    "fail authentication\n";
         }
         m_language = settings.language.value_or(LanguageCodeHelper().languageCode());
-        m_weather = std::make_unique<WeatherAPIManager>(
+        m_weather = std::make_shared<WeatherAPIManager>(
             std::make_shared<WeatherServices>(m_api), m_preferences, settings.endpoint(), platform::vendorID);
         return true;
     }
@@ -165,9 +167,13 @@ private:
     QNetworkAccessManager m_session;
     std::shared_ptr<KivoAppsServerAPIManager> m_api;
     std::shared_ptr<KeyValueStorage> m_preferences;
-    std::unique_ptr<WeatherAPIManager> m_weather;
+    std::shared_ptr<WeatherAPIManager> m_weather;
     QString m_language;
 };
+
+// What the home logic asks for.
+constexpr int kForecastDays = 15;
+constexpr int kForecastHours = 120;
 
 int failWith(const KivoServiceError& error) {
     return tool::error(error.name().toStdString(), kFailure);
@@ -311,6 +317,44 @@ int runPlaces(const Arguments& args) {
     return error("unknown places action '" + action + "' (list, add, delete)");
 }
 
+// The repository's order for one code: register it, answer from an unexpired cached snapshot, else fetch
+// the snapshot, daily and hourly documents and cache the assembled snapshot.
+int runFetch(const Arguments& args) {
+    Options options;
+    int exitCode = 0;
+    auto client = prepare(args, {"type"}, options, exitCode);
+    if (!client)
+        return exitCode;
+    if (options.positional.size() != 1)
+        return error("fetch takes one CODE");
+    WeatherDataType type = WeatherDataType::specificLocation;
+    if (const auto it = options.values.find("type"); it != options.values.end()) {
+        if (it->second == "default")
+            type = WeatherDataType::defaultLocation;
+        else if (it->second != "specific")
+            return error("--type takes specific or default");
+    }
+    const QString code = QString::fromStdString(options.positional[0]);
+    WeatherRepo repo(client->weatherService(), systemDateProvider(), WeatherRepo::openCache());
+    if (!repo.registerPendingRequest(code))
+        return error("a fetch for " + options.positional[0] + " is already under way", kFailure);
+    if (const auto cached = repo.cachedWeatherWithExpiry(code); cached && !cached->isExpired) {
+        repo.clearPendingRequest(code);
+        return print(cached->weatherData);
+    }
+    const WeatherFetchResult result =
+        awaitTask(repo.fetchWeatherData(code, type, client->language(), kForecastDays, kForecastHours));
+    if (!result.weatherData)
+        return error("the weather request for " + options.positional[0] + " failed", kFailure);
+    return print(*result.weatherData);
+}
+
+KIVO_TOOL_COMMAND(
+    {"fetch",
+     "kivo-tool fetch CODE [--type specific|default] [options]\n"
+     "    the weather snapshot of a place code (or a country code with --type default), from the\n"
+     "    cache while it has not expired, else from the gateway; print it as JSON",
+     runFetch});
 KIVO_TOOL_COMMAND({"search",
                    std::string_view("kivo-tool search KEYWORD [options]\n"
                                     "    search places by name; print the gateway's LocationList"),
