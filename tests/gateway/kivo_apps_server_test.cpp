@@ -321,6 +321,8 @@ private slots:
             order.push_back(body.value_or("-"));
             loop.quit();
         });
+        // The slow request must be held at the server before the fast answer releases it.
+        QTRY_VERIFY_WITH_TIMEOUT(!server->requests("GET", "/slow").empty(), 30000);
         api->get(url("/fast"), std::nullopt, [&](auto body, auto) {
             order.push_back(body.value_or("-"));
             server->releaseHeld();
