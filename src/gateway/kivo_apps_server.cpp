@@ -211,8 +211,10 @@ bool hasDefaultRoute() {
     // is up (flag 0x1).
     QFile v4(QStringLiteral("/proc/net/route"));
     QFile v6(QStringLiteral("/proc/net/ipv6_route"));
-    const bool canRead = v4.open(QIODevice::ReadOnly) | v6.open(QIODevice::ReadOnly);
-    if (!canRead)
+    // Both files are opened: a machine may have either table.
+    const bool v4Open = v4.open(QIODevice::ReadOnly);
+    const bool v6Open = v6.open(QIODevice::ReadOnly);
+    if (!v4Open && !v6Open)
         return true; // no route table to consult: let the request itself find out
     if (v4.isOpen()) {
         v4.readLine(); // header
