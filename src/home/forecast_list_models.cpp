@@ -48,12 +48,7 @@ HourlyStripModel::HourlyStripModel(const KeyValueStorageProtocol& prefs, QObject
     : PresentedListModel(prefs, {"label", "iconName", "temperatureText"}, parent) {}
 
 void HourlyStripModel::setItems(std::vector<HourlyForecastViewModel> items) {
-    const bool countChanges = items.size() != m_items.size();
-    beginResetModel();
-    m_items = std::move(items);
-    endResetModel();
-    if (countChanges)
-        emit countChanged();
+    resetRows(m_items, std::move(items));
 }
 
 QVariant HourlyStripModel::value(int row, int role) const {
@@ -73,12 +68,7 @@ WeekListModel::WeekListModel(const KeyValueStorageProtocol& prefs, QObject* pare
                          parent) {}
 
 void WeekListModel::setItems(std::vector<WeekDayForecastViewModel> items) {
-    const bool countChanges = items.size() != m_items.size();
-    beginResetModel();
-    m_items = std::move(items);
-    endResetModel();
-    if (countChanges)
-        emit countChanged();
+    resetRows(m_items, std::move(items));
 }
 
 QVariant WeekListModel::value(int row, int role) const {
@@ -100,12 +90,7 @@ CellListModel::CellListModel(const KeyValueStorageProtocol& prefs, QObject* pare
 
 void CellListModel::setSource(Source source) {
     m_source = std::move(source);
-    const int before = count();
-    beginResetModel();
-    m_cells = m_source ? m_source() : std::vector<CellModel>{};
-    endResetModel();
-    if (before != count())
-        emit countChanged();
+    resetRows(m_cells, m_source ? m_source() : std::vector<CellModel>{});
 }
 
 void CellListModel::refresh() {

@@ -39,6 +39,16 @@ protected:
     virtual QVariant value(int row, int role) const = 0;
     const KeyValueStorageProtocol& prefs() const { return *m_prefs; }
 
+    // Replaces every row, announcing a count change only when the count changes.
+    template <class T> void resetRows(std::vector<T>& rows, std::vector<T> items) {
+        const bool countChanges = items.size() != rows.size();
+        beginResetModel();
+        rows = std::move(items);
+        endResetModel();
+        if (countChanges)
+            emit countChanged();
+    }
+
 private:
     const KeyValueStorageProtocol* m_prefs;
     QList<QByteArray> m_roles;
