@@ -1,5 +1,7 @@
 #include "kivo_apps_server.h"
 
+#include "platform/tls_library.h"
+
 #include <QFile>
 #include <QHostAddress>
 #include <QLoggingCategory>
@@ -245,9 +247,20 @@ bool hasDefaultRoute() {
     return false;
 }
 
+namespace {
+
+// The TLS settings every request starts from. Reading them loads the TLS library, so it is told first to
+// outlive the session's worker thread.
+QSslConfiguration baseTlsConfiguration() {
+    platform::keepTlsLibraryUntilExit();
+    return QSslConfiguration::defaultConfiguration();
+}
+
+} // namespace
+
 KivoAppsServerAPIManager::KivoAppsServerAPIManager(QNetworkAccessManager* urlSession)
     : m_urlSession(urlSession)
-    , m_ssl(QSslConfiguration::defaultConfiguration())
+    , m_ssl(baseTlsConfiguration())
     , m_reachable(hasDefaultRoute) {
     m_ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
 }

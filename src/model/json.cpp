@@ -632,8 +632,10 @@ template <class T> JsonResult<T> decodeJson(std::string_view bytes) {
     namespace od = simdjson::ondemand;
     thread_local od::parser parser;
     thread_local std::string buffer;
-    buffer.reserve(bytes.size() + simdjson::SIMDJSON_PADDING);
+    // The padding is zeroed: key matching may look a byte past a key that ends the input.
     buffer.assign(bytes);
+    buffer.append(simdjson::SIMDJSON_PADDING, '\0');
+    buffer.resize(bytes.size());
 
     json::Decoder decoder;
     od::document document;

@@ -1,5 +1,7 @@
 #include "test_https_server.h"
 
+#include "platform/tls_library.h"
+
 #include <httplib.h>
 
 #include <QProcess>
@@ -145,6 +147,9 @@ struct TestHttpsServer::Impl {
 
 TestHttpsServer::TestHttpsServer()
     : d(std::make_unique<Impl>()) {
+    // The server is often the test's first TLS user; the client in the same process needs the library to
+    // outlive its worker thread.
+    platform::keepTlsLibraryUntilExit();
     if (!d->makeCertificate())
         return;
     const QByteArray cert = d->dir.filePath("cert.pem").toLocal8Bit();

@@ -1,9 +1,9 @@
 // Runs kivo-tool seal and open as a maintainer would.
 
 #include "gateway/encryption_manager.h"
+#include "support/process_run.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -13,22 +13,10 @@ using kivo::EncryptionManager;
 
 namespace {
 
-struct Run {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using Run = kivo::test::ProcessRun;
 
 Run runTool(const QStringList& arguments) {
-    QProcess process;
-    process.start(QStringLiteral(KIVO_TOOL), arguments);
-    Run run;
-    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.exitCode = process.exitCode();
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
+    return kivo::test::runProcess(QStringLiteral(KIVO_TOOL), arguments);
 }
 
 const QString kKey = QStringLiteral("00112233445566778899aabbccddeeff00112233445566778899AABBCCDDEEFF");

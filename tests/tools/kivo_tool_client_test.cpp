@@ -3,9 +3,9 @@
 #include "model/json.h"
 #include "platform/data_directory.h"
 #include "repo/key_value_storage.h"
+#include "support/process_run.h"
 #include "support/test_https_server.h"
 
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -17,12 +17,6 @@ namespace {
 
 const QString kLocation =
     QStringLiteral("/aa_service=server7/aa_apikey=H4TQ7ZKM2XPB9WDC6RJF8NVG/v1/weather/location");
-
-struct Run {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
 
 Location samplePlace() {
     Location place;
@@ -41,7 +35,7 @@ class KivoToolClientTest : public QObject {
     std::unique_ptr<TestHttpsServer> server;
     std::unique_ptr<QTemporaryDir> data;
 
-    Run tool(QStringList arguments, bool withUser = true) {
+    ProcessRun tool(QStringList arguments, bool withUser = true) {
         arguments << "--gateway" << server->host() << "--ca-file" << server->caFile() << "--data-dir"
                   << data->path();
         if (withUser)
@@ -49,19 +43,10 @@ class KivoToolClientTest : public QObject {
                       << "user-42"
                       << "--app-id"
                       << "app-7";
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove("KIVO_GATEWAY");
-        env.remove("KIVO_API_KEY");
-        process.setProcessEnvironment(env);
-        process.start(QStringLiteral(KIVO_TOOL), arguments);
-        Run run;
-        if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-            return run;
-        run.exitCode = process.exitCode();
-        run.out = process.readAllStandardOutput();
-        run.err = process.readAllStandardError();
-        return run;
+        ProcessOptions options;
+        options.environment.remove("KIVO_GATEWAY");
+        options.environment.remove("KIVO_API_KEY");
+        return runProcess(QStringLiteral(KIVO_TOOL), arguments, options);
     }
 
 private slots:
@@ -81,7 +66,7 @@ private slots:
         list.locationList = std::vector<Location>{samplePlace()};
         const QByteArray listJson = QByteArray::fromStdString(encodeJson(list));
         server->script("GET", kLocation + "/search", ScriptedResponse(200, listJson));
-        const Run run = tool({"search", "Lis bon"});
+        const ProcessRun run = tool({"search", "Lis bon"});
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.out.trimmed(), listJson);
 
@@ -105,7 +90,7 @@ private slots:
 
     void withoutUserIdNoHeadersAreInstalled() {
         server->script("GET", kLocation + "/search", ScriptedResponse(401, ""));
-        const Run run = tool({"search", "x"}, false);
+        const ProcessRun run = tool({"search", "x"}, false);
         QCOMPARE(run.exitCode, 1);
         QVERIFY(run.err.contains("missing Kivo-User-Id"));
         QVERIFY(run.err.contains("authorisationError"));
@@ -115,7 +100,7 @@ private slots:
     void locateSendsShortestCoordinates() {
         server->script("GET", kLocation + "/coordinates/search",
                        ScriptedResponse(200, QByteArray::fromStdString(encodeJson(samplePlace()))));
-        const Run run = tool({"locate", "38.7223", "-9.1393"});
+        const ProcessRun run = tool({"locate", "38.7223", "-9.1393"});
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.out.trimmed(), QByteArray::fromStdString(encodeJson(samplePlace())));
         QCOMPARE(server->requests().front().queryValue("latLong"), "38.7223:-9.1393");
@@ -131,7 +116,7 @@ private slots:
         server->script("POST", kLocation, ScriptedResponse(201, "{}"));
         server->script("DELETE", kLocation + "/p/1", ScriptedResponse(200, "{}"));
 
-        Run run = tool({"places", "list", "--page", "3"});
+        ProcessRun run = tool({"places", "list", "--page", "3"});
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(server->requests().back().queryValue("page"), "3");
 
@@ -176,7 +161,7 @@ private slots:
                        ScriptedResponse(200, QByteArray::fromStdString(encodeJson(daily))));
         server->script("GET", prefix + "weather/forecast/hourly", ScriptedResponse(500, "<html/>"));
 
-        Run run = tool({"fetch", "274087", "--language", "pt-PT", "--metric", "false"});
+        ProcessRun run = tool({"fetch", "274087", "--language", "pt-PT", "--metric", "false"});
         QCOMPARE(run.exitCode, 0);
         const auto snapshot = decodeJson<WeatherData>(run.out.trimmed().toStdString());
         QVERIFY(snapshot.ok());

@@ -1,9 +1,10 @@
 // Runs kivo-tool page on the Lisbon fixture as a maintainer would and reads back the texts it prints.
 
+#include "support/process_run.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -19,18 +20,19 @@ struct Run {
     QByteArray err;
 };
 
+kivo::test::ProcessRun runTool(const QStringList& arguments) {
+    return kivo::test::runProcess(QStringLiteral(KIVO_TOOL), arguments);
+}
+
+QJsonObject pageOf(const kivo::test::ProcessRun& run) {
+    return QJsonDocument::fromJson(run.out).object();
+}
+
 Run runPage(const QStringList& extra) {
-    QProcess process;
-    process.start(QStringLiteral(KIVO_TOOL), QStringList{"page", "--snapshot", kSnapshot, "--location",
-                                                         kLocation, "--now", "2026-05-06T13:20:00Z"} +
-                                                 extra);
-    Run run;
-    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.exitCode = process.exitCode();
-    run.err = process.readAllStandardError();
-    run.page = QJsonDocument::fromJson(process.readAllStandardOutput()).object();
-    return run;
+    const auto run = runTool(QStringList{"page", "--snapshot", kSnapshot, "--location", kLocation, "--now",
+                                         "2026-05-06T13:20:00Z"} +
+                             extra);
+    return {run.exitCode, pageOf(run), run.err};
 }
 
 QString at(const QJsonObject& page, const QString& path) {
@@ -168,12 +170,8 @@ void KivoToolPageTest::snapshotWithoutConditions() {
     stripped.write(QJsonDocument(snapshot).toJson());
     stripped.close();
 
-    QProcess process;
-    process.start(QStringLiteral(KIVO_TOOL),
-                  {"page", "--snapshot", stripped.fileName(), "--location", kLocation, "--locale", "en_GB",
-                   "--now", "2026-05-06T13:20:00Z"});
-    QVERIFY(process.waitForFinished(30000));
-    const QJsonObject page = QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+    const QJsonObject page = pageOf(runTool({"page", "--snapshot", stripped.fileName(), "--location", kLocation,
+                                             "--locale", "en_GB", "--now", "2026-05-06T13:20:00Z"}));
     QCOMPARE(at(page, "header.temperature"), "20" + deg);           // the place record's temperature
     QCOMPARE(at(page, "header.icon"), "intermittentCloudsDayIcon"); // the place record's code
     QCOMPARE(at(page, "header.still"), "Sunny");                    // but the background ignores it
@@ -182,9 +180,7 @@ void KivoToolPageTest::snapshotWithoutConditions() {
     QCOMPARE(at(page, "tiles.0.value"), "");
     QCOMPARE(at(page, "tiles.3.title"), "Hours of Sun");
 
-    process.start(QStringLiteral(KIVO_TOOL), {"page", "--snapshot", stripped.fileName(), "--hour", "3"});
-    QVERIFY(process.waitForFinished(30000));
-    const QJsonObject hour = QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+    const QJsonObject hour = pageOf(runTool({"page", "--snapshot", stripped.fileName(), "--hour", "3"}));
     QCOMPARE(hour["index"].toInt(), 3);
     QVERIFY(hour["header"].isNull());
 }
@@ -221,13 +217,10 @@ void KivoToolPageTest::badArguments() {
     bad.write(R"({"current": 5, "locationName": ["x"]})");
     bad.close();
     arguments.replaceInStrings("@BAD", bad.fileName());
-    QProcess process;
-    process.start(QStringLiteral(KIVO_TOOL), arguments);
-    QVERIFY(process.waitForFinished(30000));
-    QCOMPARE(process.exitCode(), exitCode);
-    QVERIFY(process.readAllStandardOutput().isEmpty());
-    const QByteArray err = process.readAllStandardError();
-    QVERIFY2(err.startsWith("kivo-tool: ") && err.count('\n') == 1, err.constData());
+    const auto run = runTool(arguments);
+    QCOMPARE(run.exitCode, exitCode);
+    QVERIFY(run.out.isEmpty());
+    QVERIFY2(run.err.startsWith("kivo-tool: ") && run.err.count('\n') == 1, run.err.constData());
 }
 
 QTEST_GUILESS_MAIN(KivoToolPageTest)
