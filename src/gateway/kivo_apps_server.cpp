@@ -42,6 +42,8 @@ QByteArray encodeQuery(const QueryParameters& parameters) {
     return query;
 }
 
+const QString kJsonContent = QStringLiteral("application/json");
+
 bool isLoopbackHost(const QString& host) {
     if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
         return true;
@@ -359,15 +361,13 @@ KivoAppsServerAPIManager::runAsync(QString url, std::optional<QueryParameters> p
 
 void KivoAppsServerAPIManager::get(const QString& url, const std::optional<QueryParameters>& parameters,
                                    ServiceCompletion completion) {
-    runWithCompletion(url, parameters, HTTPMethod::get, QStringLiteral("application/json"), std::nullopt,
-                      std::move(completion));
+    runWithCompletion(url, parameters, HTTPMethod::get, kJsonContent, std::nullopt, std::move(completion));
 }
 
 void KivoAppsServerAPIManager::put(const QString& url, const std::optional<QByteArray>& body,
                                    const std::optional<QueryParameters>& parameters,
                                    ServiceCompletion completion) {
-    runWithCompletion(url, parameters, HTTPMethod::put, QStringLiteral("application/json"), body,
-                      std::move(completion));
+    runWithCompletion(url, parameters, HTTPMethod::put, kJsonContent, body, std::move(completion));
 }
 
 void KivoAppsServerAPIManager::post(const QString& url, const std::optional<QByteArray>& body,
@@ -379,14 +379,12 @@ void KivoAppsServerAPIManager::post(const QString& url, const std::optional<QByt
 void KivoAppsServerAPIManager::del(const QString& url, const std::optional<QByteArray>& body,
                                    const std::optional<QueryParameters>& parameters,
                                    ServiceCompletion completion) {
-    runWithCompletion(url, parameters, HTTPMethod::del, QStringLiteral("application/json"), body,
-                      std::move(completion));
+    runWithCompletion(url, parameters, HTTPMethod::del, kJsonContent, body, std::move(completion));
 }
 
 QCoro::Task<ServiceResult<QByteArray>>
 KivoAppsServerAPIManager::getAsync(QString url, std::optional<QueryParameters> parameters) {
-    return runAsync(std::move(url), std::move(parameters), HTTPMethod::get,
-                    QStringLiteral("application/json"), std::nullopt);
+    return runAsync(std::move(url), std::move(parameters), HTTPMethod::get, kJsonContent, std::nullopt);
 }
 
 QCoro::Task<ServiceResult<QByteArray>>

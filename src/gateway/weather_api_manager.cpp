@@ -1,5 +1,6 @@
 #include "weather_api_manager.h"
 
+#include "gateway/kivo_apps_server.h"
 #include "platform/locale_facts.h"
 
 #include <QTimer>
@@ -57,6 +58,11 @@ private:
     std::coroutine_handle<> m_waiter;
 };
 
+void addLanguage(QueryParameters& parameters, const std::optional<QString>& language) {
+    if (language)
+        parameters[QStringLiteral("language")] = *language;
+}
+
 bool isSingleSegment(const QString& id) {
     return !id.isEmpty() && id != QLatin1String(".") && id != QLatin1String("..");
 }
@@ -86,16 +92,12 @@ QueryParameters WeatherAPIManager::locationParameters() const {
 
 QCoro::Task<ServiceResult<WeatherDataDTO>>
 WeatherAPIManager::weatherInformation(QString code, WeatherDataType type, std::optional<QString> language) {
-    QueryParameters parameters{
-        {QStringLiteral("idfv"), m_vendorId ? m_vendorId() : QString()},
-        {QStringLiteral("provider"), kProvider},
-        {QStringLiteral("codeType"), type == WeatherDataType::specificLocation
-                                         ? QStringLiteral("provider")
-                                         : QStringLiteral("countryCode")},
-        {QStringLiteral("code"), code},
-    };
-    if (language)
-        parameters[QStringLiteral("language")] = *language;
+    auto parameters = locationParameters();
+    parameters[QStringLiteral("codeType")] = type == WeatherDataType::specificLocation
+                                                 ? QStringLiteral("provider")
+                                                 : QStringLiteral("countryCode");
+    parameters[QStringLiteral("code")] = code;
+    addLanguage(parameters, language);
 
     auto continuation = std::make_shared<InfoContinuation>();
     m_services->apiManager().get(
@@ -128,34 +130,31 @@ QCoro::Task<DocumentResult<T>> WeatherAPIManager::getDocument(QString url, Query
     co_return std::move(decoded).value();
 }
 
-QCoro::Task<DocumentResult<DailyItemForecast>>
-WeatherAPIManager::dailyForecast(QString code, int days, std::optional<QString> language) {
+QueryParameters WeatherAPIManager::forecastParameters(const QString& code, const QString& countName,
+                                                      int count,
+                                                      const std::optional<QString>& language) const {
     QueryParameters parameters{
         {QStringLiteral("idfv"), m_vendorId ? m_vendorId() : QString()},
         {QStringLiteral("codeType"), kProvider.toUpper()},
         {QStringLiteral("code"), code},
-        {QStringLiteral("days"), QString::number(days)},
+        {countName, QString::number(count)},
         {QStringLiteral("metric"), metricText()},
     };
-    if (language)
-        parameters[QStringLiteral("language")] = *language;
+    addLanguage(parameters, language);
+    return parameters;
+}
+
+QCoro::Task<DocumentResult<DailyItemForecast>>
+WeatherAPIManager::dailyForecast(QString code, int days, std::optional<QString> language) {
     return getDocument<DailyItemForecast>(m_prefix + QStringLiteral("weather/forecast/daily"),
-                                          std::move(parameters));
+                                          forecastParameters(code, QStringLiteral("days"), days, language));
 }
 
 QCoro::Task<DocumentResult<HourlyItemForecast>>
 WeatherAPIManager::hourlyForecast(QString code, int hours, std::optional<QString> language) {
-    QueryParameters parameters{
-        {QStringLiteral("idfv"), m_vendorId ? m_vendorId() : QString()},
-        {QStringLiteral("codeType"), kProvider.toUpper()},
-        {QStringLiteral("code"), code},
-        {QStringLiteral("hours"), QString::number(hours)},
-        {QStringLiteral("metric"), metricText()},
-    };
-    if (language)
-        parameters[QStringLiteral("language")] = *language;
-    return getDocument<HourlyItemForecast>(m_prefix + QStringLiteral("weather/forecast/hourly"),
-                                           std::move(parameters));
+    return getDocument<HourlyItemForecast>(
+        m_prefix + QStringLiteral("weather/forecast/hourly"),
+        forecastParameters(code, QStringLiteral("hours"), hours, language));
 }
 
 QCoro::Task<DocumentResult<LocationList>> WeatherAPIManager::searchLocations(QString keyword) {
@@ -187,8 +186,8 @@ void WeatherAPIManager::savedLocations(int page, LocationListCompletion completi
     auto parameters = locationParameters();
     parameters[QStringLiteral("page")] = QString::number(page);
     parameters[QStringLiteral("pageSize")] = QString::number(kSavedLocationsPageSize);
-    parameters[QStringLiteral("sortDirection")] = QStringLiteral("DESC");
-    parameters[QStringLiteral("sortBy")] = QStringLiteral("createdAt");
+    parameters[QStringLiteral("sortDirection")] = rawValue(SortDirection::descending);
+    parameters[QStringLiteral("sortBy")] = rawValue(SortCriteria::creationDate);
     m_services->apiManager().get(m_locationBase, parameters,
                                  [completion = std::move(completion)](std::optional<QByteArray> body,
                                                                       std::optional<KivoServiceError> error) {

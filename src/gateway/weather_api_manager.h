@@ -72,6 +72,9 @@ public:
 private:
     QueryParameters locationParameters() const;
     QString metricText() const;
+    // The daily and hourly requests' parameters; `countName` is "days" or "hours".
+    QueryParameters forecastParameters(const QString& code, const QString& countName, int count,
+                                       const std::optional<QString>& language) const;
     template <class T> QCoro::Task<DocumentResult<T>> getDocument(QString url, QueryParameters parameters);
 
     std::shared_ptr<WeatherServicesDataSourcable> m_services;

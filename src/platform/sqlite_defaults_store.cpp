@@ -2,13 +2,11 @@
 
 #include "data_directory.h"
 
-#include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
 
 #include <sqlite3.h>
 
-#include <cmath>
 #include <limits>
 
 Q_LOGGING_CATEGORY(lcDefaults, "kivo.defaults")
@@ -145,7 +143,7 @@ std::unique_ptr<SqliteDefaultsStore> SqliteDefaultsStore::open(const QString& fi
                        exec(db, "PRAGMA synchronous=FULL") &&
                        exec(db, "CREATE TABLE IF NOT EXISTS defaults ("
                                 "key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value)");
-    std::unique_ptr<SqliteDefaultsStore> store(new SqliteDefaultsStore(db, filePath));
+    std::unique_ptr<SqliteDefaultsStore> store(new SqliteDefaultsStore(db));
     if (!ready || !store->prepare()) {
         qCWarning(lcDefaults, "%s is not a usable store", path.constData());
         return nullptr;
@@ -153,9 +151,8 @@ std::unique_ptr<SqliteDefaultsStore> SqliteDefaultsStore::open(const QString& fi
     return store;
 }
 
-SqliteDefaultsStore::SqliteDefaultsStore(sqlite3* db, QString filePath)
-    : m_db(db)
-    , m_filePath(std::move(filePath)) {}
+SqliteDefaultsStore::SqliteDefaultsStore(sqlite3* db)
+    : m_db(db) {}
 
 SqliteDefaultsStore::~SqliteDefaultsStore() {
     sqlite3_finalize(m_select);

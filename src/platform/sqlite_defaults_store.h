@@ -27,10 +27,8 @@ public:
     std::optional<DefaultsValue> object(const QString& key) const override;
     void set(const std::optional<DefaultsValue>& value, const QString& key) override;
 
-    QString filePath() const { return m_filePath; }
-
 private:
-    SqliteDefaultsStore(sqlite3* db, QString filePath);
+    explicit SqliteDefaultsStore(sqlite3* db);
     bool prepare();
 
     mutable std::mutex m_mutex;
@@ -38,7 +36,6 @@ private:
     sqlite3_stmt* m_select = nullptr;
     sqlite3_stmt* m_upsert = nullptr;
     sqlite3_stmt* m_delete = nullptr;
-    QString m_filePath;
 };
 
 // A store that lives in memory only: what the preferences fall back to for the rest of the session when

@@ -16,7 +16,6 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
-#include <QTimer>
 
 #include <cmath>
 #include <iostream>
@@ -109,7 +108,6 @@ public:
     WeatherAPIManager& weather() { return *m_weather; }
     std::shared_ptr<WeatherAPIManager> weatherService() const { return m_weather; }
     const QString& language() const { return m_language; }
-    std::shared_ptr<KeyValueStorage> preferences() const { return m_preferences; }
 
 private:
     Client()
