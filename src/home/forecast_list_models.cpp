@@ -98,7 +98,7 @@ void CellListModel::refresh() {
         return;
     auto cells = m_source();
     if (cells.size() != m_cells.size()) {
-        setSource(m_source);
+        resetRows(m_cells, std::move(cells));
         return;
     }
     m_cells = std::move(cells);

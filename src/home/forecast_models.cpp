@@ -121,27 +121,35 @@ std::vector<DailyModel> makeDailyItems(const std::optional<WeatherData>& snapsho
             items.push_back({text(daily.date), daily, std::vector<HourlyModel>{}, std::nullopt});
     }
     const std::vector<HourlyModel> hours = hourlyModels(snapshot->hourlyForecast);
+    // Each hour's day key and its day on the device's calendar, worked out once rather than once a day.
+    // Two instants fall on the same calendar day exactly when their dates in the device zone are equal.
+    const QTimeZone zone = present::deviceTimeZone();
+    const auto deviceDate = [&](const QString& timestamp) {
+        return present::parseTimestamp(timestamp, now).toTimeZone(zone).date();
+    };
     std::vector<QString> hourKeys;
+    std::vector<QDate> hourDates;
     hourKeys.reserve(hours.size());
-    for (const HourlyModel& hour : hours)
+    hourDates.reserve(hours.size());
+    for (const HourlyModel& hour : hours) {
         hourKeys.push_back(dayKey(hour.date));
+        hourDates.push_back(deviceDate(hour.date));
+    }
 
     for (DailyModel& item : items) {
         if (!item.daily)
             continue;
         const QString key = dayKey(item.date);
-        std::vector<HourlyModel> dayHours;
-        for (std::size_t i = 0; i < hours.size(); ++i)
-            if (hourKeys[i] == key)
-                dayHours.push_back(hours[i]);
-
-        const QDateTime dayInstant = present::parseTimestamp(item.date, now);
+        const QDate day = deviceDate(item.date);
         const bool today = present::isToday(item.date, now);
+        std::vector<HourlyModel> dayHours;
         std::vector<HourlyForecastViewModel> strip;
-        for (const HourlyModel& hour : dayHours) {
-            if (!present::isSameCalendarDay(present::parseTimestamp(hour.date, now), dayInstant))
+        for (std::size_t i = 0; i < hours.size(); ++i) {
+            if (hourKeys[i] != key)
                 continue;
-            strip.push_back(stripCell(hour.hourly, strip.empty() && today));
+            dayHours.push_back(hours[i]);
+            if (hourDates[i] == day)
+                strip.push_back(stripCell(hours[i].hourly, strip.empty() && today));
         }
         item.hours = std::move(dayHours);
         item.hourlyForecast = std::move(strip);
