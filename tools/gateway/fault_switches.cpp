@@ -161,15 +161,6 @@ void FaultSwitches::replace(FaultSettings settings) {
     m_settings = std::move(settings);
 }
 
-bool FaultSwitches::apply(std::string_view name, std::string_view value, std::string* error) {
-    std::lock_guard lock(m_mutex);
-    FaultSettings next = m_settings;
-    if (!next.apply(name, value, error))
-        return false;
-    m_settings = std::move(next);
-    return true;
-}
-
 int FaultSwitches::drawLatencyMs() {
     std::lock_guard lock(m_mutex);
     if (m_settings.jitterMs == 0)

@@ -48,7 +48,6 @@ public:
     explicit FaultSwitches(FaultSettings initial = {}, std::uint64_t seed = 1);
     FaultSettings settings() const;
     void replace(FaultSettings settings);
-    bool apply(std::string_view name, std::string_view value, std::string* error);
     // The delay to add before answering, latency plus a uniform share of the jitter.
     int drawLatencyMs();
     // True with the route's failure chance.

@@ -183,11 +183,6 @@ struct GatewayServer::Impl {
         return !stopSignal.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping; });
     }
 
-    bool isStopping() {
-        std::lock_guard lock(stopMutex);
-        return stopping;
-    }
-
     void count(const std::string& route) {
         std::lock_guard lock(countersMutex);
         ++counters[route];
@@ -689,18 +684,10 @@ std::filesystem::path GatewayServer::caFile() const {
 GatewayClock& GatewayServer::clock() {
     return d->clock;
 }
-FaultSwitches& GatewayServer::faults() {
-    return d->faults;
-}
 
 std::map<std::string, std::int64_t> GatewayServer::counters() const {
     std::lock_guard lock(d->countersMutex);
     return d->counters;
-}
-
-void GatewayServer::resetCounters() {
-    std::lock_guard lock(d->countersMutex);
-    d->counters.clear();
 }
 
 } // namespace kivo::gatewaysim

@@ -77,9 +77,7 @@ public:
     int adminPort() const;
     std::filesystem::path caFile() const;
     GatewayClock& clock();
-    FaultSwitches& faults();
     std::map<std::string, std::int64_t> counters() const;
-    void resetCounters();
 
     static std::filesystem::path bundledPlacesFile();
 

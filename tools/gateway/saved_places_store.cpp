@@ -97,20 +97,19 @@ SavedPlacesStore::~SavedPlacesStore() {
     sqlite3_close(m_db);
 }
 
-std::int64_t SavedPlacesStore::count(const std::string& user) {
-    std::lock_guard lock(m_mutex);
+std::optional<std::int64_t> SavedPlacesStore::countFor(const std::string& user) {
     Statement q(m_db, "SELECT COUNT(*) FROM saved_place WHERE user_id = ?1");
     q.bind(1, user);
-    return q.step() == SQLITE_ROW ? q.integer(0) : 0;
+    if (q.step() != SQLITE_ROW)
+        return std::nullopt;
+    return q.integer(0);
 }
 
 SavedPlacesStore::Page SavedPlacesStore::list(const std::string& user, std::int64_t page,
                                               std::int64_t pageSize, bool ascending) {
     std::lock_guard lock(m_mutex);
     Page out;
-    Statement total(m_db, "SELECT COUNT(*) FROM saved_place WHERE user_id = ?1");
-    total.bind(1, user);
-    out.totalItems = total.step() == SQLITE_ROW ? total.integer(0) : 0;
+    out.totalItems = countFor(user).value_or(0);
     // Creation times can tie (a frozen clock, two saves in one millisecond); the insertion order breaks it.
     Statement q(m_db, ascending ? "SELECT document, id FROM saved_place WHERE user_id = ?1"
                                   " ORDER BY created_ms ASC, seq ASC LIMIT ?2 OFFSET ?3"
@@ -139,11 +138,10 @@ SavedPlacesStore::SaveResult SavedPlacesStore::save(const std::string& user, Loc
         result.place = readPlace(existing);
         return finish(Outcome::alreadySaved);
     }
-    Statement total(m_db, "SELECT COUNT(*) FROM saved_place WHERE user_id = ?1");
-    total.bind(1, user);
-    if (total.step() != SQLITE_ROW)
+    const std::optional<std::int64_t> kept = countFor(user);
+    if (!kept)
         return finish(Outcome::failed);
-    if (total.integer(0) >= limit)
+    if (*kept >= limit)
         return finish(Outcome::full);
     place.id = randomIdentifier();
     if (place.id->empty())

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,11 +40,12 @@ public:
     SaveResult save(const std::string& user, Location place, std::int64_t createdAtMs, int limit);
     // False when the user has no place with that id.
     bool remove(const std::string& user, const std::string& id);
-    std::int64_t count(const std::string& user);
 
 private:
     explicit SavedPlacesStore(sqlite3* db)
         : m_db(db) {}
+    // How many places the user keeps; nothing when the query fails. The caller holds m_mutex.
+    std::optional<std::int64_t> countFor(const std::string& user);
     sqlite3* m_db;
     std::mutex m_mutex;
 };
