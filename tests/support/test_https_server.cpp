@@ -56,8 +56,43 @@ bool RecordedRequest::hasQueryItem(const QString& name) const {
     return std::any_of(query.begin(), query.end(), [&](const auto& item) { return item.first == name; });
 }
 
-struct TestHttpsServer::Impl {
+namespace {
+
+// The self-signed key and certificate, made once per test program: making them is the slowest part of
+// starting a server, and every server of the program can present the same ones.
+struct SharedCertificate {
     QTemporaryDir dir;
+    QString error; // empty when both files are there
+
+    SharedCertificate() {
+        if (!dir.isValid()) {
+            error = QStringLiteral("cannot create a temporary folder");
+            return;
+        }
+        QProcess openssl;
+        openssl.setProcessChannelMode(QProcess::MergedChannels);
+        openssl.start(QStringLiteral("openssl"),
+                      {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                       "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
+                       "subjectAltName=IP:127.0.0.1,DNS:localhost", "-keyout", keyFile(), "-out",
+                       certFile()});
+        if (!openssl.waitForFinished(30000) || openssl.exitStatus() != QProcess::NormalExit ||
+            openssl.exitCode() != 0)
+            error = QStringLiteral("openssl could not make a certificate: ") +
+                    QString::fromLocal8Bit(openssl.readAll());
+    }
+    QString certFile() const { return dir.filePath(QStringLiteral("cert.pem")); }
+    QString keyFile() const { return dir.filePath(QStringLiteral("key.pem")); }
+};
+
+const SharedCertificate& sharedCertificate() {
+    static const SharedCertificate certificate;
+    return certificate;
+}
+
+} // namespace
+
+struct TestHttpsServer::Impl {
     QString error;
     std::unique_ptr<httplib::SSLServer> server;
     std::thread thread;
@@ -71,27 +106,6 @@ struct TestHttpsServer::Impl {
     std::map<std::pair<QByteArray, QString>, std::size_t> used;
     ScriptedResponse fallback{404, {}, "text/plain"};
     std::vector<RecordedRequest> recorded;
-
-    bool makeCertificate() {
-        if (!dir.isValid()) {
-            error = QStringLiteral("cannot create a temporary folder");
-            return false;
-        }
-        QProcess openssl;
-        openssl.setProcessChannelMode(QProcess::MergedChannels);
-        openssl.start(QStringLiteral("openssl"),
-                      {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-                       "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
-                       "subjectAltName=IP:127.0.0.1,DNS:localhost", "-keyout", dir.filePath("key.pem"),
-                       "-out", dir.filePath("cert.pem")});
-        if (!openssl.waitForFinished(30000) || openssl.exitStatus() != QProcess::NormalExit ||
-            openssl.exitCode() != 0) {
-            error = QStringLiteral("openssl could not make a certificate: ") +
-                    QString::fromLocal8Bit(openssl.readAll());
-            return false;
-        }
-        return true;
-    }
 
     ScriptedResponse responseFor(const QByteArray& method, const QString& path) {
         const auto key = std::make_pair(method, path);
@@ -150,10 +164,13 @@ TestHttpsServer::TestHttpsServer()
     // The server is often the test's first TLS user; the client in the same process needs the library to
     // outlive its worker thread.
     platform::keepTlsLibraryUntilExit();
-    if (!d->makeCertificate())
+    const SharedCertificate& certificate = sharedCertificate();
+    if (!certificate.error.isEmpty()) {
+        d->error = certificate.error;
         return;
-    const QByteArray cert = d->dir.filePath("cert.pem").toLocal8Bit();
-    const QByteArray key = d->dir.filePath("key.pem").toLocal8Bit();
+    }
+    const QByteArray cert = certificate.certFile().toLocal8Bit();
+    const QByteArray key = certificate.keyFile().toLocal8Bit();
     d->server = std::make_unique<httplib::SSLServer>(cert.constData(), key.constData());
     if (!d->server->is_valid()) {
         d->error = QStringLiteral("the HTTPS server rejected its certificate");
@@ -197,7 +214,7 @@ QString TestHttpsServer::host() const {
     return QStringLiteral("127.0.0.1:%1").arg(d->port);
 }
 QString TestHttpsServer::caFile() const {
-    return d->dir.filePath("cert.pem");
+    return sharedCertificate().certFile();
 }
 
 void TestHttpsServer::script(const QByteArray& method, const QString& path, ScriptedResponse response) {

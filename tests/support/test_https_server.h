@@ -1,6 +1,6 @@
 #pragma once
 // A scripted HTTPS server on 127.0.0.1 for tests that exercise the real network client. It listens on a
-// free port with a self-signed certificate generated for this instance (openssl CLI, temporary folder),
+// free port with a self-signed certificate generated once per test program (openssl CLI, temporary folder),
 // answers each route from a script (status, body, delay, held or dropped connection) and records every
 // request with its headers, query and body.
 //
