@@ -1,5 +1,6 @@
 #include "platform/defaults_store.h"
 #include "platform/locale_facts.h"
+#include "platform/sqlite_defaults_store.h"
 #include "present/catalogue_object.h"
 #include "present/condition_catalogue.h"
 #include "present/language.h"
@@ -12,27 +13,10 @@
 #include <QTest>
 #include <QTranslator>
 
-#include <map>
-
 using namespace kivo;
 using namespace kivo::present;
 
 namespace {
-
-class MemoryDefaults final : public platform::DefaultsStore {
-public:
-    std::map<QString, platform::DefaultsValue> values;
-    std::optional<platform::DefaultsValue> object(const QString& key) const override {
-        auto it = values.find(key);
-        return it == values.end() ? std::nullopt : std::optional(it->second);
-    }
-    void set(const std::optional<platform::DefaultsValue>& value, const QString& key) override {
-        if (value)
-            values[key] = *value;
-        else
-            values.erase(key);
-    }
-};
 
 const char* kSnippet = R"(
 import QtQuick
@@ -174,15 +158,16 @@ void LanguageTest::languageChoice() {
 }
 
 void LanguageTest::storedChoice() {
-    MemoryDefaults store;
-    store.values[LanguageManager::kLanguageKey] = QStringLiteral("de");
+    platform::MemoryDefaultsStore store;
+    store.set(platform::DefaultsValue(QStringLiteral("de")), LanguageManager::kLanguageKey);
     LanguageManager manager;
     manager.initialize(&store);
     QCOMPARE(manager.language(), "de");
     manager.setLanguage("fr");
-    QCOMPARE(std::get<QString>(store.values[LanguageManager::kLanguageKey]), "fr");
-    MemoryDefaults wrongType;
-    wrongType.values[LanguageManager::kLanguageKey] = true;
+    QCOMPARE(store.object(LanguageManager::kLanguageKey),
+             std::optional(platform::DefaultsValue(QStringLiteral("fr"))));
+    platform::MemoryDefaultsStore wrongType;
+    wrongType.set(platform::DefaultsValue(true), LanguageManager::kLanguageKey);
     platform::setLocaleFacts(platform::localeFactsFor("en_GB"));
     LanguageManager fresh;
     fresh.initialize(&wrongType);

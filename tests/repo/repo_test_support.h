@@ -10,10 +10,10 @@
 #include "repo/key_value_storage.h"
 #include "repo/user_defaults.h"
 #include "support/await_task.h"
+#include "support/fixtures.h"
 #include "support/test_https_server.h"
 
 #include <QEventLoop>
-#include <QFile>
 #include <QNetworkAccessManager>
 #include <QTemporaryDir>
 #include <QTest>
@@ -87,14 +87,7 @@ template <class Predicate> bool spinUntil(Predicate done, int safetyLimitMs = 30
 }
 
 inline WeatherData snapshotFixture() {
-    QFile file(QStringLiteral(KIVO_FIXTURES "/snapshot.json"));
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("snapshot fixture missing");
-    const QByteArray json = file.readAll();
-    auto decoded = decodeJson<WeatherData>(std::string_view(json.constData(), size_t(json.size())));
-    if (!decoded)
-        qFatal("snapshot fixture does not decode: %s", decoded.error().message().c_str());
-    return std::move(decoded).value();
+    return loadFixture<WeatherData>("snapshot.json");
 }
 
 } // namespace kivo::test

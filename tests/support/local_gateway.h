@@ -4,7 +4,7 @@
 //
 //     kivo::test::LocalGateway gateway;
 //     QVERIFY2(gateway.start(), gateway.error().c_str());
-//     // host "127.0.0.1:" + port(), trust caFile(), prefix(apiKey) for request URLs
+//     // server().port() and server().caFile() for the client
 
 #include "gateway_server.h"
 
@@ -48,11 +48,6 @@ public:
     }
 
     gatewaysim::GatewayServer& server() { return *m_server; }
-    int port() const { return m_server->port(); }
-    std::string host() const { return "127.0.0.1:" + std::to_string(m_server->port()); }
-    std::string caFile() const { return m_server->caFile().string(); }
-    // "/aa_service=server7/aa_apikey=KEY/v1/"
-    std::string prefix() const { return "/aa_service=server7/aa_apikey=" + m_options.apiKey + "/v1/"; }
     const std::string& error() const { return m_error; }
 
 private:

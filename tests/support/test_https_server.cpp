@@ -10,6 +10,7 @@
 #include <QUrlQuery>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -50,10 +51,6 @@ QString RecordedRequest::queryValue(const QString& name) const {
         if (n == name)
             return v;
     return {};
-}
-
-bool RecordedRequest::hasQueryItem(const QString& name) const {
-    return std::any_of(query.begin(), query.end(), [&](const auto& item) { return item.first == name; });
 }
 
 namespace {
@@ -141,14 +138,10 @@ struct TestHttpsServer::Impl {
             if (response.hold) {
                 const quint64 generation = releaseGeneration;
                 wake.wait(lock, [&] { return stopping || releaseGeneration != generation; });
-            } else if (response.delay.count() > 0) {
-                wake.wait_for(lock, response.delay, [&] { return stopping; });
             }
         }
 
         res.status = response.status;
-        for (const auto& [name, value] : response.headers)
-            res.set_header(name.toStdString(), value.toStdString());
         if (response.dropConnection) {
             const std::size_t announced = static_cast<std::size_t>(response.body.size()) + 64;
             res.set_content_provider(announced, response.contentType.toStdString(),
@@ -206,9 +199,6 @@ bool TestHttpsServer::isRunning() const {
 }
 QString TestHttpsServer::errorString() const {
     return d->error;
-}
-int TestHttpsServer::port() const {
-    return d->port;
 }
 QString TestHttpsServer::host() const {
     return QStringLiteral("127.0.0.1:%1").arg(d->port);

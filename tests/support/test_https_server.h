@@ -1,7 +1,7 @@
 #pragma once
 // A scripted HTTPS server on 127.0.0.1 for tests that exercise the real network client. It listens on a
 // free port with a self-signed certificate generated once per test program (openssl CLI, temporary folder),
-// answers each route from a script (status, body, delay, held or dropped connection) and records every
+// answers each route from a script (status, body, held or dropped connection) and records every
 // request with its headers, query and body.
 //
 //   kivo::test::TestHttpsServer server;
@@ -15,7 +15,6 @@
 #include <QPair>
 #include <QString>
 
-#include <chrono>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -31,20 +30,12 @@ struct ScriptedResponse {
     int status;
     QByteArray body;
     QByteArray contentType;
-    QList<QPair<QByteArray, QByteArray>> headers; // extra response headers
-    // Wait this long (on the server's thread) before answering.
-    std::chrono::milliseconds delay{0};
     // Never answer: the request stays open until releaseHeld() or the server stops. For time-out tests.
     bool hold = false;
     // Send the status line and headers, then close the connection before the announced body.
     bool dropConnection = false;
 
-    // Chainable variations: ScriptedResponse(200, body).delayed(50ms), ScriptedResponse().held().
-    ScriptedResponse delayed(std::chrono::milliseconds d) const {
-        auto r = *this;
-        r.delay = d;
-        return r;
-    }
+    // Chainable variations: ScriptedResponse(200, body).dropped(), ScriptedResponse().held().
     ScriptedResponse held() const {
         auto r = *this;
         r.hold = true;
@@ -53,11 +44,6 @@ struct ScriptedResponse {
     ScriptedResponse dropped() const {
         auto r = *this;
         r.dropConnection = true;
-        return r;
-    }
-    ScriptedResponse withHeader(QByteArray name, QByteArray value) const {
-        auto r = *this;
-        r.headers.append({std::move(name), std::move(value)});
         return r;
     }
 };
@@ -78,7 +64,6 @@ struct RecordedRequest {
     // The query as a sorted name → value list, for comparisons that ignore order.
     QList<QPair<QString, QString>> sortedQuery() const;
     QString queryValue(const QString& name) const;
-    bool hasQueryItem(const QString& name) const;
 };
 
 class TestHttpsServer {
@@ -91,7 +76,6 @@ public:
     bool isRunning() const;
     QString errorString() const;
 
-    int port() const;
     QString host() const;   // "127.0.0.1:PORT"
     QString caFile() const; // the server's certificate (PEM), to add to the client's trusted CAs
 
