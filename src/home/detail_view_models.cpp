@@ -2,7 +2,7 @@
 
 #include "present/condition_catalogue.h"
 #include "present/language.h"
-#include "present/units.h"
+#include "present/time_format.h"
 
 namespace kivo::home {
 
@@ -21,12 +21,6 @@ protected:
     QVariant value(int row, int role) const override {
         const DailyModel& day = m_owner.dailyItems()[std::size_t(row)];
         const QDateTime instant = present::parseTimestamp(day.date, m_now);
-        const auto temperature = [&](bool maximum) {
-            std::optional<TemperatureUnit> unit;
-            if (day.daily && day.daily->temperature)
-                unit = maximum ? day.daily->temperature->maximum : day.daily->temperature->minimum;
-            return temperatureText(prefs(), unit);
-        };
         switch (role) {
         case 0:
             return present::capitalizeWords(present::weekdayName(instant));
@@ -35,9 +29,9 @@ protected:
         case 2:
             return present::conditionIcon(chosenHalf(day, m_now).icon.value_or(0));
         case 3:
-            return temperature(true);
+            return dayTemperatureText(prefs(), day, true);
         case 4:
-            return temperature(false);
+            return dayTemperatureText(prefs(), day, false);
         case 5:
             return stripVariant(prefs(), day.hourlyForecast.value_or(std::vector<HourlyForecastViewModel>{}));
         default:

@@ -5,6 +5,51 @@
 #include "present/units.h"
 
 namespace kivo::home {
+namespace {
+
+// One row as a map from role name to value: what QML's get(row) and the detail pages' lists hand out.
+template <class Value> QVariantMap rowMap(const QList<QByteArray>& roles, Value value) {
+    QVariantMap map;
+    for (int i = 0; i < roles.size(); ++i)
+        map.insert(QString::fromLatin1(roles[i]), value(i));
+    return map;
+}
+
+template <class T, class Value>
+QVariantList rowsVariant(const std::vector<T>& rows, const QList<QByteArray>& roles, Value value) {
+    QVariantList list;
+    for (const T& row : rows)
+        list.append(rowMap(roles, [&](int role) { return value(row, role); }));
+    return list;
+}
+
+const QList<QByteArray> kStripRoles{"label", "iconName", "temperatureText"};
+
+QVariant stripValue(const KeyValueStorageProtocol& prefs, const HourlyForecastViewModel& cell, int role) {
+    switch (role) {
+    case 0:
+        return cell.label();
+    case 1:
+        return present::conditionIcon(cell.icon);
+    default:
+        return present::forecastTemperatureText(prefs, cell.temperature);
+    }
+}
+
+const QList<QByteArray> kCellRoles{"symbol", "title", "value"};
+
+QVariant cellValue(const CellModel& cell, int role) {
+    switch (role) {
+    case 0:
+        return cell.icon;
+    case 1:
+        return cell.title;
+    default:
+        return cell.value;
+    }
+}
+
+} // namespace
 
 PresentedListModel::PresentedListModel(const KeyValueStorageProtocol& prefs, QList<QByteArray> roles,
                                        QObject* parent)
@@ -36,31 +81,20 @@ void PresentedListModel::refresh() {
 }
 
 QVariantMap PresentedListModel::get(int row) const {
-    QVariantMap map;
     if (row < 0 || row >= count())
-        return map;
-    for (int i = 0; i < m_roles.size(); ++i)
-        map.insert(QString::fromLatin1(m_roles[i]), value(row, i));
-    return map;
+        return {};
+    return rowMap(m_roles, [&](int role) { return value(row, role); });
 }
 
 HourlyStripModel::HourlyStripModel(const KeyValueStorageProtocol& prefs, QObject* parent)
-    : PresentedListModel(prefs, {"label", "iconName", "temperatureText"}, parent) {}
+    : PresentedListModel(prefs, kStripRoles, parent) {}
 
 void HourlyStripModel::setItems(std::vector<HourlyForecastViewModel> items) {
     resetRows(m_items, std::move(items));
 }
 
 QVariant HourlyStripModel::value(int row, int role) const {
-    const auto& cell = m_items[std::size_t(row)];
-    switch (role) {
-    case 0:
-        return cell.label();
-    case 1:
-        return present::conditionIcon(cell.icon);
-    default:
-        return present::forecastTemperatureText(prefs(), cell.temperature);
-    }
+    return stripValue(prefs(), m_items[std::size_t(row)], role);
 }
 
 WeekListModel::WeekListModel(const KeyValueStorageProtocol& prefs, QObject* parent)
@@ -86,7 +120,7 @@ QVariant WeekListModel::value(int row, int role) const {
 }
 
 CellListModel::CellListModel(const KeyValueStorageProtocol& prefs, QObject* parent)
-    : PresentedListModel(prefs, {"symbol", "title", "value"}, parent) {}
+    : PresentedListModel(prefs, kCellRoles, parent) {}
 
 void CellListModel::setSource(Source source) {
     m_source = std::move(source);
@@ -106,37 +140,18 @@ void CellListModel::refresh() {
 }
 
 QVariant CellListModel::value(int row, int role) const {
-    const auto& cell = m_cells[std::size_t(row)];
-    switch (role) {
-    case 0:
-        return cell.icon;
-    case 1:
-        return cell.title;
-    default:
-        return cell.value;
-    }
+    return cellValue(m_cells[std::size_t(row)], role);
 }
 
 QVariantList stripVariant(const KeyValueStorageProtocol& prefs,
                           const std::vector<HourlyForecastViewModel>& cells) {
-    QVariantList list;
-    for (const auto& cell : cells) {
-        list.append(QVariantMap{
-            {QStringLiteral("label"), cell.label()},
-            {QStringLiteral("iconName"), present::conditionIcon(cell.icon)},
-            {QStringLiteral("temperatureText"), present::forecastTemperatureText(prefs, cell.temperature)}});
-    }
-    return list;
+    return rowsVariant(cells, kStripRoles, [&](const HourlyForecastViewModel& cell, int role) {
+        return stripValue(prefs, cell, role);
+    });
 }
 
 QVariantList cellsVariant(const std::vector<CellModel>& cells) {
-    QVariantList list;
-    for (const auto& cell : cells) {
-        list.append(QVariantMap{{QStringLiteral("symbol"), cell.icon},
-                                {QStringLiteral("title"), cell.title},
-                                {QStringLiteral("value"), cell.value}});
-    }
-    return list;
+    return rowsVariant(cells, kCellRoles, cellValue);
 }
 
 } // namespace kivo::home

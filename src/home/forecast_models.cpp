@@ -161,6 +161,13 @@ QString temperatureText(const KeyValueStorageProtocol& prefs, const std::optiona
     return present::forecastTemperatureText(prefs, temperatureValue(value));
 }
 
+QString dayTemperatureText(const KeyValueStorageProtocol& prefs, const DailyModel& day, bool maximum) {
+    std::optional<TemperatureUnit> unit;
+    if (day.daily && day.daily->temperature)
+        unit = maximum ? day.daily->temperature->maximum : day.daily->temperature->minimum;
+    return temperatureText(prefs, unit);
+}
+
 QString hourTemperatureText(const KeyValueStorageProtocol& prefs, const Hourly& hour) {
     return present::forecastTemperatureText(prefs, hour.temperature ? hour.temperature->value : 0.0);
 }

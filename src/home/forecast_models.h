@@ -79,5 +79,7 @@ std::vector<DailyModel> makeDailyItems(const std::optional<WeatherData>& snapsho
 // Texts of the detail headers.
 QString temperatureText(const KeyValueStorageProtocol& prefs, const std::optional<TemperatureUnit>& value);
 QString hourTemperatureText(const KeyValueStorageProtocol& prefs, const Hourly& hour);
+// A day's highest (or lowest) temperature as the daily page's header shows it.
+QString dayTemperatureText(const KeyValueStorageProtocol& prefs, const DailyModel& day, bool maximum);
 
 } // namespace kivo::home

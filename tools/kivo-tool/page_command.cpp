@@ -209,17 +209,11 @@ QJsonObject dayPage(const KeyValueStorageProtocol& prefs, const WeatherData& dat
     }
     const DailyModel& day = model.dailyItems()[std::size_t(model.activeTabIndex())];
     const QDateTime instant = parseTimestamp(day.date, now);
-    const auto temperature = [&](bool maximum) {
-        std::optional<TemperatureUnit> unit;
-        if (day.daily && day.daily->temperature)
-            unit = maximum ? day.daily->temperature->maximum : day.daily->temperature->minimum;
-        return temperatureText(prefs, unit);
-    };
     page.insert("header", QJsonObject{{"weekday", capitalizeWords(weekdayName(instant))},
                                       {"monthDay", capitalizeWords(monthDayText(instant))},
                                       {"icon", conditionIcon(chosenHalf(day, now).icon.value_or(0))},
-                                      {"max", temperature(true)},
-                                      {"min", temperature(false)}});
+                                      {"max", dayTemperatureText(prefs, day, true)},
+                                      {"min", dayTemperatureText(prefs, day, false)}});
     page.insert("strip",
                 stripJson(prefs, day.hourlyForecast.value_or(std::vector<HourlyForecastViewModel>{})));
     page.insert("tiles", cellsJson(dailyCells(prefs, day, now)));
