@@ -1,7 +1,7 @@
 #include "language.h"
 
 #include <QCoreApplication>
-#include <QHash>
+#include <QSet>
 
 namespace kivo::present {
 
@@ -153,15 +153,9 @@ constexpr const char* kKeys[] = {
     "Hazardous",
 };
 
-const QHash<QString, qsizetype>& keyIndex() {
-    static const QHash<QString, qsizetype> index = [] {
-        QHash<QString, qsizetype> built;
-        const QStringList& keys = catalogueKeys();
-        for (qsizetype i = 0; i < keys.size(); ++i)
-            built.insert(keys[i], i);
-        return built;
-    }();
-    return index;
+const QSet<QString>& keySet() {
+    static const QSet<QString> keys(catalogueKeys().cbegin(), catalogueKeys().cend());
+    return keys;
 }
 
 } // namespace
@@ -185,11 +179,9 @@ const QStringList& catalogueKeys() {
 }
 
 std::optional<QString> catalogueKey(const QString& text) {
-    const auto& index = keyIndex();
-    auto it = index.constFind(text);
-    if (it == index.constEnd())
+    if (!keySet().contains(text))
         return std::nullopt;
-    return catalogueKeys()[*it];
+    return text;
 }
 
 QString translateProviderText(const QString& text) {
