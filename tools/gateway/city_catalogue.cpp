@@ -1,9 +1,10 @@
 #include "city_catalogue.h"
 
+#include "text_parsing.h"
+
 #include <QString>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <fstream>
 #include <numbers>
@@ -22,12 +23,6 @@ std::vector<std::string_view> splitTabs(std::string_view line) {
             return out;
         start = tab + 1;
     }
-}
-
-template <class T> bool parseNumber(std::string_view text, T& out) {
-    const auto* end = text.data() + text.size();
-    const auto result = std::from_chars(text.data(), end, out);
-    return result.ec == std::errc() && result.ptr == end;
 }
 
 std::string upper(std::string_view text) {
@@ -87,8 +82,8 @@ std::shared_ptr<const CityCatalogue> CityCatalogue::load(const std::filesystem::
         place.countryCode = cols[3];
         place.countryName = cols[4];
         place.timeZone = cols[7];
-        if (!parseNumber(cols[5], place.latitude) || !parseNumber(cols[6], place.longitude) ||
-            !parseNumber(cols[8], place.population) || place.code.empty() || place.name.empty())
+        if (!parseWhole(cols[5], place.latitude) || !parseWhole(cols[6], place.longitude) ||
+            !parseWhole(cols[8], place.population) || place.code.empty() || place.name.empty())
             continue;
         catalogue->m_folded.push_back(fold(place.name));
         catalogue->m_foldedAscii.push_back(fold(place.asciiName));

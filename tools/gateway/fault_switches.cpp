@@ -1,23 +1,12 @@
 #include "fault_switches.h"
 
+#include "text_parsing.h"
+
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 namespace kivo::gatewaysim {
 namespace {
-
-template <class T> bool parseNumber(std::string_view text, T& out) {
-    const auto* end = text.data() + text.size();
-    const auto result = std::from_chars(text.data(), end, out);
-    return result.ec == std::errc() && result.ptr == end;
-}
-
-bool fail(std::string* error, std::string message) {
-    if (error)
-        *error = std::move(message);
-    return false;
-}
 
 std::string_view malformationName(Malformation m) {
     switch (m) {
@@ -47,9 +36,8 @@ bool FaultSettings::apply(std::string_view name, std::string_view value, std::st
     if (name == "latency") {
         const auto colon = value.find(':');
         int latency = 0, jitter = 0;
-        if (!parseNumber(value.substr(0, colon), latency) || latency < 0 ||
-            (colon != std::string_view::npos &&
-             (!parseNumber(value.substr(colon + 1), jitter) || jitter < 0)))
+        if (!parseWhole(value.substr(0, colon), latency) || latency < 0 ||
+            (colon != std::string_view::npos && (!parseWhole(value.substr(colon + 1), jitter) || jitter < 0)))
             return fail(error, "latency takes MS or MS:JITTER");
         latencyMs = latency;
         jitterMs = jitter;
@@ -72,14 +60,14 @@ bool FaultSettings::apply(std::string_view name, std::string_view value, std::st
             faults.status.reset();
             return true;
         }
-        if (!parseNumber(argument, status) || status < 100 || status > 599)
+        if (!parseWhole(argument, status) || status < 100 || status > 599)
             return fail(error, "status takes ROUTE:CODE with a code from 100 to 599");
         faults.status = status;
         return true;
     }
     if (name == "fail") {
         double chance = 0;
-        if (!parseNumber(argument, chance) || !(chance >= 0.0 && chance <= 1.0))
+        if (!parseWhole(argument, chance) || !(chance >= 0.0 && chance <= 1.0))
             return fail(error, "fail takes ROUTE:CHANCE with a chance from 0 to 1");
         faults.failureChance = chance;
         return true;
@@ -103,7 +91,7 @@ bool FaultSettings::apply(std::string_view name, std::string_view value, std::st
     }
     if (name == "drip") {
         int delay = 0;
-        if (!parseNumber(argument, delay) || delay < 0 || delay > 60000)
+        if (!parseWhole(argument, delay) || delay < 0 || delay > 60000)
             return fail(error, "drip takes ROUTE:MS with MS from 0 to 60000");
         faults.dripDelayMs = delay;
         return true;

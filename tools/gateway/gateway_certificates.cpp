@@ -1,5 +1,7 @@
 #include "gateway_certificates.h"
 
+#include "text_parsing.h"
+
 #include <openssl/bn.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -87,12 +89,6 @@ Key readKey(const std::filesystem::path& path) {
 Cert readCert(const std::filesystem::path& path) {
     std::unique_ptr<BIO, Free> bio(BIO_new_file(path.c_str(), "r"));
     return Cert(bio ? PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr) : nullptr);
-}
-
-bool fail(std::string* error, std::string message) {
-    if (error)
-        *error = std::move(message);
-    return false;
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "gateway_server.h"
 
+#include "text_parsing.h"
+
 #include "gateway_certificates.h"
 #include "saved_places_store.h"
 #include "synthetic_weather.h"
@@ -12,7 +14,6 @@
 #include <httplib.h>
 #include <openssl/crypto.h>
 
-#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -67,14 +68,6 @@ Answer error(int status, std::string_view code, std::string_view message) {
 
 Answer badRequest(std::string_view message) {
     return error(400, "bad_request", message);
-}
-
-template <class T> bool parseWhole(std::string_view text, T& out) {
-    if (text.empty())
-        return false;
-    const auto* end = text.data() + text.size();
-    const auto result = std::from_chars(text.data(), end, out);
-    return result.ec == std::errc() && result.ptr == end;
 }
 
 std::optional<std::string> param(const httplib::Request& req, const char* name) {
@@ -362,8 +355,8 @@ struct GatewayServer::Impl {
     void handle(const httplib::Request& req, httplib::Response& res) {
         const auto started = Clock::now();
         std::string route = "unknown";
-        Answer answer = dispatch(req, route);
-        const RouteFaults faultsHere = route == "unknown" ? RouteFaults{} : faults.settings().forRoute(route);
+        RouteFaults faultsHere;
+        Answer answer = dispatch(req, route, faultsHere);
 
         if (answer.status == 200 && faultsHere.malformation != Malformation::none) {
             if (faultsHere.malformation == Malformation::html)
@@ -385,7 +378,9 @@ struct GatewayServer::Impl {
             std::to_string(res.status) + " " + latency);
     }
 
-    Answer dispatch(const httplib::Request& req, std::string& route) {
+    // Names the route and takes one snapshot of its fault switches (`f`), which the answer and its
+    // delivery both follow even if the switches change meanwhile.
+    Answer dispatch(const httplib::Request& req, std::string& route, RouteFaults& f) {
         const std::string_view path = req.path;
         const auto unknown = [this] {
             count("unknown");
@@ -430,6 +425,7 @@ struct GatewayServer::Impl {
             return unknown();
         }
         count(route);
+        f = faults.settings().forRoute(route);
 
         const std::string user = req.get_header_value("Kivo-User-Id");
         if (user.empty())
@@ -441,7 +437,6 @@ struct GatewayServer::Impl {
         if (const auto provider = param(req, "provider"); provider && *provider != "accuweather")
             return badRequest("provider must be accuweather");
 
-        const RouteFaults f = faults.settings().forRoute(route);
         if (const int delay = faults.drawLatencyMs(); delay > 0 && !pause(delay))
             return error(503, "stopping", "the gateway is stopping");
         if (f.status)
@@ -591,18 +586,13 @@ std::filesystem::path GatewayServer::bundledPlacesFile() {
 }
 
 bool GatewayServer::start(std::string* error) {
-    const auto fail = [error](std::string message) {
-        if (error)
-            *error = std::move(message);
-        return false;
-    };
     auto& o = d->options;
     if (o.dataDir.empty())
-        return fail("a data folder is required");
+        return fail(error, "a data folder is required");
     std::error_code ec;
     std::filesystem::create_directories(o.dataDir, ec);
     if (ec)
-        return fail("cannot create " + o.dataDir.string() + ": " + ec.message());
+        return fail(error, "cannot create " + o.dataDir.string() + ": " + ec.message());
     ::chmod(o.dataDir.c_str(), 0700);
 
     d->places = o.places;
@@ -610,20 +600,20 @@ bool GatewayServer::start(std::string* error) {
         std::string why;
         d->places = CityCatalogue::load(o.placesFile.empty() ? bundledPlacesFile() : o.placesFile, &why);
         if (!d->places)
-            return fail(why);
+            return fail(error, why);
     }
     std::string why;
     if (!ensureCertificates(o.dataDir, &why))
-        return fail(why);
+        return fail(error, why);
     d->store = SavedPlacesStore::open(o.dataDir / "gateway.sqlite", &why);
     if (!d->store)
-        return fail(why);
+        return fail(error, why);
 
     const auto paths = certificatePaths(o.dataDir);
     d->server =
         std::make_unique<httplib::SSLServer>(paths.serverCertificate.c_str(), paths.serverKey.c_str());
     if (!d->server->is_valid())
-        return fail("cannot load the server certificate from " + o.dataDir.string());
+        return fail(error, "cannot load the server certificate from " + o.dataDir.string());
     d->server->new_task_queue = [] { return new httplib::ThreadPool(16); };
     d->server->set_payload_max_length(64 * 1024);
     const auto handler = [this](const httplib::Request& req, httplib::Response& res) { d->handle(req, res); };
@@ -636,14 +626,14 @@ bool GatewayServer::start(std::string* error) {
     d->port = o.port == 0 ? d->server->bind_to_any_port(o.host)
                           : (d->server->bind_to_port(o.host, o.port) ? o.port : -1);
     if (d->port <= 0)
-        return fail("cannot listen on " + o.host + ":" + std::to_string(o.port));
+        return fail(error, "cannot listen on " + o.host + ":" + std::to_string(o.port));
     if (o.adminPort >= 0) {
         d->setUpAdmin();
         d->adminPort = o.adminPort == 0 ? d->admin->bind_to_any_port(o.host)
                                         : (d->admin->bind_to_port(o.host, o.adminPort) ? o.adminPort : -1);
         if (d->adminPort <= 0) {
             d->server.reset();
-            return fail("cannot listen on " + o.host + ":" + std::to_string(o.adminPort) + " (admin)");
+            return fail(error, "cannot listen on " + o.host + ":" + std::to_string(o.adminPort) + " (admin)");
         }
         d->adminThread = std::thread([this] { d->admin->listen_after_bind(); });
     }
