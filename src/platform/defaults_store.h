@@ -15,6 +15,13 @@ namespace kivo::platform {
 // Boolean, integer, double, text, data: reading a key as another kind is the caller's "wrong type".
 using DefaultsValue = std::variant<bool, qint64, double, QString, QByteArray>;
 
+// The stored value when it is there and of kind T; nullptr when the key is missing or holds another kind.
+template <class T> const T* valueAs(const std::optional<DefaultsValue>& value) {
+    return value ? std::get_if<T>(&*value) : nullptr;
+}
+// The pointer would outlive a temporary value: keep the value in a variable first.
+template <class T> const T* valueAs(const std::optional<DefaultsValue>&& value) = delete;
+
 class DefaultsStore {
 public:
     virtual ~DefaultsStore() = default;

@@ -54,9 +54,9 @@ void LanguageManager::initialize(platform::DefaultsStore* store) {
     m_store = nullptr; // the stored choice is read, not written back
     QString code;
     if (store) {
-        if (auto value = store->object(QString::fromLatin1(kLanguageKey)))
-            if (auto text = std::get_if<QString>(&*value))
-                code = *text;
+        const auto value = store->object(QString::fromLatin1(kLanguageKey));
+        if (const QString* text = platform::valueAs<QString>(value))
+            code = *text;
     }
     setLanguage(code);
     m_store = store;

@@ -46,13 +46,7 @@ void CurrentLocationRepo::fetchCurrentLocation(const QString& latitude, const QS
 }
 
 std::optional<Location> CurrentLocationRepo::cachedCurrentLocation() const {
-    if (!m_state->cache)
-        return std::nullopt;
-    const std::optional<DefaultsValue> value = m_state->cache->object(kCacheKey);
-    const QString* text = value ? std::get_if<QString>(&*value) : nullptr;
-    if (!text)
-        return std::nullopt;
-    return decodeJson<Location>(text->toStdString()).toOptional();
+    return storedRecord<Location>(m_state->cache.get(), kCacheKey);
 }
 
 bool CurrentLocationRepo::isCacheStale(const DateProvider& now) const {

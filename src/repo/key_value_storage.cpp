@@ -22,7 +22,7 @@ std::shared_ptr<KeyValueStorage> KeyValueStorage::standard() {
 
 std::optional<bool> KeyValueStorage::storedBool(const QString& key) const {
     const std::optional<DefaultsValue> value = m_store->object(key);
-    if (const bool* flag = value ? std::get_if<bool>(&*value) : nullptr)
+    if (const bool* flag = platform::valueAs<bool>(value))
         return *flag;
     return std::nullopt;
 }
@@ -81,7 +81,7 @@ void KeyValueStorage::setPressureUnit(QuantityUnit value) {
 
 LocationAccessStatus KeyValueStorage::locationAccessStatus() const {
     const std::optional<DefaultsValue> value = m_store->object(PreferenceKey::isLocationAccessGranted);
-    const qint64* raw = value ? std::get_if<qint64>(&*value) : nullptr;
+    const qint64* raw = platform::valueAs<qint64>(value);
     // Unsigned, so negative values land above 6 as well.
     const quint64 clamped = std::min<quint64>(raw ? quint64(*raw) : 0, 7);
     return clamped == 7 ? LocationAccessStatus::notDetermined : LocationAccessStatus(clamped);
@@ -92,7 +92,7 @@ void KeyValueStorage::setLocationAccessStatus(LocationAccessStatus value) {
 
 std::optional<Location> KeyValueStorage::currentLocation() const {
     const std::optional<DefaultsValue> value = m_store->object(PreferenceKey::currentLocation);
-    const QByteArray* data = value ? std::get_if<QByteArray>(&*value) : nullptr;
+    const QByteArray* data = platform::valueAs<QByteArray>(value);
     if (!data)
         return std::nullopt;
     return decodeJson<Location>(std::string_view(data->constData(), size_t(data->size()))).toOptional();

@@ -34,9 +34,9 @@ QDateTime UserDefaults::mostRecentlyRequestedOn() const {
     const std::optional<DefaultsValue> value = m_store->object(kMostRecentlyRequestedOn);
     // A number of either kind counts; a NaN or an instant outside the calendar does not.
     double seconds = 0;
-    if (const auto* real = value ? std::get_if<double>(&*value) : nullptr)
+    if (const auto* real = platform::valueAs<double>(value))
         seconds = *real;
-    else if (const auto* integer = value ? std::get_if<qint64>(&*value) : nullptr)
+    else if (const auto* integer = platform::valueAs<qint64>(value))
         seconds = double(*integer);
     else
         return distantPast();

@@ -2,6 +2,7 @@
 // The narrow key-value interface of the repositories' own cache stores, and its one implementation over
 // a platform defaults store.
 
+#include "model/json.h"
 #include "platform/defaults_store.h"
 
 #include <QDateTime>
@@ -43,5 +44,17 @@ public:
 private:
     std::shared_ptr<platform::DefaultsStore> m_store;
 };
+
+// The record kept as JSON text under `key` of a cache; nothing when the cache, the key or a decodable
+// text is missing.
+template <class T> std::optional<T> storedRecord(const UserDefaultsProtocol* cache, const QString& key) {
+    if (!cache)
+        return std::nullopt;
+    const std::optional<DefaultsValue> value = cache->object(key);
+    const QString* text = platform::valueAs<QString>(value);
+    if (!text)
+        return std::nullopt;
+    return decodeJson<T>(text->toStdString()).toOptional();
+}
 
 } // namespace kivo

@@ -80,14 +80,8 @@ std::vector<QString> WeatherRepo::pendingRequests() const {
 }
 
 std::optional<WeatherData> WeatherRepo::cachedWeatherData(const QString& code) const {
-    if (!m_cache)
-        return std::nullopt;
-    const std::optional<DefaultsValue> value = m_cache->object(code);
-    const QString* text = value ? std::get_if<QString>(&*value) : nullptr;
-    if (!text)
-        return std::nullopt;
     // An entry that no longer decodes stays until the next fetch overwrites it.
-    return decodeJson<WeatherData>(text->toStdString()).toOptional();
+    return storedRecord<WeatherData>(m_cache.get(), code);
 }
 
 std::optional<CachedWeather> WeatherRepo::cachedWeatherWithExpiry(const QString& code) const {
