@@ -9,24 +9,37 @@ namespace {
 
 constexpr double kKmPerMile = 1.609344;
 
-const UnitData* side(const std::optional<UnitSystem>& system, bool imperial) {
+// The number of one side (imperial or metric) of a measure; nothing when that side or its value is missing.
+std::optional<double> sideNumber(const std::optional<UnitSystem>& system, bool imperial) {
     if (!system)
-        return nullptr;
+        return std::nullopt;
     const auto& data = imperial ? system->imperial : system->metric;
-    return data ? &*data : nullptr;
-}
-
-double sideValue(const std::optional<UnitSystem>& system, bool imperial) {
-    const UnitData* data = side(system, imperial);
-    return data && data->value ? double(*data->value) : 0.0;
+    if (!data || !data->value)
+        return std::nullopt;
+    return double(*data->value);
 }
 
 QString number(std::int64_t value) {
     return QString::number(value);
 }
 
+// A current measure's side, rounded, with its unit.
+QString roundedSideText(const std::optional<UnitSystem>& system, bool imperial, const QString& suffix) {
+    return number(roundHalfAwayFromZero(sideNumber(system, imperial).value_or(0))) + suffix;
+}
+
 bool generalImperial(const KeyValueStorageProtocol& prefs) {
     return prefs.unitSystem() == DeviceUnitSystem::imperial;
+}
+
+// A forecast distance (or distance an hour), given in the general unit system, in miles or kilometres.
+double inWantedDistanceUnit(const KeyValueStorageProtocol& prefs, double value, bool wantedMiles) {
+    const bool general = generalImperial(prefs);
+    if (!general && wantedMiles)
+        return kmhToMph(value);
+    if (general && !wantedMiles)
+        return mphToKmh(value);
+    return value;
 }
 
 } // namespace
@@ -126,34 +139,20 @@ QString forecastTemperatureText(const KeyValueStorageProtocol& prefs, std::optio
 }
 
 QString forecastWindText(const KeyValueStorageProtocol& prefs, std::optional<double> value) {
-    double speed = value.value_or(0);
-    const bool general = generalImperial(prefs);
     const bool wanted = prefs.windSpeedUnit() == SpeedUnit::miles;
-    if (!general && wanted)
-        speed = kmhToMph(speed);
-    else if (general && !wanted)
-        speed = mphToKmh(speed);
-    return number(roundHalfAwayFromZero(speed)) +
+    return number(roundHalfAwayFromZero(inWantedDistanceUnit(prefs, value.value_or(0), wanted))) +
            (wanted ? QStringLiteral(" mi/h") : QStringLiteral(" Km/h"));
 }
 
 QString forecastVisibilityText(const KeyValueStorageProtocol& prefs, std::optional<double> value) {
-    double distance = value.value_or(0);
-    const bool general = generalImperial(prefs);
     const bool wanted = prefs.visibilityUnit() == SpeedUnit::miles;
-    if (!general && wanted)
-        distance = kmhToMph(distance);
-    else if (general && !wanted)
-        distance = mphToKmh(distance);
-    return number(truncateTowardZero(distance)) + (wanted ? QStringLiteral(" mi") : QStringLiteral(" km"));
+    return number(truncateTowardZero(inWantedDistanceUnit(prefs, value.value_or(0), wanted))) +
+           (wanted ? QStringLiteral(" mi") : QStringLiteral(" km"));
 }
 
 std::optional<double> temperatureSide(const KeyValueStorageProtocol& prefs,
                                       const std::optional<UnitSystem>& v) {
-    const UnitData* data = side(v, prefs.temperatureUnit() == TempUnit::fahrenheit);
-    if (!data || !data->value)
-        return std::nullopt;
-    return double(*data->value);
+    return sideNumber(v, prefs.temperatureUnit() == TempUnit::fahrenheit);
 }
 
 QString currentTemperatureText(const KeyValueStorageProtocol& prefs, const CurrentWeather* current,
@@ -168,30 +167,27 @@ QString currentTemperatureText(const KeyValueStorageProtocol& prefs, const Curre
 
 QString currentFeelsLikeText(const KeyValueStorageProtocol& prefs, const CurrentWeather& current) {
     const bool imperial = prefs.temperatureUnit() == TempUnit::fahrenheit;
-    return number(roundHalfAwayFromZero(sideValue(current.temperatureFeel, imperial))) +
-           QStringLiteral(u"\u00B0");
+    return roundedSideText(current.temperatureFeel, imperial, QStringLiteral(u"\u00B0"));
 }
 
 QString currentWindText(const KeyValueStorageProtocol& prefs, const CurrentWeather& current) {
     const bool imperial = prefs.windSpeedUnit() == SpeedUnit::miles;
     const std::optional<UnitSystem> none;
     const auto& speed = current.wind ? current.wind->speed : none;
-    return number(roundHalfAwayFromZero(sideValue(speed, imperial))) +
-           (imperial ? QStringLiteral(" mi/h") : QStringLiteral(" km/h"));
+    return roundedSideText(speed, imperial, imperial ? QStringLiteral(" mi/h") : QStringLiteral(" km/h"));
 }
 
 QString currentVisibilityText(const KeyValueStorageProtocol& prefs, const CurrentWeather& current) {
     const bool imperial = prefs.visibilityUnit() == SpeedUnit::miles;
-    return number(roundHalfAwayFromZero(sideValue(current.visibility, imperial))) +
-           (imperial ? QStringLiteral(" mi") : QStringLiteral(" km"));
+    return roundedSideText(current.visibility, imperial,
+                           imperial ? QStringLiteral(" mi") : QStringLiteral(" km"));
 }
 
 QString currentPressureText(const KeyValueStorageProtocol& prefs, const CurrentWeather& current) {
     const bool imperial = prefs.pressureUnit() == QuantityUnit::hectopascal;
     const std::optional<UnitSystem> none;
     const auto& measure = current.pressure ? current.pressure->measure : none;
-    return number(roundHalfAwayFromZero(sideValue(measure, imperial))) +
-           (imperial ? QStringLiteral(" hPa") : QStringLiteral(" mb"));
+    return roundedSideText(measure, imperial, imperial ? QStringLiteral(" hPa") : QStringLiteral(" mb"));
 }
 
 } // namespace kivo::present
