@@ -19,22 +19,29 @@ QString percent(std::optional<std::int64_t> value) {
     return QString::number(value.value_or(0)) + u'%';
 }
 
-QString riseSetClock(const std::optional<RiseSetData>& data, bool rise) {
+// The rise (or set) timestamp as the provider wrote it; nothing when it is missing.
+std::optional<QString> riseSetTimestamp(const std::optional<RiseSetData>& data, bool rise) {
     if (!data)
-        return {};
+        return std::nullopt;
     const auto& time = rise ? data->rise : data->set;
     if (!time || !time->datetime)
-        return {};
-    return present::clockTime(QString::fromStdString(*time->datetime));
+        return std::nullopt;
+    return QString::fromStdString(*time->datetime);
+}
+
+QString riseSetClock(const std::optional<RiseSetData>& data, bool rise) {
+    const auto timestamp = riseSetTimestamp(data, rise);
+    return timestamp ? present::clockTime(*timestamp) : QString();
 }
 
 std::optional<QDateTime> riseSetInstant(const std::optional<RiseSetData>& data, bool rise) {
-    if (!data)
-        return std::nullopt;
-    const auto& time = rise ? data->rise : data->set;
-    if (!time || !time->datetime)
-        return std::nullopt;
-    return present::parseOffsetTimestamp(QString::fromStdString(*time->datetime));
+    const auto timestamp = riseSetTimestamp(data, rise);
+    return timestamp ? present::parseOffsetTimestamp(*timestamp) : std::nullopt;
+}
+
+// The UV tile's value: the index and its level word.
+QString uvValue(std::int64_t uv, const QString& level) {
+    return QString::number(uv) + " - " + level;
 }
 
 QString hoursBetween(const QDateTime& from, const QDateTime& to) {
@@ -103,7 +110,7 @@ std::vector<CellModel> currentCells(const KeyValueStorageProtocol& prefs, const 
     cells.push_back(cell("sunset", "Sunset", riseSetClock(current.sun, false)));
     const std::int64_t uv = current.uvIndex ? current.uvIndex->value.value_or(0) : 0;
     const std::optional<std::string> uvText = current.uvIndex ? current.uvIndex->text : std::nullopt;
-    cells.push_back(cell("sun.max", "UV Index", QString::number(uv) + " - " + uvLevelByValue(uv, uvText)));
+    cells.push_back(cell("sun.max", "UV Index", uvValue(uv, uvLevelByValue(uv, uvText))));
     if (current.airQuality && current.airQuality->category) {
         cells.push_back(
             cell("aqi.medium", "Air Quality",
@@ -153,7 +160,7 @@ std::vector<CellModel> dailyCells(const KeyValueStorageProtocol& prefs, const Da
     cells.reserve(6);
     cells.push_back(cell("sunrise", "Sunrise", clock(daily.sun ? daily.sun->rise : std::nullopt)));
     cells.push_back(cell("sunset", "Sunset", clock(daily.sun ? daily.sun->sunSet : std::nullopt)));
-    cells.push_back(cell("sun.max", "UV Index", QString::number(uv) + " - " + uvWord));
+    cells.push_back(cell("sun.max", "UV Index", uvValue(uv, uvWord)));
     cells.push_back(cell("clock", "Hours of Sun", dailyHoursOfSun(daily, now)));
     cells.push_back(cell("drop", "Precipitation", percent(half.rainProbability)));
     const std::optional<double> wind =
@@ -167,8 +174,7 @@ std::vector<CellModel> hourlyCells(const KeyValueStorageProtocol& prefs, const H
     const std::int64_t uv = hour.uvIndex.value_or(0);
     std::vector<CellModel> cells;
     cells.reserve(6);
-    cells.push_back(
-        cell("sun.max", "UV Index", QString::number(uv) + " - " + uvLevelByValue(uv, hour.uvIndexText)));
+    cells.push_back(cell("sun.max", "UV Index", uvValue(uv, uvLevelByValue(uv, hour.uvIndexText))));
     cells.push_back(cell("drop", "Precipitation", percent(hour.rainProbability)));
     const std::optional<double> wind =
         hour.wind && hour.wind->speed ? std::optional<double>(hour.wind->speed->value) : std::nullopt;
