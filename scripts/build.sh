@@ -6,6 +6,8 @@ cd "$(dirname "$0")/.."
 
 dir=build
 args=(-DKIVO_WERROR=ON)
+# ccache, when present, lets several checkouts share compiled objects.
+command -v ccache >/dev/null && args+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 targets=()
 for a in "$@"; do
     case "$a" in
