@@ -1,0 +1,134 @@
+#include "favourite_locations_model.h"
+
+#include "present/condition_catalogue.h"
+#include "present/units.h"
+
+namespace kivo::home {
+
+namespace {
+
+const std::vector<std::pair<int, QByteArray>>& roles() {
+    static const std::vector<std::pair<int, QByteArray>> table = {
+        {FavouriteLocationsModel::PageIdRole, "pageId"},
+        {FavouriteLocationsModel::NameRole, "name"},
+        {FavouriteLocationsModel::CodeRole, "code"},
+        {FavouriteLocationsModel::HasWeatherRole, "hasWeather"},
+        {FavouriteLocationsModel::IsCurrentLocationRole, "isCurrentLocation"},
+        {FavouriteLocationsModel::TemperatureRole, "temperature"},
+        {FavouriteLocationsModel::ConditionTextRole, "conditionText"},
+        {FavouriteLocationsModel::IconRole, "icon"},
+        {FavouriteLocationsModel::StillRole, "still"},
+        {FavouriteLocationsModel::VideoRole, "video"},
+        {FavouriteLocationsModel::VideoLoopRole, "videoLoop"},
+    };
+    return table;
+}
+
+const CurrentWeather* currentOf(const FavouriteLocation& page) {
+    return page.weatherData && page.weatherData->current ? &*page.weatherData->current : nullptr;
+}
+
+} // namespace
+
+FavouriteLocationsModel::FavouriteLocationsModel(const std::vector<FavouriteLocation>* pages,
+                                                 std::shared_ptr<KeyValueStorageProtocol> storage,
+                                                 std::function<bool(const FavouriteLocation&)> isCurrentLocation,
+                                                 QObject* parent)
+    : QAbstractListModel(parent)
+    , m_pages(pages)
+    , m_storage(std::move(storage))
+    , m_isCurrentLocation(std::move(isCurrentLocation)) {}
+
+int FavouriteLocationsModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(m_pages->size());
+}
+
+QHash<int, QByteArray> FavouriteLocationsModel::roleNames() const {
+    QHash<int, QByteArray> names;
+    for (const auto& [role, name] : roles())
+        names.insert(role, name);
+    return names;
+}
+
+QVariant FavouriteLocationsModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() < 0 || index.row() >= rowCount())
+        return {};
+    const FavouriteLocation& page = (*m_pages)[std::size_t(index.row())];
+    const CurrentWeather* current = currentOf(page);
+    // The background follows the current conditions only; without them the sunny still and clip show.
+    const std::int64_t backgroundCode = current && current->weatherIcon ? *current->weatherIcon : 0;
+    const std::int64_t headerCode = current && current->weatherIcon ? *current->weatherIcon
+                                    : page.location                 ? page.location->weatherIcon.value_or(0)
+                                                                    : 0;
+    static const CurrentWeather noConditions;
+    switch (role) {
+    case PageIdRole:
+        return page.id.toString(QUuid::WithoutBraces);
+    case NameRole:
+        return page.location && page.location->locationName
+                   ? QString::fromStdString(*page.location->locationName)
+                   : QString();
+    case CodeRole:
+        return page.code().value_or(QString());
+    case HasWeatherRole:
+        return page.weatherData.has_value();
+    case IsCurrentLocationRole:
+        return m_isCurrentLocation && m_isCurrentLocation(page);
+    case TemperatureRole:
+        return present::currentTemperatureText(*m_storage, current,
+                                               page.location ? &*page.location : nullptr);
+    case ConditionTextRole:
+        return present::conditionText(current ? *current : noConditions);
+    case IconRole:
+        return present::conditionIcon(headerCode);
+    case StillRole:
+        return present::backgroundStill(backgroundCode);
+    case VideoRole:
+        return present::LoopingVideo::forIconCode(backgroundCode).fileName();
+    case VideoLoopRole:
+        return present::LoopingVideo::forIconCode(backgroundCode).duration;
+    default:
+        return {};
+    }
+}
+
+QVariantMap FavouriteLocationsModel::get(int row) const {
+    QVariantMap values;
+    const QModelIndex at = index(row);
+    if (!at.isValid())
+        return values;
+    for (const auto& [role, name] : roles())
+        values.insert(QString::fromLatin1(name), data(at, role));
+    return values;
+}
+
+void FavouriteLocationsModel::endReset() {
+    endResetModel();
+    emit countChanged();
+}
+
+void FavouriteLocationsModel::pageChanged(int row) {
+    if (row >= 0 && row < rowCount())
+        emit dataChanged(index(row), index(row));
+}
+
+void FavouriteLocationsModel::endRemove() {
+    endRemoveRows();
+    emit countChanged();
+}
+
+void FavouriteLocationsModel::beginAppend(int count) {
+    beginInsertRows({}, rowCount(), rowCount() + count - 1);
+}
+
+void FavouriteLocationsModel::endAppend() {
+    endInsertRows();
+    emit countChanged();
+}
+
+void FavouriteLocationsModel::refreshTexts() {
+    if (rowCount() > 0)
+        emit dataChanged(index(0), index(rowCount() - 1));
+}
+
+} // namespace kivo::home

@@ -1,0 +1,75 @@
+#pragma once
+// The home pager's pages as a list model: one row per page, with what the page header and the pager dots
+// show. Texts are worked out when asked for, so a unit or language change only needs refreshTexts().
+
+#include "home/favourite_location.h"
+
+#include <QAbstractListModel>
+
+#include <functional>
+#include <memory>
+
+namespace kivo {
+class KeyValueStorageProtocol;
+}
+
+namespace kivo::home {
+
+class FavouriteLocationsModel : public QAbstractListModel {
+    Q_OBJECT
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+
+public:
+    enum Role {
+        PageIdRole = Qt::UserRole + 1,
+        NameRole,
+        CodeRole,
+        HasWeatherRole,
+        IsCurrentLocationRole,
+        TemperatureRole,
+        ConditionTextRole,
+        IconRole,
+        StillRole,
+        VideoRole,
+        VideoLoopRole,
+    };
+    Q_ENUM(Role)
+
+    // `pages` is the view model's list and must outlive the model; `isCurrentLocation` tells the page of
+    // the device position (or the fallback place).
+    FavouriteLocationsModel(const std::vector<FavouriteLocation>* pages,
+                            std::shared_ptr<KeyValueStorageProtocol> storage,
+                            std::function<bool(const FavouriteLocation&)> isCurrentLocation,
+                            QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+    int count() const { return rowCount(); }
+
+    // A row's values by role name, for QML and tests ("name", "temperature", ...).
+    Q_INVOKABLE QVariantMap get(int row) const;
+
+    // The view model calls these around its own changes to the list.
+    void beginReset() { beginResetModel(); }
+    void endReset();
+    void pageChanged(int row);
+    void beginRemove(int row) { beginRemoveRows({}, row, row); }
+    void endRemove();
+    void beginAppend(int count);
+    void endAppend();
+
+public slots:
+    // Units or language changed: every text is read again.
+    void refreshTexts();
+
+signals:
+    void countChanged();
+
+private:
+    const std::vector<FavouriteLocation>* m_pages;
+    std::shared_ptr<KeyValueStorageProtocol> m_storage;
+    std::function<bool(const FavouriteLocation&)> m_isCurrentLocation;
+};
+
+} // namespace kivo::home

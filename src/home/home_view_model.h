@@ -1,0 +1,283 @@
+#pragma once
+// The one observable state object behind the home pager, the locations screen and the detail sheets: the
+// ordered pages (device position or fallback place first, then the saved places), the visible page, the
+// search state and the loading, alert and offline flags. Lives on the main thread for the life of the
+// process; every observable change happens there. Network work runs as coroutines that hold the view
+// model weakly, so an answer that arrives after it is gone does nothing.
+
+#include "home/favourite_location.h"
+#include "home/favourite_locations_model.h"
+#include "home/no_internet_message.h"
+#include "gateway/cancellation.h"
+#include "location/location_manager.h"
+#include "repo/current_location_repo.h"
+#include "repo/weather_repo.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+namespace kivo {
+class KeyValueStorageProtocol;
+class AnalyticsProtocol;
+namespace platform {
+class Connectivity;
+class Scheduler;
+} // namespace platform
+} // namespace kivo
+
+namespace kivo::home {
+
+// Everything the view model works with; all are held for its life.
+struct HomeDependencies {
+    std::shared_ptr<LocationDataSourcable> locationDataManager;
+    std::shared_ptr<WeatherRepoProtocol> weatherRepo;
+    std::shared_ptr<CurrentLocationRepoProtocol> currentLocationRepo;
+    std::shared_ptr<KeyValueStorageProtocol> storage;
+    LocationManagerProtocol* locationPermissionManager = nullptr;
+    AnalyticsProtocol* analytics = nullptr;
+    platform::Connectivity* connectivity = nullptr;
+    platform::Scheduler* scheduler = nullptr;
+    // "Now" for the rows built from snapshots and the current-location cache.
+    DateProvider clock;
+    // The language code weather requests carry; nothing lets the gateway choose.
+    std::function<std::optional<QString>()> language;
+};
+
+class HomeViewModel : public QObject, public CurrentLocationDataSourceable {
+    Q_OBJECT
+    Q_PROPERTY(bool shouldShowNoResults READ shouldShowNoResults NOTIFY shouldShowNoResultsChanged)
+    Q_PROPERTY(QVariantList searchResults READ searchResultsList NOTIFY searchResultsChanged)
+    Q_PROPERTY(bool hasSearchResults READ hasSearchResults NOTIFY searchResultsChanged)
+    Q_PROPERTY(QString searchKeyword READ searchKeywordText NOTIFY searchKeywordChanged)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    Q_PROPERTY(bool isLoadingMoreSavedLocations READ isLoadingMoreSavedLocations NOTIFY
+                   isLoadingMoreSavedLocationsChanged)
+    Q_PROPERTY(bool hasCompletedInitialWeatherLoad READ hasCompletedInitialWeatherLoad NOTIFY
+                   hasCompletedInitialWeatherLoadChanged)
+    Q_PROPERTY(kivo::home::FavouriteLocationsModel* favouriteLocations READ favouriteLocationsModel CONSTANT)
+    Q_PROPERTY(bool showSearch READ showSearch WRITE setShowSearch NOTIFY showSearchChanged)
+    Q_PROPERTY(bool showLocationsViewAlert READ showLocationsViewAlert WRITE setShowLocationsViewAlert NOTIFY
+                   showLocationsViewAlertChanged)
+    Q_PROPERTY(bool showSavedLocationLimitAlert READ showSavedLocationLimitAlert WRITE
+                   setShowSavedLocationLimitAlert NOTIFY showSavedLocationLimitAlertChanged)
+    Q_PROPERTY(QVariantMap activeLocation READ activeLocationMap NOTIFY activeLocationChanged)
+    Q_PROPERTY(bool weatherChanged READ weatherChanged NOTIFY weatherChangedChanged)
+    Q_PROPERTY(bool shouldShowNoInternetView READ shouldShowNoInternetView WRITE setShouldShowNoInternetView
+                   NOTIFY shouldShowNoInternetViewChanged)
+    Q_PROPERTY(bool showAlertToRedirectToSettings READ showAlertToRedirectToSettings WRITE
+                   setShowAlertToRedirectToSettings NOTIFY showAlertToRedirectToSettingsChanged)
+    Q_PROPERTY(int totalNumberOfFavouriteLocations READ totalNumberOfFavouriteLocations NOTIFY
+                   totalNumberOfFavouriteLocationsChanged)
+    Q_PROPERTY(int activeTabIndex READ activeTabIndex WRITE setActiveTabIndex NOTIFY activeTabIndexChanged)
+    Q_PROPERTY(bool userSwipped READ userSwipped WRITE setUserSwipped NOTIFY userSwippedChanged)
+    Q_PROPERTY(bool isLocationAuthorized READ isLocationAuthorized NOTIFY locationAuthorizationChanged)
+
+public:
+    static constexpr std::chrono::milliseconds kSearchDebounce{300};
+    // Where the app shows weather when location use is refused and nothing is saved.
+    static inline const QString kFallbackLatitude = QStringLiteral("37.7749");
+    static inline const QString kFallbackLongitude = QStringLiteral("-122.4194");
+
+    // Makes itself the location manager's delegate, asks for one position fix and starts following
+    // connectivity; the saved places load when the location manager reports its status.
+    explicit HomeViewModel(HomeDependencies dependencies, QObject* parent = nullptr);
+    ~HomeViewModel() override;
+
+    // ---- published state ----
+    bool shouldShowNoResults() const { return m_shouldShowNoResults; }
+    const std::optional<std::vector<Location>>& searchResults() const { return m_searchResults; }
+    QVariantList searchResultsList() const;
+    bool hasSearchResults() const { return m_searchResults.has_value(); }
+    const std::optional<QString>& searchKeyword() const { return m_searchKeyword; }
+    QString searchKeywordText() const { return m_searchKeyword.value_or(QString()); }
+    bool isLoading() const { return m_isLoading; }
+    bool isLoadingMoreSavedLocations() const { return m_isLoadingMoreSavedLocations; }
+    bool hasCompletedInitialWeatherLoad() const { return m_hasCompletedInitialWeatherLoad; }
+    const std::vector<FavouriteLocation>& favouriteLocations() const { return m_favouriteLocations; }
+    FavouriteLocationsModel* favouriteLocationsModel() { return &m_model; }
+    bool showSearch() const { return m_showSearch; }
+    void setShowSearch(bool value);
+    bool showLocationsViewAlert() const { return m_showLocationsViewAlert; }
+    void setShowLocationsViewAlert(bool value);
+    bool showSavedLocationLimitAlert() const { return m_showSavedLocationLimitAlert; }
+    void setShowSavedLocationLimitAlert(bool value);
+    const std::optional<FavouriteLocation>& activeLocation() const { return m_activeLocation; }
+    QVariantMap activeLocationMap() const;
+    bool weatherChanged() const { return m_weatherChanged; }
+    bool shouldShowNoInternetView() const { return m_shouldShowNoInternetView; }
+    void setShouldShowNoInternetView(bool value);
+    bool showAlertToRedirectToSettings() const { return m_showAlertToRedirectToSettings; }
+    void setShowAlertToRedirectToSettings(bool value);
+    int totalNumberOfFavouriteLocations() const { return m_totalNumberOfFavouriteLocations; }
+    int activeTabIndex() const { return m_activeTabIndex; }
+    // Every write is reported ("Home_Tap_Swipe"); a change to a page without weather fetches it.
+    void setActiveTabIndex(int index);
+    bool userSwipped() const { return m_userSwipped; }
+    void setUserSwipped(bool value);
+    bool isLocationAuthorized() const;
+
+    const NoInternetMessage& message() const { return m_message; }
+    void setMessage(NoInternetMessage message) { m_message = std::move(message); }
+    const PendingWeatherRefresh& pendingWeatherRefresh() const { return m_pendingWeatherRefresh; }
+    const SavedLocationsPaging& paging() const { return m_paging; }
+    bool isUsingFallbackLocation() const { return m_isUsingFallbackLocation; }
+    // Requests, callbacks and coroutines of this view model still under way (kivo-tool waits for none).
+    int pendingOperations() const { return *m_pendingOperations; }
+
+    // ---- operations ----
+    Q_INVOKABLE void loadMoreSavedLocations();
+    // Pull-to-refresh: every page fetched afresh; the results wait for applyPendingWeatherRefresh().
+    QCoro::Task<void> refresh();
+    // The same for QML, which hears the end through refreshFinished().
+    Q_INVOKABLE void startRefresh();
+    Q_INVOKABLE void applyPendingWeatherRefresh();
+    Q_INVOKABLE bool isOfflineAtLaunch() const;
+    Q_INVOKABLE bool isOfflineOnRefresh() const;
+    Q_INVOKABLE QString noInternetText() const { return m_message.text(); }
+    // Page 1 of the saved places, then a batch refresh of every page, then `completion`.
+    void loadSavedLocations(std::function<void()> completion) override;
+    Q_INVOKABLE void reloadSavedLocations() {
+        loadSavedLocations({});
+    }
+    Q_INVOKABLE void useCurrentLocation();
+    Q_INVOKABLE void openAppSettings();
+    Q_INVOKABLE void search(const QString& keyword);
+    Q_INVOKABLE void clearSearch();
+    void addFavourite(const Location& location);
+    // The search result at `index` of searchResults.
+    Q_INVOKABLE void addSearchResult(int index);
+    Q_INVOKABLE void closeLocations();
+    // The gateway id of the saved place; an absent id is ignored.
+    void removeFavourite(const std::optional<QString>& id);
+    Q_INVOKABLE void removeFavourite(const QString& id) { removeFavourite(std::optional<QString>(id)); }
+    void selectFavourite(const QUuid& id);
+    Q_INVOKABLE void selectFavourite(const QString& id) { selectFavourite(QUuid::fromString(id)); }
+    std::optional<FavouriteLocation> favourite(int index) const;
+    // Called by the home screen each time it is shown.
+    Q_INVOKABLE void requestLocationAuthorizationIfNeeded();
+
+    // ---- weather of the pages ----
+    QCoro::Task<void> refreshWeather(bool forceRefresh, bool isInitialLoad, bool defersApply);
+    void fetchWeather(const QString& code, bool force);
+    void applyWeather(const WeatherData& weatherData, bool fromCache, const QString& code);
+
+    // ---- location manager's delegate ----
+    void locationAccessDidChange(LocationAccessStatus status) override;
+    void locationDidUpdate(double latitude, double longitude) override;
+    LocationManagerProtocol* locationPermissionManager() const { return m_deps.locationPermissionManager; }
+
+signals:
+    void shouldShowNoResultsChanged();
+    void searchResultsChanged();
+    void searchKeywordChanged();
+    void isLoadingChanged();
+    void isLoadingMoreSavedLocationsChanged();
+    void hasCompletedInitialWeatherLoadChanged();
+    void showSearchChanged();
+    void showLocationsViewAlertChanged();
+    void showSavedLocationLimitAlertChanged();
+    void activeLocationChanged();
+    void weatherChangedChanged();
+    void shouldShowNoInternetViewChanged();
+    void showAlertToRedirectToSettingsChanged();
+    void totalNumberOfFavouriteLocationsChanged();
+    void activeTabIndexChanged();
+    void userSwippedChanged();
+    void locationAuthorizationChanged();
+    void refreshFinished();
+    // The app's settings page is to be shown (the desktop has no system page for it).
+    void openAppSettingsRequested();
+
+private:
+    // Keeps pendingOperations() counted while alive; safe to outlive the view model.
+    using OperationToken = std::shared_ptr<void>;
+    OperationToken beginOperation() const;
+
+    void send(const char* event) const;
+    bool isOnline() const;
+    QDateTime now() const;
+    bool isValidIndex(int index) const { return index >= 0 && index < int(m_favouriteLocations.size()); }
+    std::optional<int> indexOfCode(const QString& code) const;
+    WeatherDataType weatherDataType(int index, const FavouriteLocation& page) const;
+    void post(std::function<void()> work);
+
+    void setSearchState(std::optional<QString> keyword, std::optional<std::vector<Location>> results,
+                        bool noResults);
+    void setIsLoading(bool value);
+    void setIsLoadingMoreSavedLocations(bool value);
+    void setHasCompletedInitialWeatherLoad();
+    void setActiveLocation(std::optional<FavouriteLocation> page);
+    void setTotalNumberOfFavouriteLocations(int value);
+    void toggleWeatherChanged();
+    void setFavouriteLocations(std::vector<FavouriteLocation> pages);
+    void replacePage(int index, FavouriteLocation page);
+    void queueClearUserSwipped();
+
+    // Page 1 of the saved places merged behind the default page; `completion` runs after the merge.
+    void reloadFirstPage(std::function<void()> completion);
+    // `completion` preceded by the batch refresh that every page-1 load starts.
+    std::function<void()> withRefresh(std::function<void()> completion);
+    void fallbackCheck();
+    void resolveFallbackLocation();
+    void dropStoredCurrentLocationPage();
+    void firstRunStep(LocationAccessStatus status);
+    void useResolvedLocation(const Location& location);
+    void afterAddReload(const std::optional<QString>& addedCode);
+    void runSearch(const QString& keyword);
+    void cancelSearch();
+
+    std::vector<int> warmUpFromCache(const std::vector<int>& indices);
+    QCoro::Task<std::optional<WeatherRefreshResult>> refreshTask(int index, bool isInitialLoad, bool defersApply,
+                                                                 bool forceRefresh);
+    void applyBatch(std::vector<WeatherRefreshResult> results, bool isInitialLoad);
+    QCoro::Task<void> fetchWeatherTask(QString code, int index, bool force);
+
+    HomeDependencies m_deps;
+    FavouriteLocationsModel m_model;
+
+    bool m_shouldShowNoResults = false;
+    std::optional<std::vector<Location>> m_searchResults;
+    std::optional<QString> m_searchKeyword;
+    bool m_isLoading = false;
+    bool m_isLoadingMoreSavedLocations = false;
+    bool m_hasCompletedInitialWeatherLoad = false;
+    std::vector<FavouriteLocation> m_favouriteLocations;
+    bool m_showSearch = false;
+    bool m_showLocationsViewAlert = false;
+    bool m_showSavedLocationLimitAlert = false;
+    std::optional<FavouriteLocation> m_activeLocation;
+    bool m_weatherChanged = false;
+    bool m_shouldShowNoInternetView = false;
+    bool m_showAlertToRedirectToSettings = false;
+    int m_totalNumberOfFavouriteLocations = 0;
+    int m_activeTabIndex = 0;
+
+    NoInternetMessage m_message;
+    bool m_userSwipped = false;
+    QString m_latestSearchKeyword;
+    std::uint64_t m_searchGeneration = 0;
+    std::optional<CancellationSource> m_searchForKeywordTask;
+    std::optional<FavouriteLocation> m_defaultLocation;
+    bool m_isUsingFallbackLocation = false;
+    bool m_isResolvingFallbackLocation = false;
+    bool m_didAttemptSanFranciscoFallback = false;
+    std::optional<QString> m_fallbackLocationCode;
+    std::set<QString> m_forecastRequestInFlight;
+    SavedLocationsPaging m_paging;
+    LocationAccessStatus m_latestLocationAccessStatus = LocationAccessStatus::notDetermined;
+    bool m_isWeatherDataCached = false;
+    PendingWeatherRefresh m_pendingWeatherRefresh;
+    std::shared_ptr<int> m_pendingOperations = std::make_shared<int>(0);
+};
+
+} // namespace kivo::home

@@ -1,0 +1,179 @@
+#pragma once
+// The home view model's test bench: the local gateway in-process on loopback HTTPS, the real gateway
+// client and weather endpoints, the real SQLite stores in a temporary data directory, the real location
+// manager over a scripted position source, connectivity set by hand, and virtual time for every delay.
+
+#include "analytics/analytics_protocol.h"
+#include "gateway/kivo_apps_server.h"
+#include "gateway/weather_api_manager.h"
+#include "home/home_view_model.h"
+#include "location/location_manager.h"
+#include "platform/connectivity.h"
+#include "platform/data_directory.h"
+#include "platform/location_authorization.h"
+#include "platform/location_service.h"
+#include "platform/location_sources.h"
+#include "platform/scheduler.h"
+#include "repo/current_location_repo.h"
+#include "repo/key_value_storage.h"
+#include "repo/weather_repo.h"
+#include "support/local_gateway.h"
+#include "model/json.h"
+#include "repo/user_defaults.h"
+
+#include <QElapsedTimer>
+
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+namespace kivo::test {
+
+// The event names sent, in order.
+class RecordingAnalytics final : public AnalyticsProtocol {
+public:
+    QStringList events;
+    void send(const QString& event) override { events << event; }
+    QStringList take() { return std::exchange(events, {}); }
+};
+
+struct HomeBench {
+    static constexpr auto kApiKey = "H4TQ7ZKM2XPB9WDC6RJF8NVG";
+
+    QTemporaryDir dataDir;
+    LocalGateway gateway;
+    QNetworkAccessManager urlSession;
+    std::shared_ptr<platform::ManualConnectivity> connectivity = std::make_shared<platform::ManualConnectivity>(true);
+    std::shared_ptr<KivoAppsServerAPIManager> client;
+    std::shared_ptr<WeatherAPIManager> api;
+    std::shared_ptr<KeyValueStorage> storage;
+    std::shared_ptr<WeatherRepo> weatherRepo;
+    std::shared_ptr<CurrentLocationRepo> currentLocationRepo;
+    std::shared_ptr<platform::ScriptedPositionSource> positions;
+    std::shared_ptr<platform::LocationAuthorization> authorization;
+    std::shared_ptr<platform::LocationService> locationService;
+    std::unique_ptr<LocationManager> locationManager;
+    RecordingAnalytics analytics;
+    platform::ManualScheduler scheduler;
+    // The gateway's frozen "now": snapshots it sends expire ten minutes after it.
+    QDateTime now = QDateTime::fromMSecsSinceEpoch(LocalGateway::kDefaultClockMs, Qt::UTC);
+    std::unique_ptr<home::HomeViewModel> viewModel;
+
+    explicit HomeBench(gatewaysim::GatewayOptions options = {})
+        : gateway(std::move(options)) {
+        platform::setDataDirectory(dataDir.path());
+        if (!gateway.start())
+            qFatal("local gateway: %s", gateway.error().c_str());
+        KivoAppsServer::setHeaderProvider([] {
+            return std::optional<HeaderMap>(HeaderMap{{QStringLiteral("Kivo-User-Id"), QStringLiteral("home-test")},
+                                                      {QStringLiteral("Kivo-App-Id"), QStringLiteral("kivo")}});
+        });
+        client = std::make_shared<KivoAppsServerAPIManager>(&urlSession, connectivity.get());
+        client->addTrustedCaFile(QString::fromStdString(gateway.server().caFile().string()));
+        storage = KeyValueStorage::standard();
+        api = std::make_shared<WeatherAPIManager>(
+            std::make_shared<WeatherServices>(client), storage,
+            GatewayEndpoint{QStringLiteral("127.0.0.1:%1").arg(gateway.server().port()), QString::fromLatin1(kApiKey)},
+            [] { return QStringLiteral("E621E1F8-C36C-495A-93FC-0C247A3E6E5F"); });
+        weatherRepo = std::make_shared<WeatherRepo>(api, clock(), WeatherRepo::openCache());
+        currentLocationRepo = std::make_shared<CurrentLocationRepo>(api, clock(), CurrentLocationRepo::openCache());
+        positions = std::make_shared<platform::ScriptedPositionSource>();
+        authorization = std::make_shared<platform::LocationAuthorization>(nullptr, nullptr);
+    }
+
+    ~HomeBench() {
+        viewModel.reset();
+        locationManager.reset();
+        urlSession.clearConnectionCache();
+        KivoAppsServer::setHeaderProvider({});
+    }
+
+    DateProvider clock() {
+        return [this] { return now; };
+    }
+
+    // Builds the view model as the app does, with the platform reporting `status` once at start.
+    home::HomeViewModel& start(platform::LocationAuthorizationStatus status) {
+        authorization->setStatus(status);
+        locationService = std::make_shared<platform::LocationService>(authorization, positions);
+        locationManager = std::make_unique<LocationManager>(storage, locationService);
+        viewModel = std::make_unique<home::HomeViewModel>(home::HomeDependencies{
+            api, weatherRepo, currentLocationRepo, storage, locationManager.get(), &analytics, connectivity.get(),
+            &scheduler, clock(), [] { return std::optional<QString>(QStringLiteral("en")); }});
+        settle();
+        return *viewModel;
+    }
+
+    // Runs the event loop until the view model has nothing under way (requests, callbacks, queued work)
+    // and the location service has nothing to deliver. Virtual time does not move.
+    bool settle(int safetyLimitMs = 30000) {
+        QElapsedTimer elapsed;
+        elapsed.start();
+        int quietRounds = 0;
+        while (elapsed.elapsed() < safetyLimitMs) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            if (viewModel && viewModel->pendingOperations() > 0) {
+                quietRounds = 0;
+                QTest::qWait(1);
+                continue;
+            }
+            // A few empty rounds, so posted deliveries that start new work are seen.
+            if (++quietRounds >= 5)
+                return true;
+        }
+        return false;
+    }
+
+    // Moves virtual time on, running what falls due, then lets the work it started finish.
+    void advance(std::chrono::milliseconds by) {
+        scheduler.advance(by);
+        settle();
+    }
+
+    std::int64_t requests(const std::string& counter) const {
+        const auto counters = gateway.server().counters();
+        const auto it = counters.find(counter);
+        return it == counters.end() ? 0 : it->second;
+    }
+
+    // Saves places straight at the gateway, as an earlier session of the app would have.
+    void savePlaces(const QStringList& keywords) {
+        for (const QString& keyword : keywords) {
+            std::optional<DocumentResult<LocationList>> found;
+            [](std::shared_ptr<WeatherAPIManager> api, QString keyword,
+               std::optional<DocumentResult<LocationList>>& out) -> QCoro::Task<void> {
+                out.emplace(co_await api->searchLocations(keyword, {}));
+            }(api, keyword, found);
+            QTRY_VERIFY_WITH_TIMEOUT(found.has_value(), 30000);
+            QVERIFY2(found->ok() && found->value().locationList && !found->value().locationList->empty(),
+                     qPrintable(keyword));
+            bool done = false, saved = false;
+            QObject context;
+            api->addLocation(found->value().locationList->front(), &context, [&](bool ok) {
+                saved = ok;
+                done = true;
+            });
+            QTRY_VERIFY_WITH_TIMEOUT(done, 30000);
+            QVERIFY2(saved, qPrintable(keyword));
+        }
+    }
+
+    // Writes a snapshot into the weather cache as an earlier fetch would have.
+    void putCached(const QString& code, const WeatherData& snapshot) {
+        WeatherRepo::openCache()->set(DefaultsValue(QString::fromStdString(encodeJson(snapshot))), code);
+    }
+
+    QStringList pageNames() const {
+        QStringList names;
+        for (const home::FavouriteLocation& page : viewModel->favouriteLocations())
+            names << (page.location && page.location->locationName ? QString::fromStdString(*page.location->locationName)
+                                                                   : QStringLiteral("?"));
+        return names;
+    }
+};
+
+} // namespace kivo::test

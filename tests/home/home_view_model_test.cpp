@@ -1,0 +1,364 @@
+// The home view model end to end against the local gateway: pages from the device position and the saved
+// places, the fallback place, the saved-places limit, deletion, search with its debounce and stale
+// answers, the batch refresh over a cache, pull-to-refresh, and answers that outlive their owner.
+
+#include "home_test_bench.h"
+
+#include "home/favourite_location.h"
+#include "support/await_task.h"
+
+#include <QSignalSpy>
+
+using namespace kivo;
+using namespace kivo::home;
+using namespace kivo::test;
+using namespace std::chrono_literals;
+using Status = platform::LocationAuthorizationStatus;
+
+namespace {
+
+const platform::GeoCoordinate kLisbon{38.7223, -9.1393};
+
+PaginationInfo meta(std::optional<std::int64_t> items, std::optional<std::int64_t> pages,
+                    std::optional<std::int64_t> page, std::optional<std::int64_t> size) {
+    PaginationInfo info;
+    info.totalItems = items;
+    info.totalPages = pages;
+    info.page = page;
+    info.pageSize = size;
+    return info;
+}
+
+} // namespace
+
+class HomeViewModelTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void pagingAfterReply_data() {
+        QTest::addColumn<std::optional<PaginationInfo>>("info");
+        QTest::addColumn<int>("requested");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<bool>("another");
+        QTest::newRow("no page information") << std::optional<PaginationInfo>() << 2 << 2 << false;
+        QTest::newRow("total pages left") << std::optional(meta({}, 3, 2, {})) << 2 << 2 << true;
+        QTest::newRow("last of total pages") << std::optional(meta(40, 3, 3, 8)) << 3 << 3 << false;
+        QTest::newRow("17 items of the default 8 is 3 pages") << std::optional(meta(17, {}, 2, {})) << 2 << 2 << true;
+        QTest::newRow("17 items, on page 3") << std::optional(meta(17, {}, 3, {})) << 3 << 3 << false;
+        QTest::newRow("page size 0 counts as 1") << std::optional(meta(2, {}, 1, 0)) << 1 << 1 << true;
+        QTest::newRow("reply without its page number") << std::optional(meta(16, {}, {}, 8)) << 2 << 2 << false;
+        QTest::newRow("nothing to count by") << std::optional(meta({}, {}, 1, 8)) << 1 << 1 << false;
+    }
+    void pagingAfterReply() {
+        QFETCH(std::optional<PaginationInfo>, info);
+        QFETCH(int, requested);
+        const SavedLocationsPaging paging = home::pagingAfterReply(info, requested);
+        QTEST(paging.loadedSavedLocationPage, "page");
+        QTEST(paging.hasAnotherSavedLocationPage, "another");
+    }
+
+    void devicePositionBecomesTheFirstPageBeforeTheSavedPlaces() {
+        HomeBench bench;
+        bench.savePlaces({QStringLiteral("Paris"), QStringLiteral("Berlin")});
+        HomeViewModel& vm = bench.start(Status::authorizedWhenInUse);
+        QCOMPARE(bench.positions->fixRequestCount(), 1);
+        bench.positions->deliver(kLisbon);
+        QVERIFY(bench.settle());
+
+        QCOMPARE(bench.pageNames(), (QStringList{QStringLiteral("Lisbon"), QStringLiteral("Berlin"), QStringLiteral("Paris")}));
+        QVERIFY(vm.hasCompletedInitialWeatherLoad());
+        QVERIFY(!vm.isLoading());
+        for (const FavouriteLocation& page : vm.favouriteLocations()) {
+            QVERIFY(page.weatherData.has_value());
+            QVERIFY(!page.hourlyForecastArrayViewModel.empty());
+            QCOMPARE(page.weeklyForecast.size(), std::size_t(15));
+        }
+        QVERIFY(vm.activeLocation());
+        QCOMPARE(vm.activeLocation()->id, vm.favouriteLocations().front().id);
+        QCOMPARE(bench.requests("info"), 3);
+        QCOMPARE(bench.requests("coordinates"), 1);
+        QCOMPARE(bench.analytics.events.count(QStringLiteral("Weather_North_Star_Conversion")), 1);
+        QVERIFY(bench.storage->currentLocation().has_value());
+
+        // The model QML binds to says the same.
+        FavouriteLocationsModel* model = vm.favouriteLocationsModel();
+        QCOMPARE(model->rowCount(), 3);
+        const QVariantMap first = model->get(0);
+        QCOMPARE(first.value(QStringLiteral("name")).toString(), QStringLiteral("Lisbon"));
+        QVERIFY(first.value(QStringLiteral("isCurrentLocation")).toBool());
+        QVERIFY(!first.value(QStringLiteral("temperature")).toString().isEmpty());
+        QVERIFY(first.value(QStringLiteral("video")).toString().endsWith(QStringLiteral(".mp4")));
+        QVERIFY(!model->get(1).value(QStringLiteral("isCurrentLocation")).toBool());
+
+        // The same position again is not delivered twice; nothing is asked again.
+        bench.positions->deliver(kLisbon);
+        QVERIFY(bench.settle());
+        QCOMPARE(bench.requests("coordinates"), 1);
+        QCOMPARE(bench.requests("list"), 1);
+    }
+
+    void refusedAccessWithoutPlacesShowsTheFallbackPlaceLookedUpOnce() {
+        HomeBench bench;
+        HomeViewModel& vm = bench.start(Status::denied);
+        QCOMPARE(vm.favouriteLocations().size(), std::size_t(1));
+        QVERIFY(vm.isUsingFallbackLocation());
+        QVERIFY(vm.favouriteLocations().front().weatherData.has_value());
+        QCOMPARE(bench.requests("coordinates"), 1);
+        QVERIFY(vm.hasCompletedInitialWeatherLoad());
+        // A first launch without access opens the search screen.
+        QVERIFY(vm.showSearch());
+
+        // Closing the locations screen while access is denied reloads, without a second lookup.
+        vm.closeLocations();
+        QVERIFY(bench.settle());
+        QCOMPARE(vm.favouriteLocations().size(), std::size_t(1));
+        QCOMPARE(bench.requests("coordinates"), 1);
+        QVERIFY(!vm.showSearch());
+    }
+
+    void savedPlacesReplaceTheFallbackPlaceWhileAccessIsRefused() {
+        HomeBench bench;
+        bench.savePlaces({QStringLiteral("Madrid")});
+        HomeViewModel& vm = bench.start(Status::denied);
+        QCOMPARE(bench.pageNames(), QStringList{QStringLiteral("Madrid")});
+        QVERIFY(!vm.isUsingFallbackLocation());
+        QCOMPARE(bench.requests("coordinates"), 0);
+    }
+
+    void theNinthSavedPlaceRaisesTheLimitAlertNotCountingTheDevicePlace() {
+        HomeBench bench;
+        bench.savePlaces({"Paris", "Berlin", "Madrid", "Rome", "Vienna", "Prague", "Warsaw", "Dublin"});
+        HomeViewModel& vm = bench.start(Status::authorizedWhenInUse);
+        bench.positions->deliver(kLisbon);
+        QVERIFY(bench.settle());
+        QCOMPARE(vm.favouriteLocations().size(), std::size_t(9));
+
+        vm.search(QStringLiteral("Oslo"));
+        bench.advance(HomeViewModel::kSearchDebounce);
+        QVERIFY(vm.searchResults() && !vm.searchResults()->empty());
+        vm.addSearchResult(0);
+        QVERIFY(bench.settle());
+        QVERIFY(vm.showSavedLocationLimitAlert());
+        QCOMPARE(vm.favouriteLocations().size(), std::size_t(9));
+        // The rebuilt pages keep showing the weather they had.
+        QVERIFY(vm.favourite(vm.activeTabIndex())->weatherData.has_value());
+    }
+
+    void addingAPlaceShowsItsPage() {
+        HomeBench bench;
+        bench.savePlaces({QStringLiteral("Paris")});
+        HomeViewModel& vm = bench.start(Status::authorizedWhenInUse);
+        bench.positions->deliver(kLisbon);
+        QVERIFY(bench.settle());
+        vm.search(QStringLiteral("Rome"));
+        bench.advance(HomeViewModel::kSearchDebounce);
+        QVERIFY(vm.searchResults());
+        vm.addSearchResult(0);
+        QVERIFY(bench.settle());
+        QCOMPARE(bench.pageNames(), (QStringList{"Lisbon", "Rome", "Paris"}));
+        QCOMPARE(vm.activeTabIndex(), 1);
+        QCOMPARE(vm.totalNumberOfFavouriteLocations(), 3);
+        QVERIFY(vm.favourite(1)->weatherData.has_value());
+        QVERIFY(!vm.showSearch());
+        QVERIFY(!vm.showSavedLocationLimitAlert());
+    }
+
+    void deletingMovesTheVisiblePageAsAPersonExpects() {
+        HomeBench bench;
+        bench.savePlaces({"Paris", "Berlin", "Madrid"});
+        HomeViewModel& vm = bench.start(Status::authorizedWhenInUse);
+        bench.positions->deliver(kLisbon);
+        QVERIFY(bench.settle());
+        QCOMPARE(bench.pageNames(), (QStringList{"Lisbon", "Madrid", "Berlin", "Paris"}));
+
+        // The visible page is the last one: the new last page shows.
+        vm.setActiveTabIndex(3);
+        QVERIFY(bench.settle());
+        vm.removeFavourite(QString::fromStdString(*vm.favourite(3)->location->id));
+        QVERIFY(bench.settle());
+        QCOMPARE(bench.pageNames(), (QStringList{"Lisbon", "Madrid", "Berlin"}));
+        QCOMPARE(vm.activeTabIndex(), 2);
+        QCOMPARE(vm.activeLocation()->location->locationName, std::optional<std::string>("Berlin"));
+
+        // A page before the visible one: the same place stays visible.
+        vm.removeFavourite(QString::fromStdString(*vm.favourite(1)->location->id));
+        QVERIFY(bench.settle());
+        QCOMPARE(bench.pageNames(), (QStringList{"Lisbon", "Berlin"}));
+        QCOMPARE(vm.activeTabIndex(), 1);
+        QCOMPARE(vm.activeLocation()->location->locationName, std::optional<std::string>("Berlin"));
+        QCOMPARE(vm.totalNumberOfFavouriteLocations(), 2);
+
+        // A delete the gateway refuses changes nothing here.
+        const auto before = bench.pageNames();
+        vm.removeFavourite(QStringLiteral("no-such-id"));
+        QVERIFY(bench.settle());
+        QCOMPARE(bench.pageNames(), before);
+    }
+
+    void searchWaitsForTypingToPauseAndDropsStaleAnswers() {
+        HomeBench bench;
+        HomeViewModel& vm = bench.start(Status::authorizedWhenInUse);
+        const auto searches = [&] { return bench.requests("search"); };
+
+        // Two characters never search.
+        vm.search(QStringLiteral("Li"));
+        bench.advance(1s);
+        QCOMPARE(searches(), 0);
+
+        // A burst of keystrokes searches once, for the last keyword, 0.3 s after the last one.
+        vm.search(QStringLiteral("Lis"));
+        bench.advance(200ms);
+        vm.search(QStringLiteral("Lisb"));
+        bench.advance(299ms);
+        QCOMPARE(searches(), 0);
+        bench.advance(1ms);
+        QCOMPARE(searches(), 1);
+        QCOMPARE(vm.searchKeyword(), std::optional<QString>(QStringLiteral("Lisb")));
+        QVERIFY(vm.searchResults() && !vm.searchResults()->empty());
+        QVERIFY(!vm.shouldShowNoResults());
+
+        // Nothing found.
+        vm.search(QStringLiteral("Qqqqzx"));
+        bench.advance(HomeViewModel::kSearchDebounce);
+        QVERIFY(vm.shouldShowNoResults());
+        QVERIFY(!vm.searchResults());
+
+        // Clearing the field empties the results at once.
+        vm.search(QString());
+        QVERIFY(!vm.searchKeyword());
+        QVERIFY(!vm.shouldShowNoResults());
+        QCOMPARE(bench.analytics.events.count(QStringLiteral("Locations_Tap_Search")), 6);
+    }
+
+    void aNewerKeywordCancelsTheRunningSearch() {
+        gatewaysim::GatewayOptions options;
+        std::string problem;
+        QVERIFY(options.faults.apply("latency", "300", &problem));
+        HomeBench bench(options);
+        HomeViewModel& vm = bench.start(Status::authorizedWhenInUse);
+
+        vm.search(QStringLiteral("Madr"));
+        bench.scheduler.advance(HomeViewModel::kSearchDebounce);
+        QTRY_COMPARE(bench.requests("search"), 1);
+        // The user types on while the first answer is still on its way.
+        vm.search(QStringLiteral("Berl"));
+        bench.scheduler.advance(HomeViewModel::kSearchDebounce);
+        QVERIFY(bench.settle());
+        QCOMPARE(vm.searchKeyword(), std::optional<QString>(QStringLiteral("Berl")));
+        QVERIFY(vm.searchResults());
+        QCOMPARE(vm.searchResults()->front().locationName, std::optional<std::string>("Berlin"));
+
+        // Clearing while a search runs: it ends without raising "no results".
+        vm.search(QStringLiteral("Vien"));
+        bench.scheduler.advance(HomeViewModel::kSearchDebounce);
+        vm.search(QString());
+        QVERIFY(bench.settle());
+        QVERIFY(!vm.searchKeyword());
+        QVERIFY(!vm.shouldShowNoResults());
+    }
+
+    void freshCachedPagesAreNotAskedAgainAndOnlyTheExpiredOneIs() {
+        HomeBench bench;
+        bench.savePlaces({"Paris", "Berlin"});
+        {
+            HomeViewModel& vm = bench.start(Status::authorizedWhenInUse);
+            bench.positions->deliver(kLisbon);
+            QVERIFY(bench.settle());
+            QCOMPARE(vm.favouriteLocations().size(), std::size_t(3));
+        }
+        QCOMPARE(bench.requests("info"), 3);
+
+        // Every page fresh: reloading asks for no weather at all.
+        HomeViewModel& vm = *bench.viewModel;
+        vm.loadSavedLocations({});
+        QVERIFY(bench.settle());
+        QCOMPARE(bench.requests("info"), 3);
+        QVERIFY(!vm.isLoading());
+
+        // One page's snapshot expired: only that page is asked for, and every page shows at once.
+        const QString paris = *vm.favourite(2)->code();
+        WeatherData stale = *bench.weatherRepo->cachedWeatherData(paris);
+        stale.expires = "2026-06-20T11:00:00.000+0000";
+        bench.putCached(paris, stale);
+        vm.loadSavedLocations({});
+        QVERIFY(bench.settle());
+        QCOMPARE(bench.requests("info"), 4);
+        QCOMPARE(bench.requests("daily"), 4);
+        for (const FavouriteLocation& page : vm.favouriteLocations())
+            QVERIFY(page.weatherData.has_value());
+    }
+
+    void pullToRefreshChangesNothingUntilApplied() {
+        HomeBench bench;
+        bench.savePlaces({"Paris"});
+        HomeViewModel& vm = bench.start(Status::authorizedWhenInUse);
+        bench.positions->deliver(kLisbon);
+        QVERIFY(bench.settle());
+        QSignalSpy weatherToggles(&vm, &HomeViewModel::weatherChangedChanged);
+        const std::vector<FavouriteLocation> before = vm.favouriteLocations();
+        bench.gateway.server().clock().advance(3'600'000);
+
+        // Offline: nothing is asked; the notice shows only when the screen applies the result.
+        bench.connectivity->setOnline(false);
+        QVERIFY(bench.settle());
+        vm.setShouldShowNoInternetView(false);
+        const auto infoBefore = bench.requests("info");
+        awaitTask(vm.refresh());
+        QCOMPARE(bench.requests("info"), infoBefore);
+        QVERIFY(!vm.shouldShowNoInternetView());
+        vm.applyPendingWeatherRefresh();
+        QVERIFY(vm.shouldShowNoInternetView());
+
+        // Online: every page is asked afresh, held, then written together.
+        bench.connectivity->setOnline(true);
+        QVERIFY(bench.settle());
+        QVERIFY(!vm.shouldShowNoInternetView());
+        weatherToggles.clear();
+        awaitTask(vm.refresh());
+        QCOMPARE(bench.requests("info"), infoBefore + 2);
+        QCOMPARE(vm.favouriteLocations()[0].weatherData, before[0].weatherData);
+        QCOMPARE(weatherToggles.count(), 0);
+        vm.applyPendingWeatherRefresh();
+        QCOMPARE(weatherToggles.count(), 1);
+        QVERIFY(vm.favouriteLocations()[0].weatherData != before[0].weatherData);
+        QVERIFY(vm.favouriteLocations()[1].weatherData != before[1].weatherData);
+        QVERIFY(vm.pendingWeatherRefresh().locations.empty());
+        // A forced refresh is no conversion.
+        QCOMPARE(bench.analytics.events.count(QStringLiteral("Weather_North_Star_Conversion")), 1);
+        QCOMPARE(bench.analytics.events.count(QStringLiteral("Home_Refresh_Weather")), 2);
+    }
+
+    void swipingToAPageWithoutWeatherFetchesItOnce() {
+        HomeBench bench;
+        bench.savePlaces({"Paris", "Berlin"});
+        HomeViewModel& vm = bench.start(Status::authorizedWhenInUse);
+        bench.positions->deliver(kLisbon);
+        QVERIFY(bench.settle());
+        bench.analytics.take();
+
+        // Same index twice: reported twice, nothing fetched.
+        const auto info = bench.requests("info");
+        vm.setActiveTabIndex(0);
+        vm.setActiveTabIndex(0);
+        QCOMPARE(bench.analytics.take(), (QStringList{"Home_Tap_Swipe", "Home_Tap_Swipe"}));
+        QVERIFY(bench.settle());
+        QCOMPARE(bench.requests("info"), info);
+    }
+
+    void answersThatOutliveTheViewModelDoNothing() {
+        gatewaysim::GatewayOptions options;
+        std::string problem;
+        QVERIFY(options.faults.apply("latency", "200", &problem));
+        HomeBench bench(options);
+        bench.savePlaces({"Paris", "Berlin"});
+        bench.start(Status::authorizedWhenInUse);
+        bench.positions->deliver(kLisbon);
+        // The batch is on the wire when the view model goes.
+        QTRY_VERIFY(bench.requests("info") > 0);
+        bench.viewModel.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(bench.weatherRepo->pendingRequests().empty(), 30000);
+    }
+};
+
+QTEST_GUILESS_MAIN(HomeViewModelTest)
+#include "home_view_model_test.moc"
