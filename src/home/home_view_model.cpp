@@ -1,6 +1,6 @@
 #include "home_view_model.h"
 
-#include "analytics/analytics_protocol.h"
+#include "analytics/analytics_service.h"
 #include "platform/connectivity.h"
 #include "platform/scheduler.h"
 #include "repo/key_value_storage.h"
@@ -85,7 +85,7 @@ HomeViewModel::OperationToken HomeViewModel::beginOperation() const {
 
 void HomeViewModel::send(const char* event) const {
     if (m_deps.analytics)
-        m_deps.analytics->send(QString::fromLatin1(event));
+        m_deps.analytics->logEvent(QString::fromLatin1(event));
 }
 
 bool HomeViewModel::isOnline() const {

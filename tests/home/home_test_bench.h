@@ -3,7 +3,7 @@
 // client and weather endpoints, the real SQLite stores in a temporary data directory, the real location
 // manager over a scripted position source, connectivity set by hand, and virtual time for every delay.
 
-#include "analytics/analytics_protocol.h"
+#include "analytics/analytics_service.h"
 #include "gateway/kivo_apps_server.h"
 #include "gateway/weather_api_manager.h"
 #include "home/home_view_model.h"
@@ -36,8 +36,13 @@ namespace kivo::test {
 // The event names sent, in order.
 class RecordingAnalytics final : public AnalyticsProtocol {
 public:
+    using AnalyticsProtocol::logEvent;
     QStringList events;
-    void send(const QString& event) override { events << event; }
+    void logEvent(AnalyticsEvent event, const std::optional<QMap<AnalyticsParameter, AnalyticsProperty>>&) override {
+        events << QStringLiteral("event-%1").arg(int(event));
+    }
+    void logEvent(const QString& name, const std::optional<QVariantMap>&) override { events << name; }
+    void setUserProperties(const QVariantMap&) override {}
     QStringList take() { return std::exchange(events, {}); }
 };
 
