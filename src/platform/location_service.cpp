@@ -82,7 +82,10 @@ void LocationService::setDesiredAccuracy(double metres) {
 }
 
 void LocationService::post(std::function<void(LocationServiceDelegate&)> call) {
-    // The delegate is read when the call runs: one that left in the meantime hears nothing.
+    // What happens while no delegate is set is lost, as on the platform; the start report covers the
+    // status. The delegate is read again when the call runs: one that left in the meantime hears nothing.
+    if (!m_delegate)
+        return;
     QMetaObject::invokeMethod(
         this,
         [this, call = std::move(call)] {

@@ -6,6 +6,7 @@
 #include "location/location_manager.h"
 #include "location_test_support.h"
 #include "platform/location_authorization.h"
+#include "platform/location_setup.h"
 #include "platform/location_sources.h"
 #include "platform/sqlite_defaults_store.h"
 #include "repo/key_value_storage.h"
@@ -387,6 +388,32 @@ private slots:
         LocationManager manager(m_preferences, nullptr);
         m_preferences->setLocationAccessStatus(stored);
         QCOMPARE(manager.isAuthorized(), authorized);
+    }
+
+    void firstLaunchWithAFixedPosition() {
+        // The app's launch on a machine without a location service: the question is answered by the
+        // setting, the fix by the fixed position, and the status survives in the platform's own store.
+        LocationSettings settings;
+        settings.position = QStringLiteral("-33.8688,151.2093");
+        settings.permission = QStringLiteral("granted");
+        const QString storeFile = m_dir->filePath(LocationAuthorization::storeFileName());
+        LocationSetup setup = setUpLocation(settings, SqliteDefaultsStore::open(storeFile));
+        QVERIFY2(setup.stack, qPrintable(setup.error));
+        m_manager = std::make_unique<LocationManager>(m_preferences, setup.stack->service);
+        m_delegate = std::make_unique<RecordingDelegate>(m_preferences);
+        m_manager->setDelegate(m_delegate.get());
+        m_manager->requestCurrentLocation();
+        runPostedCalls();
+        QCOMPARE(m_delegate->calls, QStringList{access(LocationAccessStatus::notDetermined)});
+        m_manager->requestLocationAuthorizationIfNeeded();
+        runPostedCalls();
+        QCOMPARE(m_delegate->calls, (QStringList{access(LocationAccessStatus::notDetermined),
+                                                 access(LocationAccessStatus::authorizedWhenInUse),
+                                                 QStringLiteral("position -33.8688 151.2093")}));
+        QCOMPARE(setup.stack->service->desiredAccuracy(), kLocationAccuracyKilometer);
+        m_manager.reset();
+        LocationAuthorization reopened(SqliteDefaultsStore::open(storeFile), nullptr);
+        QCOMPARE(reopened.status(), LocationAuthorizationStatus::authorizedWhenInUse);
     }
 
     void lifetimes() {

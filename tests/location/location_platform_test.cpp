@@ -6,6 +6,7 @@
 #include "location_test_support.h"
 #include "platform/location_authorization.h"
 #include "platform/location_service.h"
+#include "platform/location_setup.h"
 #include "platform/location_sources.h"
 #include "platform/sqlite_defaults_store.h"
 
@@ -246,9 +247,14 @@ private slots:
         runPostedCalls();
         QCOMPARE(delegate.calls, (QStringList{"locations 1", "locations 0", "fail 1", "status 2"}));
 
-        // A delegate that left before a queued call runs does not hear it.
+        // A delegate that left before a queued call runs does not hear it; what happens while none is set
+        // is not heard later either.
         source->deliver({1, 3});
         service.setDelegate(nullptr);
+        runPostedCalls();
+        source->deliver({1, 4});
+        authorization->setStatus(LocationAuthorizationStatus::restricted);
+        service.setDelegate(&delegate);
         runPostedCalls();
         QCOMPARE(delegate.calls.size(), 4);
 
@@ -398,6 +404,109 @@ private slots:
         const GeoCoordinate position = positions.at(0).at(0).value<QList<GeoCoordinate>>().value(0);
         QCOMPARE(qRound(position.latitude * 1e4), 481173);
         QCOMPARE(qRound(position.longitude * 1e4), 115167);
+    }
+
+    void setUpFromSettings_data() {
+        QTest::addColumn<QString>("position");
+        QTest::addColumn<QString>("environment");
+        QTest::addColumn<QString>("nmea");
+        QTest::addColumn<QString>("permission");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("source");
+        QTest::newRow("nothing: Qt Positioning") << ""
+                                                 << ""
+                                                 << ""
+                                                 << ""
+                                                 << ""
+                                                 << "qt";
+        QTest::newRow("position") << "1.5,2.5"
+                                  << ""
+                                  << ""
+                                  << "granted"
+                                  << ""
+                                  << "fixed";
+        QTest::newRow("environment") << ""
+                                     << "1.5,2.5"
+                                     << ""
+                                     << ""
+                                     << ""
+                                     << "fixed";
+        QTest::newRow("setting before environment") << "1.5,2.5"
+                                                    << "junk"
+                                                    << ""
+                                                    << ""
+                                                    << ""
+                                                    << "fixed";
+        QTest::newRow("bad position") << "38.7,-9.1;"
+                                      << ""
+                                      << ""
+                                      << ""
+                                      << "position must be LAT,LON in degrees"
+                                      << "";
+        QTest::newRow("bad environment") << ""
+                                         << "38.7 -9.1"
+                                         << ""
+                                         << ""
+                                         << "KIVO_POSITION must be LAT,LON in degrees"
+                                         << "";
+        QTest::newRow("position before NMEA") << "1,2"
+                                              << ""
+                                              << "/nonexistent.nmea"
+                                              << ""
+                                              << ""
+                                              << "fixed";
+        QTest::newRow("missing NMEA") << ""
+                                      << ""
+                                      << "/nonexistent.nmea"
+                                      << ""
+                                      << "cannot read the NMEA file /nonexistent.nmea"
+                                      << "";
+        QTest::newRow("bad permission") << ""
+                                        << ""
+                                        << ""
+                                        << "always"
+                                        << "location permission must be granted, denied or ask"
+                                        << "";
+    }
+    void setUpFromSettings() {
+        QFETCH(QString, position);
+        QFETCH(QString, environment);
+        QFETCH(QString, nmea);
+        QFETCH(QString, permission);
+        QFETCH(QString, error);
+        QFETCH(QString, source);
+        if (environment.isEmpty())
+            qunsetenv("KIVO_POSITION");
+        else
+            qputenv("KIVO_POSITION", environment.toUtf8());
+        LocationSettings settings;
+        if (!position.isEmpty())
+            settings.position = position;
+        if (!nmea.isEmpty())
+            settings.nmeaFile = nmea;
+        if (!permission.isEmpty())
+            settings.permission = permission;
+        const LocationSetup setup = setUpLocation(settings, nullptr, std::make_shared<ManualScheduler>());
+        qunsetenv("KIVO_POSITION");
+        QCOMPARE(setup.error, error);
+        QCOMPARE(setup.stack.has_value(), error.isEmpty());
+        if (!setup.stack)
+            return;
+        QCOMPARE(bool(dynamic_cast<FixedPositionSource*>(setup.stack->source.get())), source == "fixed");
+        QCOMPARE(bool(dynamic_cast<QtPositionSource*>(setup.stack->source.get())), source == "qt");
+        QCOMPARE(setup.stack->prompt->mode(), permission == "granted" ? SettingLocationPrompt::Mode::granted
+                                                                      : SettingLocationPrompt::Mode::ask);
+        QCOMPARE(setup.stack->service->authorizationStatus(), LocationAuthorizationStatus::notDetermined);
+    }
+
+    void scriptedStack() {
+        LocationStack stack = scriptedLocation(LocationAuthorizationStatus::restricted);
+        RecordingServiceDelegate delegate;
+        stack.service->setDelegate(&delegate);
+        runPostedCalls();
+        QCOMPARE(delegate.calls, QStringList{"status 1"}); // the start status, heard once
+        QVERIFY(dynamic_cast<ScriptedPositionSource*>(stack.source.get()));
+        QCOMPARE(stack.prompt->mode(), SettingLocationPrompt::Mode::ask);
     }
 
     void sourceChoice() {
