@@ -88,6 +88,11 @@ std::shared_ptr<AnalyticsService> AnalyticsService::shared() {
     return instance;
 }
 
+std::shared_ptr<AnalyticsService> AnalyticsService::over(platform::AnalyticsClient& client) {
+    return std::make_shared<AnalyticsService>(std::make_shared<KivoAnalyticsProxy>(
+        std::vector<AnalyticsTracker>{AnalyticsTracker::firebase}, &client));
+}
+
 void AnalyticsService::logEvent(
     AnalyticsEvent event, const std::optional<QMap<AnalyticsParameter, AnalyticsProperty>>& parameters) {
     if (!parameters) {

@@ -73,6 +73,9 @@ public:
     // The process-wide instance, created on first use and never released: a KivoAnalyticsProxy with
     // one FireAnalytics over the process-wide analytics client.
     static std::shared_ptr<AnalyticsService> shared();
+    // The application's fan-out (one FireAnalytics) over the given client instead of the shared one:
+    // what tests and drivers inject, reading what was sent from the client's sent() signal or its log.
+    static std::shared_ptr<AnalyticsService> over(platform::AnalyticsClient& client);
 
     using AnalyticsProtocol::logEvent;
     void logEvent(AnalyticsEvent event,

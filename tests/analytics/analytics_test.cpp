@@ -78,10 +78,7 @@ class AnalyticsTest : public QObject {
             records << arguments.at(0).value<AnalyticsRecord>();
         return records;
     }
-    AnalyticsService service() const {
-        return AnalyticsService(std::make_shared<KivoAnalyticsProxy>(
-            std::vector<AnalyticsTracker>{AnalyticsTracker::firebase}, m_client.get()));
-    }
+    AnalyticsService service() const { return *AnalyticsService::over(*m_client); }
 
 private slots:
     void init() {
