@@ -31,13 +31,7 @@ LocationService::LocationService(std::shared_ptr<LocationAuthorization> authoriz
     }
 }
 
-LocationService::~LocationService() {
-    // The authorization and the source may outlive this service (shared with a driver).
-    if (m_authorization)
-        disconnect(m_authorization.get(), nullptr, this, nullptr);
-    if (m_source)
-        disconnect(m_source.get(), nullptr, this, nullptr);
-}
+LocationService::~LocationService() = default;
 
 void LocationService::setDelegate(LocationServiceDelegate* delegate) {
     m_delegate = delegate;
