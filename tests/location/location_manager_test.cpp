@@ -11,6 +11,8 @@
 #include "platform/sqlite_defaults_store.h"
 #include "repo/key_value_storage.h"
 
+#include <QLoggingCategory>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -393,6 +395,16 @@ private slots:
     void firstLaunchWithAFixedPosition() {
         // The app's launch on a machine without a location service: the question is answered by the
         // setting, the fix by the fixed position, and the status survives in the platform's own store.
+        // Nothing logged on the way names the position.
+        static QStringList logged;
+        logged.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext&, const QString& message) { logged << message; });
+        QLoggingCategory::setFilterRules(QStringLiteral("*.debug=true"));
+        const auto restore = qScopeGuard([previous] {
+            qInstallMessageHandler(previous);
+            QLoggingCategory::setFilterRules(QString());
+        });
         LocationSettings settings;
         settings.position = QStringLiteral("-33.8688,151.2093");
         settings.permission = QStringLiteral("granted");
@@ -411,6 +423,9 @@ private slots:
                                                  access(LocationAccessStatus::authorizedWhenInUse),
                                                  QStringLiteral("position -33.8688 151.2093")}));
         QCOMPARE(setup.stack->service->desiredAccuracy(), kLocationAccuracyKilometer);
+        for (const QString& message : logged)
+            QVERIFY2(!message.contains(QStringLiteral("33.8")) && !message.contains(QStringLiteral("151.2")),
+                     qPrintable(message));
         m_manager.reset();
         LocationAuthorization reopened(SqliteDefaultsStore::open(storeFile), nullptr);
         QCOMPARE(reopened.status(), LocationAuthorizationStatus::authorizedWhenInUse);
