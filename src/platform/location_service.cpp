@@ -21,6 +21,8 @@ LocationService::LocationService(std::shared_ptr<LocationAuthorization> authoriz
     if (m_source) {
         connect(m_source.get(), &PositionSource::positionsUpdated, this,
                 [this](const QList<GeoCoordinate>& positions) {
+                    if (!hasAccess())
+                        return;
                     post([this, positions](LocationServiceDelegate& d) {
                         d.locationServiceDidUpdateLocations(*this, positions);
                     });
@@ -53,12 +55,22 @@ void LocationService::requestWhenInUseAuthorization() {
 
 void LocationService::requestLocation() {
     ++m_locationRequests;
+    if (!hasAccess()) {
+        post([this](LocationServiceDelegate& d) { d.locationServiceDidFail(*this, LocationError::denied); });
+        return;
+    }
     if (m_source)
         m_source->requestFix();
     else
         post([this](LocationServiceDelegate& d) {
             d.locationServiceDidFail(*this, LocationError::unavailable);
         });
+}
+
+bool LocationService::hasAccess() const {
+    const LocationAuthorizationStatus status = authorizationStatus();
+    return status == LocationAuthorizationStatus::authorizedWhenInUse ||
+           status == LocationAuthorizationStatus::authorizedAlways;
 }
 
 void LocationService::startMonitoringSignificantLocationChanges() {

@@ -41,6 +41,7 @@ struct GeoCoordinate {
 enum class LocationError {
     unavailable, // no position service, or it refused
     timedOut,    // a single fix got no answer in time
+    denied,      // the application has no access to the position
     unknown,
 };
 
@@ -77,7 +78,7 @@ public:
     // authorization change. Does nothing in any other state or while a question is open.
     void requestWhenInUseAuthorization();
 
-    // One fix: the delegate hears either a location list or a failure.
+    // One fix: the delegate hears either a location list or a failure (denied without access).
     void requestLocation();
     // From now on the delegate hears of every significant move; never stopped.
     void startMonitoringSignificantLocationChanges();
@@ -91,6 +92,8 @@ public:
     bool isMonitoringSignificantChanges() const { return m_monitoring; }
 
 private:
+    // As on the platform, positions reach the application only while it has access.
+    bool hasAccess() const;
     void post(std::function<void(LocationServiceDelegate&)> call);
 
     std::shared_ptr<LocationAuthorization> m_authorization;

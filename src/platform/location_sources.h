@@ -53,6 +53,7 @@ private:
 
 // Answers only when told: a driver delivers a position, an empty list or a failure whenever it wants,
 // whether or not a fix was asked for (a real service also reports moves unasked once monitoring runs).
+// The location service passes positions on only while the application has access.
 class ScriptedPositionSource final : public PositionSource {
     Q_OBJECT
 public:

@@ -165,6 +165,22 @@ private slots:
         QCOMPARE(reopened.status(), LocationAuthorizationStatus::denied);
     }
 
+    void staleGrantInThePreferencesIsCorrectedByTheStartReport() {
+        // A grant remembered from an earlier launch starts a fix at once; the platform, now refusing,
+        // fails it, but its start report arrives first, so the refusal reloads nothing.
+        m_preferences->setLocationAccessStatus(LocationAccessStatus::authorizedWhenInUse);
+        build(LocationAuthorizationStatus::denied);
+        QCOMPARE(m_service->locationRequestCount(), 1);
+        QCOMPARE(m_source->fixRequestCount(), 0);
+        QCOMPARE(m_delegate->calls, QStringList{access(LocationAccessStatus::denied)});
+        QVERIFY(!m_manager->isWaitingForLocationFix());
+        QVERIFY(m_manager->didDeliverCurrentLocation());
+        // Nor does a position the platform would not hand out.
+        m_source->deliver({1, 2});
+        runPostedCalls();
+        QCOMPARE(m_delegate->calls.size(), 1);
+    }
+
     void accessChangeLaterStartsAFix() {
         build(LocationAuthorizationStatus::notDetermined);
         m_authorization->setStatus(LocationAuthorizationStatus::authorizedWhenInUse);

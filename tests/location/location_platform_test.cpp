@@ -233,19 +233,20 @@ private slots:
 
     void serviceCallbacksAreQueuedAndReachTheCurrentDelegate() {
         auto authorization = std::make_shared<LocationAuthorization>(nullptr, nullptr);
+        authorization->setStatus(LocationAuthorizationStatus::authorizedWhenInUse);
         auto source = std::make_shared<ScriptedPositionSource>();
         LocationService service(authorization, source);
         RecordingServiceDelegate delegate;
         service.setDelegate(&delegate);
         runPostedCalls();
+        QCOMPARE(delegate.calls, QStringList{"status 4"});
         delegate.calls.clear();
         source->deliver({1, 2});
         source->deliverEmpty();
         source->fail(LocationError::timedOut);
-        authorization->setStatus(LocationAuthorizationStatus::denied);
         QVERIFY(delegate.calls.isEmpty());
         runPostedCalls();
-        QCOMPARE(delegate.calls, (QStringList{"locations 1", "locations 0", "fail 1", "status 2"}));
+        QCOMPARE(delegate.calls, (QStringList{"locations 1", "locations 0", "fail 1"}));
 
         // A delegate that left before a queued call runs does not hear it; what happens while none is set
         // is not heard later either.
@@ -253,10 +254,10 @@ private slots:
         service.setDelegate(nullptr);
         runPostedCalls();
         source->deliver({1, 4});
-        authorization->setStatus(LocationAuthorizationStatus::restricted);
+        authorization->setStatus(LocationAuthorizationStatus::authorizedAlways);
         service.setDelegate(&delegate);
         runPostedCalls();
-        QCOMPARE(delegate.calls.size(), 4);
+        QCOMPARE(delegate.calls.size(), 3);
 
         service.setDesiredAccuracy(kLocationAccuracyKilometer);
         QCOMPARE(source->desiredAccuracy(), kLocationAccuracyKilometer);
@@ -264,14 +265,53 @@ private slots:
         QVERIFY(source->isMonitoring());
     }
 
+    void positionsNeedAccess_data() {
+        QTest::addColumn<LocationAuthorizationStatus>("status");
+        QTest::addColumn<bool>("access");
+        QTest::newRow("not determined") << LocationAuthorizationStatus::notDetermined << false;
+        QTest::newRow("restricted") << LocationAuthorizationStatus::restricted << false;
+        QTest::newRow("denied") << LocationAuthorizationStatus::denied << false;
+        QTest::newRow("other") << LocationAuthorizationStatus::other << false;
+        QTest::newRow("when in use") << LocationAuthorizationStatus::authorizedWhenInUse << true;
+        QTest::newRow("always") << LocationAuthorizationStatus::authorizedAlways << true;
+    }
+    void positionsNeedAccess() {
+        QFETCH(LocationAuthorizationStatus, status);
+        QFETCH(bool, access);
+        auto authorization = std::make_shared<LocationAuthorization>(nullptr, nullptr);
+        authorization->setStatus(status);
+        auto source = std::make_shared<ScriptedPositionSource>();
+        LocationService service(authorization, source);
+        RecordingServiceDelegate delegate;
+        service.setDelegate(&delegate);
+        runPostedCalls();
+        delegate.calls.clear();
+        service.requestLocation();
+        source->deliver({5, 6});
+        source->fail(LocationError::unavailable); // failures pass whatever the access
+        runPostedCalls();
+        QCOMPARE(source->fixRequestCount(), access ? 1 : 0);
+        const QStringList expected =
+            access ? QStringList{"locations 1", "fail 0"} : QStringList{"fail 2", "fail 0"};
+        QCOMPARE(delegate.calls, expected);
+    }
+
     void serviceWithoutSourceFailsEveryFix() {
-        LocationService service(nullptr, nullptr);
+        auto authorization = std::make_shared<LocationAuthorization>(nullptr, nullptr);
+        authorization->setStatus(LocationAuthorizationStatus::authorizedAlways);
+        LocationService service(authorization, nullptr);
         RecordingServiceDelegate delegate;
         service.setDelegate(&delegate);
         service.requestLocation();
-        service.requestWhenInUseAuthorization();
         runPostedCalls();
-        QCOMPARE(delegate.calls, (QStringList{"status 0", "fail 0"}));
+        QCOMPARE(delegate.calls, (QStringList{"status 3", "fail 0"}));
+
+        LocationService nothing(nullptr, nullptr);
+        nothing.setDelegate(&delegate);
+        nothing.requestLocation();
+        nothing.requestWhenInUseAuthorization();
+        runPostedCalls();
+        QCOMPARE(delegate.calls.mid(2), (QStringList{"status 0", "fail 2"}));
     }
 
     void fixedSourceAnswersEveryFixLater() {
