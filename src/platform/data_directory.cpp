@@ -35,6 +35,11 @@ void setDataDirectory(std::optional<QString> path) {
     g_override = std::move(path);
 }
 
+std::optional<QString> dataDirectoryOverride() {
+    std::lock_guard lock(g_mutex);
+    return g_override;
+}
+
 std::optional<QString> ensureDataDirectory() {
     const QString path = QDir::cleanPath(QDir(dataDirectoryPath()).absolutePath());
     if (QFileInfo(path).isDir())

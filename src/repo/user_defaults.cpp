@@ -18,7 +18,9 @@ UserDefaults::UserDefaults(std::shared_ptr<platform::DefaultsStore> store)
     : m_store(std::move(store)) {}
 
 std::shared_ptr<UserDefaults> UserDefaults::suite(const QString& suiteName) {
-    std::shared_ptr<platform::DefaultsStore> store = platform::openSuiteDefaults(suiteName);
+    // The suites are caches: anything a power loss takes back is fetched again.
+    std::shared_ptr<platform::DefaultsStore> store =
+        platform::openSuiteDefaults(suiteName, platform::StoreSync::normal);
     return store ? std::make_shared<UserDefaults>(std::move(store)) : nullptr;
 }
 

@@ -32,8 +32,8 @@ class UserDefaults final : public UserDefaultsProtocol {
 public:
     explicit UserDefaults(std::shared_ptr<platform::DefaultsStore> store);
 
-    // The suite-named store of the data directory, or nullptr when it cannot be opened (the caller then
-    // runs without a cache).
+    // The suite-named store of the data directory, synced as a cache (StoreSync::normal), or nullptr when
+    // it cannot be opened (the caller then runs without a cache).
     static std::shared_ptr<UserDefaults> suite(const QString& suiteName);
 
     std::optional<DefaultsValue> object(const QString& key) const override;
