@@ -81,7 +81,6 @@ public:
     int activeTabIndex() const { return m_activeTabIndex; }
     void setActiveTabIndex(int index);
     int count() const { return int(m_hourlyItems.size()); }
-    // The most dots the page indicator shows.
     int hoursToShow() const { return 12; }
     // The dots the page indicator shows: one per hour, at most hoursToShow().
     int indicatorDots() const { return std::min(count(), hoursToShow()); }
