@@ -13,37 +13,72 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
+#include <memory>
 
 namespace kivo::bench {
 namespace {
 
 constexpr int kPages = 9;
 
-void nineSnapshotWrites(benchmark::State& state, platform::StoreSync sync) {
-    QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/cache-bench-XXXXXX"));
-    if (!dir.isValid()) {
-        state.SkipWithError("cannot make a directory beside the working directory");
-        return;
-    }
-    auto store = platform::SqliteDefaultsStore::open(dir.filePath(QStringLiteral("cache.sqlite")), sync);
-    if (!store) {
-        state.SkipWithError("cannot open the store");
-        return;
-    }
-    const std::string json = encodeJson(snapshotDocument());
-    const QString text = QString::fromStdString(json);
-    for (auto _ : state) {
-        for (int page = 0; page < kPages; ++page)
-            store->set(platform::DefaultsValue(text), QStringLiteral("code-%1").arg(page));
-    }
-    state.counters["snapshot_bytes"] = double(json.size());
+std::shared_ptr<platform::SqliteDefaultsStore> openStore(const QTemporaryDir& dir, platform::StoreSync sync) {
+    return platform::SqliteDefaultsStore::open(dir.filePath(QStringLiteral("cache.sqlite")), sync);
 }
 
-BENCHMARK_CAPTURE(nineSnapshotWrites, full_sync, platform::StoreSync::full)
+QTemporaryDir benchDirectory() {
+    return QTemporaryDir(QDir::currentPath() + QStringLiteral("/cache-bench-XXXXXX"));
+}
+
+void writeBatch(platform::SqliteDefaultsStore& store, const QString& text) {
+    for (int page = 0; page < kPages; ++page)
+        store.set(platform::DefaultsValue(text), QStringLiteral("code-%1").arg(page));
+}
+
+// A store that has held the batch before: the log's pages are written over, as in a running app.
+void reusedStore(benchmark::State& state, platform::StoreSync sync) {
+    const QTemporaryDir dir = benchDirectory();
+    auto store = dir.isValid() ? openStore(dir, sync) : nullptr;
+    if (!store) {
+        state.SkipWithError("cannot open a store beside the working directory");
+        return;
+    }
+    const QString text = QString::fromStdString(encodeJson(snapshotDocument()));
+    writeBatch(*store, text);
+    for (auto _ : state)
+        writeBatch(*store, text);
+    state.counters["snapshot_bytes"] = double(text.size());
+}
+
+// A new store for every batch: the files grow, so each sync also writes the file system's records.
+void freshStore(benchmark::State& state, platform::StoreSync sync) {
+    const QString text = QString::fromStdString(encodeJson(snapshotDocument()));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto dir = std::make_unique<QTemporaryDir>(benchDirectory());
+        auto store = dir->isValid() ? openStore(*dir, sync) : nullptr;
+        if (!store) {
+            state.SkipWithError("cannot open a store beside the working directory");
+            return;
+        }
+        state.ResumeTiming();
+        writeBatch(*store, text);
+        state.PauseTiming();
+        store.reset();
+        dir.reset();
+        state.ResumeTiming();
+    }
+    state.counters["snapshot_bytes"] = double(text.size());
+}
+
+BENCHMARK_CAPTURE(reusedStore, full_sync, platform::StoreSync::full)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK_CAPTURE(nineSnapshotWrites, normal_sync, platform::StoreSync::normal)
+BENCHMARK_CAPTURE(reusedStore, normal_sync, platform::StoreSync::normal)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(freshStore, full_sync, platform::StoreSync::full)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(freshStore, normal_sync, platform::StoreSync::normal)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -41,7 +41,11 @@ std::optional<QString> dataDirectoryOverride() {
 }
 
 std::optional<QString> ensureDataDirectory() {
-    const QString path = QDir::cleanPath(QDir(dataDirectoryPath()).absolutePath());
+    return ensureDataDirectory(dataDirectoryPath());
+}
+
+std::optional<QString> ensureDataDirectory(const QString& directoryPath) {
+    const QString path = QDir::cleanPath(QDir(directoryPath).absolutePath());
     if (QFileInfo(path).isDir())
         return path;
     const QString parent = QFileInfo(path).absolutePath();

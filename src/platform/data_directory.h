@@ -35,5 +35,7 @@ private:
 // The data directory, created when missing. A directory this call creates is readable by its owner
 // only (0700); an existing one is used as it is. Nothing when it cannot be created.
 std::optional<QString> ensureDataDirectory();
+// The same for a directory the caller chose instead of the process's.
+std::optional<QString> ensureDataDirectory(const QString& directoryPath);
 
 } // namespace kivo::platform

@@ -326,23 +326,26 @@ void MemoryDefaultsStore::set(const std::optional<DefaultsValue>& value, const Q
         emit changed(key);
 }
 
-std::shared_ptr<DefaultsStore> openDefaultsStoreFile(const QString& fileName, StoreSync sync) {
+std::shared_ptr<DefaultsStore> openDefaultsStoreFile(const QString& fileName, StoreSync sync,
+                                                     const std::optional<QString>& directoryPath) {
     // The name is ours, but a separator or a dot-name would still take the file out of the directory.
     if (fileName.isEmpty() || fileName.contains(u'/') || fileName.contains(QChar(0)) ||
         fileName.startsWith(u'.'))
         return nullptr;
-    const std::optional<QString> directory = ensureDataDirectory();
+    const std::optional<QString> directory =
+        directoryPath ? ensureDataDirectory(*directoryPath) : ensureDataDirectory();
     if (!directory)
         return nullptr;
     return SqliteDefaultsStore::open(*directory + u'/' + fileName, sync);
 }
 
-std::shared_ptr<DefaultsStore> openStandardDefaults() {
-    return openDefaultsStoreFile(kStandardStoreFile);
+std::shared_ptr<DefaultsStore> openStandardDefaults(const std::optional<QString>& directory) {
+    return openDefaultsStoreFile(kStandardStoreFile, StoreSync::full, directory);
 }
 
-std::shared_ptr<DefaultsStore> openSuiteDefaults(const QString& suiteName, StoreSync sync) {
-    return openDefaultsStoreFile(suiteName + QStringLiteral(".sqlite"), sync);
+std::shared_ptr<DefaultsStore> openSuiteDefaults(const QString& suiteName, StoreSync sync,
+                                                 const std::optional<QString>& directory) {
+    return openDefaultsStoreFile(suiteName + QStringLiteral(".sqlite"), sync, directory);
 }
 
 } // namespace kivo::platform

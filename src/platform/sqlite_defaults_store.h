@@ -75,18 +75,21 @@ inline const QString kStandardStoreFile = QStringLiteral("preferences.sqlite");
 inline const QString kWeatherDataSuite = QStringLiteral("WeatherKivo.WeatherData");
 inline const QString kCurrentLocationSuite = QStringLiteral("WeatherKivo.CurrentLocation");
 
-// The store kept in `fileName` inside the data directory (created when missing). Every caller in the
-// process asking for the same file while a previous instance is alive shares that instance. nullptr when
-// the directory or the database cannot be opened, or when fileName is not a plain file name.
+// The store kept in `fileName` inside the data directory (`directory`, else the process's; created when
+// missing). Every caller in the process asking for the same file while a previous instance is alive
+// shares that instance. nullptr when the directory or the database cannot be opened, or when fileName is
+// not a plain file name.
 std::shared_ptr<DefaultsStore> openDefaultsStoreFile(const QString& fileName,
-                                                     StoreSync sync = StoreSync::full);
+                                                     StoreSync sync = StoreSync::full,
+                                                     const std::optional<QString>& directory = std::nullopt);
 
 // The standard store; nullptr when it cannot be opened.
-std::shared_ptr<DefaultsStore> openStandardDefaults();
+std::shared_ptr<DefaultsStore> openStandardDefaults(const std::optional<QString>& directory = std::nullopt);
 
 // A suite-named store ("WeatherKivo.WeatherData" → "WeatherKivo.WeatherData.sqlite"); nullptr when it
 // cannot be opened. The caches pass StoreSync::normal: what they hold can be fetched again, and an fsync
 // per snapshot would stall the thread that stores it.
-std::shared_ptr<DefaultsStore> openSuiteDefaults(const QString& suiteName, StoreSync sync = StoreSync::full);
+std::shared_ptr<DefaultsStore> openSuiteDefaults(const QString& suiteName, StoreSync sync = StoreSync::full,
+                                                 const std::optional<QString>& directory = std::nullopt);
 
 } // namespace kivo::platform

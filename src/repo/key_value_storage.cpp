@@ -20,8 +20,9 @@ KeyValueStorage::KeyValueStorage(std::shared_ptr<platform::DefaultsStore> store,
     connect(m_store.get(), &platform::DefaultsStore::changed, this, &KeyValueStorageProtocol::changed);
 }
 
-std::shared_ptr<KeyValueStorage> KeyValueStorage::standard(const platform::LocaleFacts& facts) {
-    std::shared_ptr<platform::DefaultsStore> store = platform::openStandardDefaults();
+std::shared_ptr<KeyValueStorage> KeyValueStorage::standard(const platform::LocaleFacts& facts,
+                                                           const std::optional<QString>& dataDirectory) {
+    std::shared_ptr<platform::DefaultsStore> store = platform::openStandardDefaults(dataDirectory);
     if (!store)
         store = std::make_shared<platform::MemoryDefaultsStore>();
     return std::make_shared<KeyValueStorage>(std::move(store), facts);

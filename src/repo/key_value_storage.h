@@ -26,10 +26,11 @@ public:
     explicit KeyValueStorage(std::shared_ptr<platform::DefaultsStore> store,
                              const platform::LocaleFacts& facts = platform::localeFacts());
 
-    // Over the standard store of the data directory; when that cannot be opened, over a store in memory
-    // so choices still hold for the session.
+    // Over the standard store of the data directory (`dataDirectory`, else the process's); when that
+    // cannot be opened, over a store in memory so choices still hold for the session.
     static std::shared_ptr<KeyValueStorage>
-    standard(const platform::LocaleFacts& facts = platform::localeFacts());
+    standard(const platform::LocaleFacts& facts = platform::localeFacts(),
+             const std::optional<QString>& dataDirectory = std::nullopt);
 
     platform::DefaultsStore& store() const { return *m_store; }
 

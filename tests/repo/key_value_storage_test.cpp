@@ -295,6 +295,20 @@ private slots:
         QCOMPARE(announced, keys);
     }
 
+    // Stores opened for a directory the caller names live there, whatever the process's data directory.
+    void storesInAGivenDirectory() {
+        QTemporaryDir other;
+        const auto prefs =
+            KeyValueStorage::standard(platform::localeFactsFor(QStringLiteral("en_KY")), other.path());
+        QCOMPARE(prefs->temperatureUnit(), TempUnit::fahrenheit);
+        prefs->setIsFirstLaunch(false);
+        QVERIFY(UserDefaults::suite(platform::kWeatherDataSuite, other.path()));
+        QVERIFY(QFile::exists(other.filePath(QStringLiteral("preferences.sqlite"))));
+        QVERIFY(QFile::exists(other.filePath(QStringLiteral("WeatherKivo.WeatherData.sqlite"))));
+        QVERIFY(m_prefs->isFirstLaunch());
+        QCOMPARE(platform::dataDirectoryPath(), m_dir->path());
+    }
+
     // Two readers of the standard store share one store, so each sees and announces the other's writes.
     void twoReadersOfOneFileStayInStep() {
         KeyValueStorage other(platform::openStandardDefaults(),
