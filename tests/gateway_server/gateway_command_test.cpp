@@ -52,7 +52,8 @@ private slots:
         QTest::newRow("key with slash") << QStringList{"--data-dir", "x", "--api-key", "a/b"};
         QTest::newRow("value left out takes no option")
             << QStringList{"--data-dir", "x", "--port", "--quiet"};
-        QTest::newRow("data folder left out") << QStringList{"--data-dir", "--port", "0"};
+        QTest::newRow("data folder left out")
+            << QStringList{"--data-dir", "--quiet", "--port", "0", "--admin-port", "off"};
         QTest::newRow("argument after --") << QStringList{"--data-dir", "x", "--", "extra"};
     }
 
@@ -66,7 +67,7 @@ private slots:
         QCOMPARE(gateway.exitCode(), 2);
         QVERIFY(gateway.readAllStandardError().startsWith("kivo-gateway: "));
         QVERIFY(!QFileInfo::exists(dir.filePath("x"))); // nothing is created for a refused command line
-        QVERIFY(!QFileInfo::exists(dir.filePath("--port")));
+        QVERIFY(!QFileInfo::exists(dir.filePath("--quiet")));
     }
 };
 

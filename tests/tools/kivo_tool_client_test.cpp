@@ -370,7 +370,7 @@ private slots:
         QTest::newRow("unknown action") << QStringList{"places", "rename"};
         QTest::newRow("bad type") << QStringList{"fetch", "1", "--type", "other"};
         QTest::newRow("value left out swallows no option")
-            << QStringList{"search", "x", "--language", "--metric", "true"};
+            << QStringList{"search", "x", "--gateway", "--data-dir"};
         QTest::newRow("value left out before the tool's own options")
             << QStringList{"search", "x", "--app-id"};
     }
