@@ -1,7 +1,8 @@
 #include "favourite_locations_model.h"
 
-#include "present/condition_catalogue.h"
-#include "present/units.h"
+#include "home/page_presentation.h"
+#include "model/preferences.h"
+#include "present/language_manager.h"
 
 namespace kivo::home {
 
@@ -24,20 +25,24 @@ const std::vector<std::pair<int, QByteArray>>& roles() {
     return table;
 }
 
-const CurrentWeather* currentOf(const FavouriteLocation& page) {
-    return page.weatherData && page.weatherData->current ? &*page.weatherData->current : nullptr;
-}
-
 } // namespace
 
 FavouriteLocationsModel::FavouriteLocationsModel(const std::vector<FavouriteLocation>* pages,
                                                  std::shared_ptr<KeyValueStorageProtocol> storage,
                                                  std::function<bool(const FavouriteLocation&)> isCurrentLocation,
-                                                 QObject* parent)
+                                                 present::LanguageManager* language, QObject* parent)
     : QAbstractListModel(parent)
     , m_pages(pages)
     , m_storage(std::move(storage))
-    , m_isCurrentLocation(std::move(isCurrentLocation)) {}
+    , m_isCurrentLocation(std::move(isCurrentLocation)) {
+    // Texts follow the unit choices and the language at once, without a refresh.
+    connect(m_storage.get(), &KeyValueStorageProtocol::changed, this, [this](const QString& key) {
+        if (isUnitPreference(key))
+            refreshTexts();
+    });
+    if (language)
+        connect(language, &present::LanguageManager::languageChanged, this, &FavouriteLocationsModel::refreshTexts);
+}
 
 int FavouriteLocationsModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(m_pages->size());
@@ -54,13 +59,8 @@ QVariant FavouriteLocationsModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() < 0 || index.row() >= rowCount())
         return {};
     const FavouriteLocation& page = (*m_pages)[std::size_t(index.row())];
-    const CurrentWeather* current = currentOf(page);
-    // The background follows the current conditions only; without them the sunny still and clip show.
-    const std::int64_t backgroundCode = current && current->weatherIcon ? *current->weatherIcon : 0;
-    const std::int64_t headerCode = current && current->weatherIcon ? *current->weatherIcon
-                                    : page.location                 ? page.location->weatherIcon.value_or(0)
-                                                                    : 0;
-    static const CurrentWeather noConditions;
+    static const WeatherData noWeather;
+    const HomeHeader header = HomeHeader::make(*m_storage, page.weatherData ? *page.weatherData : noWeather, page.location);
     switch (role) {
     case PageIdRole:
         return page.id.toString(QUuid::WithoutBraces);
@@ -75,18 +75,17 @@ QVariant FavouriteLocationsModel::data(const QModelIndex& index, int role) const
     case IsCurrentLocationRole:
         return m_isCurrentLocation && m_isCurrentLocation(page);
     case TemperatureRole:
-        return present::currentTemperatureText(*m_storage, current,
-                                               page.location ? &*page.location : nullptr);
+        return header.temperatureText;
     case ConditionTextRole:
-        return present::conditionText(current ? *current : noConditions);
+        return header.conditionText;
     case IconRole:
-        return present::conditionIcon(headerCode);
+        return header.iconName;
     case StillRole:
-        return present::backgroundStill(backgroundCode);
+        return header.stillName;
     case VideoRole:
-        return present::LoopingVideo::forIconCode(backgroundCode).fileName();
+        return header.video.fileName();
     case VideoLoopRole:
-        return present::LoopingVideo::forIconCode(backgroundCode).duration;
+        return header.video.duration;
     default:
         return {};
     }

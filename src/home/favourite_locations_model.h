@@ -11,7 +11,10 @@
 
 namespace kivo {
 class KeyValueStorageProtocol;
+namespace present {
+class LanguageManager;
 }
+} // namespace kivo
 
 namespace kivo::home {
 
@@ -36,11 +39,12 @@ public:
     Q_ENUM(Role)
 
     // `pages` is the view model's list and must outlive the model; `isCurrentLocation` tells the page of
-    // the device position (or the fallback place).
+    // the device position (or the fallback place). Texts are redrawn when a unit choice or, given a
+    // language manager, the language changes.
     FavouriteLocationsModel(const std::vector<FavouriteLocation>* pages,
                             std::shared_ptr<KeyValueStorageProtocol> storage,
                             std::function<bool(const FavouriteLocation&)> isCurrentLocation,
-                            QObject* parent = nullptr);
+                            present::LanguageManager* language = nullptr, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;

@@ -55,7 +55,8 @@ HomeViewModel::HomeViewModel(HomeDependencies dependencies, QObject* parent)
     : QObject(parent)
     , m_deps(std::move(dependencies))
     , m_model(&m_favouriteLocations, m_deps.storage,
-              [this](const FavouriteLocation& page) { return m_defaultLocation && m_defaultLocation->id == page.id; })
+              [this](const FavouriteLocation& page) { return m_defaultLocation && m_defaultLocation->id == page.id; },
+              m_deps.languageManager)
  {
     m_model.setParent(this);
     if (m_deps.locationPermissionManager) {

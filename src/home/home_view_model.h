@@ -29,6 +29,9 @@
 namespace kivo {
 class KeyValueStorageProtocol;
 class AnalyticsProtocol;
+namespace present {
+class LanguageManager;
+}
 namespace platform {
 class Connectivity;
 class Scheduler;
@@ -51,6 +54,8 @@ struct HomeDependencies {
     DateProvider clock;
     // The language code weather requests carry; nothing lets the gateway choose.
     std::function<std::optional<QString>()> language;
+    // The page texts follow its changes; optional.
+    present::LanguageManager* languageManager = nullptr;
 };
 
 class HomeViewModel : public QObject, public CurrentLocationDataSourceable {
