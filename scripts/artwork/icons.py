@@ -287,16 +287,24 @@ class Icon:
 # Layouts shared by families of icons: how much sky shows decides where the sun or moon and the cloud sit.
 
 
-def sky(i, body, amount):
-    """Sun or moon ("sun"/"moon") with a cloud; amount: "few" (small cloud), "part", "most" (peeking)."""
+def sky(i, body, amount, weather=False):
+    """Sun or moon ("sun"/"moon") with a cloud; amount: "few" (small cloud), "part", "most" (peeking).
+    With weather under the cloud everything sits higher and tighter, so the precipitation fits the grid."""
     if amount == "few":
         (i.sun(26, 26, 10) if body == "sun" else i.moon(27, 27, 13))
         return i.cloud(42, 50, 30)
     if amount == "part":
+        if weather:
+            (i.sun(22, 19, 7.5) if body == "sun" else i.moon(23, 18, 10))
+            return i.cloud(35, 40, 38)
         (i.sun(23, 22, 8.5) if body == "sun" else i.moon(23, 22, 11))
         return i.cloud(35, 46, 40)
     if amount == "most":
-        (i.sun(41, 18, 6.5, rays=True) if body == "sun" else i.moon(42, 17, 8.5))
+        if weather:
+            (i.sun(42, 17.5, 5.5) if body == "sun" else i.moon(42, 15, 7.5))
+            i.cloud(19, 28, 26, behind=True)
+            return i.cloud(35, 40, 38)
+        (i.sun(41, 18, 6.5) if body == "sun" else i.moon(42, 17, 8.5))
         i.cloud(19, 32, 28, behind=True)
         return i.cloud(35, 48, 40)
     raise ValueError(amount)
@@ -309,7 +317,7 @@ def precipitation(i, kind, cloud_base=None, x=33):
     elif kind == "rain":
         i.rain(x, y, n=4, length=10, spacing=7.5)
     elif kind == "storm":
-        i.bolt(x - 1, y - 2, 0.95)
+        i.bolt(x - 1, y - 2, 0.9)
     elif kind == "flurries":
         i.flake(x - 6, y + 4, 3.4)
         i.flake(x + 7, y + 8, 3.4)
@@ -324,9 +332,9 @@ def precipitation(i, kind, cloud_base=None, x=33):
 def compose(body=None, amount=None, weather=None):
     i = Icon()
     if body is None:
-        c = i.cloud(32, 42 if weather else 46, 44)
+        c = i.cloud(32, 38 if weather else 46, 44)
     else:
-        c = sky(i, body, amount)
+        c = sky(i, body, amount, weather is not None)
     if weather:
         precipitation(i, weather, c.base, x=c.mid[0] + 1)
     return i
@@ -441,7 +449,7 @@ def _():
 @icon("freezingRainIcon")
 def _():
     i = Icon()
-    c = i.cloud(32, 40, 44)
+    c = i.cloud(32, 34, 44)
     i.drop(24, c.base + 5, 0.9)
     i.drop(38, c.base + 5, 0.9)
     i.icicles(31, c.base + 19, 36, [6, 4.5, 6], colour=STYLE["ice"])
