@@ -421,7 +421,7 @@ class Graph:
 
     def __init__(self, loop, size):
         self.loop, self.size = loop, size
-        self.inputs, self.chain, self.n = [], [], 0
+        self.inputs, self.chain, self.n, self.labels = [], [], 0, 0
         self.cur = None
 
     def input(self, path):
@@ -430,8 +430,8 @@ class Graph:
         return f"[{self.n - 1}:v]"
 
     def label(self):
-        self.chain_label = getattr(self, "chain_label", 0) + 1
-        return f"[l{self.chain_label}]"
+        self.labels += 1
+        return f"[l{self.labels}]"
 
     def base(self, path):
         w, h = self.size
