@@ -7,6 +7,7 @@
 #include "gateway/encryption_manager.h"
 #include "platform/sqlite_defaults_store.h"
 
+#include <QLoggingCategory>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -307,6 +308,30 @@ private slots:
         QVERIFY(id);
         QCOMPARE(session.userIdentifier(), id);
         QCOMPARE(logger->lines().size(), std::size_t(1));
+    }
+
+    // The logger's lines go through the category of their file, at their level, method first.
+    void loggerWritesThroughQtCategories() {
+        static QList<std::tuple<QtMsgType, QString, QString>> seen;
+        seen.clear();
+        QLoggingCategory::setFilterRules(QStringLiteral("kivo.*=true"));
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+                seen.append({type, QString::fromLatin1(context.category), message});
+            });
+        QtLogger logger;
+        logger.log(QStringLiteral("SceneDelegate"), QStringLiteral("scene(_:willConnectTo:options:)"),
+                   QStringLiteral("No root view controller found"), LogLevel::info);
+        logger.log(QStringLiteral("KIVO"), QStringLiteral("m"), QStringLiteral("x"), LogLevel::warning);
+        qInstallMessageHandler(previous);
+        QLoggingCategory::setFilterRules(QString());
+        QCOMPARE(seen.size(), 2);
+        QCOMPARE(std::get<0>(seen[0]), QtInfoMsg);
+        QCOMPARE(std::get<1>(seen[0]), QStringLiteral("kivo.SceneDelegate"));
+        QCOMPARE(std::get<2>(seen[0]),
+                 QStringLiteral("scene(_:willConnectTo:options:): No root view controller found"));
+        QCOMPARE(std::get<0>(seen[1]), QtWarningMsg);
+        QCOMPARE(std::get<1>(seen[1]), QStringLiteral("kivo.KIVO"));
     }
 
     void initializationRunsItsCompletionOnce() {
