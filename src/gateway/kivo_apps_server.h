@@ -65,7 +65,8 @@ public:
 
     // The request for an absolute URL with the parameters as query, the method, "accept" and
     // "Content-Type" and then the provider's headers (which win on a repeated name). Nothing when the URL
-    // does not parse or is not absolute.
+    // does not parse or is not absolute, or when a provided header name or value holds a control
+    // character other than tab (it could end the header and start another).
     static std::optional<QNetworkRequest>
     makeRequest(const QString& url, const std::optional<QueryParameters>& parameters, HTTPMethod method,
                 const QString& contentType, std::chrono::milliseconds timeout = kDefaultRequestTimeout);
@@ -75,7 +76,7 @@ public:
     static std::optional<KivoServiceError> statusError(const TransportOutcome& outcome);
     // The awaited operations' mapping: transport failure → noInternetError or otherError, then
     // 404/401/400 (carrying the body), else the body.
-    static ServiceResult<QByteArray> asyncResult(const TransportOutcome& outcome);
+    static ServiceResult<ServiceResponse> asyncResult(const TransportOutcome& outcome);
 };
 
 // Whether the device has a network to reach a non-local host with: a default route over IPv4 or IPv6.
@@ -109,11 +110,11 @@ public:
     void del(const QString& url, const std::optional<QByteArray>& body,
              const std::optional<QueryParameters>& parameters, ServiceCompletion completion) override;
 
-    QCoro::Task<ServiceResult<QByteArray>> getAsync(QString url,
-                                                    std::optional<QueryParameters> parameters) override;
-    QCoro::Task<ServiceResult<QByteArray>> postAsync(QString url, std::optional<QByteArray> body,
-                                                     std::optional<QueryParameters> parameters,
-                                                     QString contentType) override;
+    QCoro::Task<ServiceResult<ServiceResponse>> getAsync(QString url,
+                                                         std::optional<QueryParameters> parameters) override;
+    QCoro::Task<ServiceResult<ServiceResponse>> postAsync(QString url, std::optional<QByteArray> body,
+                                                          std::optional<QueryParameters> parameters,
+                                                          QString contentType) override;
 
 private:
     std::optional<QNetworkRequest> buildRequest(const QString& url,
@@ -124,9 +125,10 @@ private:
     void runWithCompletion(const QString& url, const std::optional<QueryParameters>& parameters,
                            HTTPMethod method, const QString& contentType,
                            const std::optional<QByteArray>& body, ServiceCompletion completion);
-    QCoro::Task<ServiceResult<QByteArray>> runAsync(QString url, std::optional<QueryParameters> parameters,
-                                                    HTTPMethod method, QString contentType,
-                                                    std::optional<QByteArray> body);
+    QCoro::Task<ServiceResult<ServiceResponse>> runAsync(QString url,
+                                                         std::optional<QueryParameters> parameters,
+                                                         HTTPMethod method, QString contentType,
+                                                         std::optional<QByteArray> body);
 
     QNetworkAccessManager* m_urlSession;
     QSslConfiguration m_ssl;

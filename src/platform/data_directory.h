@@ -15,7 +15,15 @@ QString dataDirectoryPath();
 void setDataDirectory(std::optional<QString> path);
 
 // The data directory, created when missing. A directory this call creates is readable by its owner
-// only (0700); an existing one is used as it is. Nothing when it cannot be created.
+// only (0700); an existing one is used as it is, and when others may read it that is logged once per
+// process (its files stay owner-only either way). Nothing when it cannot be created.
 std::optional<QString> ensureDataDirectory();
+
+// Makes the database file at `path` one that only its owner can read or write, whatever the umask:
+// creates it empty with mode 0600 when missing, and takes every group and other permission off an
+// existing file and off its "-wal" and "-shm" companions (SQLite gives new companions the database
+// file's mode). A symbolic link is never followed. False when the file can neither be created nor
+// opened.
+bool prepareOwnerOnlyFile(const QString& path);
 
 } // namespace kivo::platform

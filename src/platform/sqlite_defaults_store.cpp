@@ -128,6 +128,9 @@ bool bindKey(sqlite3_stmt* stmt, const QString& key) {
 std::unique_ptr<SqliteDefaultsStore> SqliteDefaultsStore::open(const QString& filePath) {
     sqlite3* db = nullptr;
     const QByteArray path = QFile::encodeName(filePath);
+    // The stores hold the user's places and choices: owner-only files, which SQLite's "-wal" and "-shm"
+    // files then copy. A file that cannot be prepared is left for SQLite to report.
+    prepareOwnerOnlyFile(filePath);
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
     const int rc = sqlite3_open_v2(path.constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {

@@ -5,15 +5,18 @@
 #include "platform/sqlite_defaults_store.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <sys/stat.h>
 #include <thread>
 
 using namespace kivo::platform;
@@ -155,6 +158,67 @@ private slots:
         standard->set(DefaultsValue(true), QStringLiteral("key"));
         QVERIFY(!weather->object(QStringLiteral("key")));
         QCOMPARE(openStandardDefaults().get(), standard.get());
+    }
+
+    // The stores hold the user's places and choices: owner-only whatever the umask, and a store whose files
+    // were left readable by others is tightened when it is opened.
+    void storeFilesAreOwnerOnly_data() {
+        QTest::addColumn<bool>("existingFiles");
+        QTest::newRow("created") << false;
+        QTest::newRow("left readable by an earlier version") << true;
+    }
+    void storeFilesAreOwnerOnly() {
+        QFETCH(bool, existingFiles);
+        const QString directory = path(QStringLiteral("shared"));
+        QVERIFY(QDir().mkpath(directory));
+        QVERIFY(::chmod(QFile::encodeName(directory).constData(), 0755) == 0);
+        setDataDirectory(directory);
+        const QStringList stores{kStandardStoreFile, kWeatherDataSuite + ".sqlite",
+                                 kCurrentLocationSuite + ".sqlite"};
+        if (existingFiles) {
+            for (const QString& store : stores) {
+                {
+                    auto created = SqliteDefaultsStore::open(directory + '/' + store);
+                    QVERIFY(created);
+                    created->set(DefaultsValue(true), QStringLiteral("kept"));
+                }
+                for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+                    QFile file(directory + '/' + store + suffix);
+                    QVERIFY(file.open(QIODevice::Append));
+                    QVERIFY(::chmod(QFile::encodeName(file.fileName()).constData(), 0666) == 0);
+                }
+            }
+        }
+
+        const mode_t previous = ::umask(0);
+        // Said once per process, on the first row.
+        static bool said = false;
+        if (!std::exchange(said, true))
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression("data directory .* is readable by other users"));
+        std::vector<std::shared_ptr<DefaultsStore>> open{openStandardDefaults(),
+                                                         openSuiteDefaults(kWeatherDataSuite),
+                                                         openSuiteDefaults(kCurrentLocationSuite)};
+        for (const auto& store : open) {
+            QVERIFY(store);
+            store->set(DefaultsValue(qint64(7)), QStringLiteral("written"));
+        }
+        ::umask(previous);
+
+        for (const QString& store : stores) {
+            for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+                const QByteArray file = QFile::encodeName(directory + '/' + store + suffix);
+                struct stat info {};
+                QVERIFY2(::stat(file.constData(), &info) == 0, file.constData());
+                QVERIFY2((info.st_mode & 0777) == 0600, qPrintable(QStringLiteral("%1 has mode %2")
+                                                                       .arg(QString::fromUtf8(file))
+                                                                       .arg(info.st_mode & 0777, 0, 8)));
+            }
+        }
+        if (existingFiles)
+            QCOMPARE(open[0]->object(QStringLiteral("kept")), std::optional(DefaultsValue(true)));
+        // The directory itself is the user's choice: it is reported, not changed.
+        QCOMPARE(QFileInfo(directory).permissions() & QFile::ReadOther, QFile::ReadOther);
     }
 
     void environmentNamesTheDataDirectory() {

@@ -71,7 +71,13 @@ std::optional<int> parse(const Arguments& args, Options& options) {
             options.currentLocation = true;
             continue;
         }
-        if (i + 1 >= args.size())
+        if (flag == "--") {
+            if (i + 1 < args.size())
+                return error("page: unexpected argument " + args[i + 1]);
+            break;
+        }
+        // A value that starts with "--" is the next option: this one's value was left out.
+        if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0)
             return error("page: " + flag + " needs a value");
         const std::string& value = args[++i];
         const QString text = QString::fromStdString(value);
@@ -321,9 +327,14 @@ int run(const Arguments& args) {
         prefs.store().set(platform::DefaultsValue(value), key);
 
     QJsonObject page;
-    if (options.day)
+    if (options.day) {
         page = dayPage(prefs, data, *options.day, options.now);
-    else if (options.hour)
+        if (const int count = page.value("count").toInt(); *options.day < 0 || *options.day >= count)
+            error("page: --day " + std::to_string(*options.day) + " is beyond the document's " +
+                      std::to_string(count) + " days; showing day " +
+                      std::to_string(page.value("index").toInt()),
+                  0);
+    } else if (options.hour)
         page = hourPage(prefs, data, *options.hour);
     else if (options.card)
         page = cardPage(prefs, data, location, options.currentLocation);
