@@ -47,6 +47,8 @@ AppSettingsResult readAppSettings(const QStringList& arguments, const QProcessEn
     AppSettings& settings = result.settings;
     settings.gateway = readGatewaySettings(arguments, environment);
     QStringList errors;
+    if (const std::optional<QString> problem = settings.gateway.problem())
+        errors << *problem;
 
     if (auto text = lookUp(arguments, environment, QStringLiteral("environment"),
                            QStringLiteral("KIVO_ENVIRONMENT"))) {

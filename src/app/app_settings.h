@@ -32,8 +32,8 @@ struct AppSettingsResult {
     QString error; // one line, empty when every setting was understood
 };
 
-// Unknown names are left alone (other parts read them). An unknown environment or an unreadable key file
-// is an error; the settings then hold the defaults for it.
+// Unknown names are left alone (other parts read them). A gateway setting the gateway client refuses, an
+// unknown environment or an unreadable key file is an error; the settings then hold the defaults for it.
 AppSettingsResult
 readAppSettings(const QStringList& arguments,
                 const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());

@@ -3,6 +3,7 @@
 // the application's destinations in virtual time.
 
 #include "app/app_core.h"
+#include "app/desktop_links.h"
 #include "platform/data_directory.h"
 
 #include <QTemporaryDir>
@@ -120,6 +121,24 @@ private slots:
         core->links().sceneOpenUrls({QUrl(QStringLiteral("file:///etc/passwd"))});
         QCOMPARE(rig.opened, (QStringList{QStringLiteral("place 328328"), QStringLiteral("settings")}));
         QCOMPARE(core->deepLinkManager().handledLinks().last().route.outcome, LinkOutcome::refused);
+    }
+
+    // Only https links with a host ever reach the desktop's URL handlers.
+    void desktopBrowserTakesOnlyHttps_data() {
+        QTest::addColumn<QString>("url");
+        QTest::newRow("file") << "file:///etc/passwd";
+        QTest::newRow("javascript") << "javascript:alert(1)";
+        QTest::newRow("data") << "data:text/html,x";
+        QTest::newRow("http") << "http://example.org/";
+        QTest::newRow("own scheme") << "weatherkivo://settings";
+        QTest::newRow("https without host") << "https:///x";
+        QTest::newRow("relative") << "forecast";
+    }
+    void desktopBrowserTakesOnlyHttps() {
+        QFETCH(QString, url);
+        QVERIFY(!openInDesktopBrowser(QUrl(url)));
+        const LinkDestinations destinations = desktopLinkDestinations({}, {}, {});
+        QVERIFY(!destinations.openInBrowser(QUrl(url)));
     }
 
     void launchRunsOnce() {

@@ -219,6 +219,9 @@ private slots:
         QTest::newRow("key in the environment")
             << QStringList{} << QStringList{u"KIVO_CONFIG_KEY="_qs + kOtherKey} << prod << QString()
             << kOtherKey << false;
+        QTest::newRow("gateway host that would rewrite the URL")
+            << QStringList{QStringLiteral("--gateway"), QStringLiteral("evil.example/x?")} << QStringList{}
+            << prod << QString() << kKey << true;
         QTest::newRow("key file missing")
             << QStringList{QStringLiteral("--config-key-file"), QStringLiteral("/nonexistent/key")}
             << QStringList{} << prod << QString() << kKey << true;
