@@ -74,8 +74,17 @@ void setDataDirectory(std::optional<QString> path) {
     g_override = std::move(path);
 }
 
+std::optional<QString> dataDirectoryOverride() {
+    std::lock_guard lock(g_mutex);
+    return g_override;
+}
+
 std::optional<QString> ensureDataDirectory() {
-    const QString path = QDir::cleanPath(QDir(dataDirectoryPath()).absolutePath());
+    return ensureDataDirectory(dataDirectoryPath());
+}
+
+std::optional<QString> ensureDataDirectory(const QString& directoryPath) {
+    const QString path = QDir::cleanPath(QDir(directoryPath).absolutePath());
     if (QFileInfo(path).isDir()) {
         noteDirectoryOpenToOthers(path);
         return path;

@@ -142,9 +142,8 @@ private slots:
     void metricOptionIsStored() {
         server->setFallback(ScriptedResponse(200, "{}"));
         QCOMPARE(tool({"search", "x", "--metric", "false"}).exitCode, 0);
-        platform::setDataDirectory(data->path());
+        const platform::ScopedDataDirectory directory(data->path());
         QCOMPARE(KeyValueStorage::standard()->unitSystem(), DeviceUnitSystem::imperial);
-        platform::setDataDirectory(std::nullopt);
     }
 
     void fetchFetchesInOrderThenAnswersFromTheCache() {
