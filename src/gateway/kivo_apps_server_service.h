@@ -2,6 +2,7 @@
 // The gateway client's interface: one call is one HTTPS request with the fixed header set, reported as
 // the body or a KivoServiceError. It knows nothing about weather.
 
+#include "gateway/cancellation.h"
 #include "gateway/kivo_service_error.h"
 
 #include <QByteArray>
@@ -37,12 +38,14 @@ public:
     virtual void del(const QString& url, const std::optional<QByteArray>& body,
                      const std::optional<QueryParameters>& parameters, ServiceCompletion completion) = 0;
 
-    // The awaited operations. Arguments are taken by value: they must outlive the caller's frame.
-    virtual QCoro::Task<ServiceResult<QByteArray>> getAsync(QString url,
-                                                            std::optional<QueryParameters> parameters) = 0;
-    virtual QCoro::Task<ServiceResult<QByteArray>> postAsync(QString url, std::optional<QByteArray> body,
-                                                             std::optional<QueryParameters> parameters,
-                                                             QString contentType) = 0;
+    // The awaited operations. Arguments are taken by value: they must outlive the caller's frame. Once
+    // `token` is cancelled the request is aborted (or never sent) and the result is Cancelled; otherwise
+    // the error is a KivoServiceError.
+    virtual QCoro::Task<TransferResult> getAsync(QString url, std::optional<QueryParameters> parameters,
+                                                 CancellationToken token = {}) = 0;
+    virtual QCoro::Task<TransferResult> postAsync(QString url, std::optional<QByteArray> body,
+                                                  std::optional<QueryParameters> parameters,
+                                                  QString contentType, CancellationToken token = {}) = 0;
 };
 
 } // namespace kivo

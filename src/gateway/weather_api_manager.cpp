@@ -119,8 +119,9 @@ WeatherAPIManager::weatherInformation(QString code, WeatherDataType type, std::o
 }
 
 template <class T>
-QCoro::Task<DocumentResult<T>> WeatherAPIManager::getDocument(QString url, QueryParameters parameters) {
-    auto request = m_services->apiManager().getAsync(std::move(url), std::move(parameters));
+QCoro::Task<DocumentResult<T>> WeatherAPIManager::getDocument(QString url, QueryParameters parameters,
+                                                              CancellationToken token) {
+    auto request = m_services->apiManager().getAsync(std::move(url), std::move(parameters), std::move(token));
     const auto body = co_await std::move(request);
     if (!body)
         co_return RequestError(body.error());
@@ -157,14 +158,17 @@ WeatherAPIManager::hourlyForecast(QString code, int hours, std::optional<QString
         forecastParameters(code, QStringLiteral("hours"), hours, language));
 }
 
-QCoro::Task<DocumentResult<LocationList>> WeatherAPIManager::searchLocations(QString keyword) {
+QCoro::Task<DocumentResult<LocationList>> WeatherAPIManager::searchLocations(QString keyword,
+                                                                             CancellationToken token) {
     auto parameters = locationParameters();
     parameters[QStringLiteral("keyword")] = keyword;
-    return getDocument<LocationList>(m_locationBase + QStringLiteral("/search"), std::move(parameters));
+    return getDocument<LocationList>(m_locationBase + QStringLiteral("/search"), std::move(parameters),
+                                     std::move(token));
 }
 
 void WeatherAPIManager::locationForCoordinates(const QString& latitude, const QString& longitude,
-                                               LocationCompletion completion) {
+                                               const QObject* context, LocationCompletion completion) {
+    completion = guardedBy(context, std::move(completion));
     auto parameters = locationParameters();
     parameters[QStringLiteral("latLong")] = latitude + QLatin1Char(':') + longitude;
     m_services->apiManager().get(
@@ -182,7 +186,8 @@ void WeatherAPIManager::locationForCoordinates(const QString& latitude, const QS
         });
 }
 
-void WeatherAPIManager::savedLocations(int page, LocationListCompletion completion) {
+void WeatherAPIManager::savedLocations(int page, const QObject* context, LocationListCompletion completion) {
+    completion = guardedBy(context, std::move(completion));
     auto parameters = locationParameters();
     parameters[QStringLiteral("page")] = QString::number(page);
     parameters[QStringLiteral("pageSize")] = QString::number(kSavedLocationsPageSize);
@@ -203,7 +208,9 @@ void WeatherAPIManager::savedLocations(int page, LocationListCompletion completi
                                  });
 }
 
-void WeatherAPIManager::addLocation(const Location& location, SuccessCompletion completion) {
+void WeatherAPIManager::addLocation(const Location& location, const QObject* context,
+                                    SuccessCompletion completion) {
+    completion = guardedBy(context, std::move(completion));
     const std::string json = encodeJson(location);
     m_services->apiManager().post(m_locationBase, QByteArray::fromStdString(json), locationParameters(),
                                   kJson,
@@ -221,11 +228,14 @@ std::optional<QString> WeatherAPIManager::deleteUrl(const QString& id) const {
     return m_locationBase + QLatin1Char('/') + QString::fromLatin1(QUrl::toPercentEncoding(id));
 }
 
-void WeatherAPIManager::deleteLocation(const QString& id, SuccessCompletion completion) {
+void WeatherAPIManager::deleteLocation(const QString& id, const QObject* context,
+                                       SuccessCompletion completion) {
+    completion = guardedBy(context, std::move(completion));
     const auto url = deleteUrl(id);
     if (!url) {
-        // Reported from the event loop like every answer, never inside this call.
-        QTimer::singleShot(0, [completion = std::move(completion)] {
+        // Reported from the event loop like every answer, never inside this call, and dropped with the
+        // context like every answer.
+        QTimer::singleShot(0, context, [completion = std::move(completion)] {
             if (completion)
                 completion(false);
         });

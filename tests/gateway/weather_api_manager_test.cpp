@@ -71,12 +71,13 @@ public:
               const QString&, ServiceCompletion) override {}
     void del(const QString&, const std::optional<QByteArray>&, const std::optional<QueryParameters>&,
              ServiceCompletion) override {}
-    QCoro::Task<ServiceResult<QByteArray>> getAsync(QString, std::optional<QueryParameters>) override {
-        co_return KivoServiceError::otherError();
+    QCoro::Task<TransferResult> getAsync(QString, std::optional<QueryParameters>,
+                                         CancellationToken) override {
+        co_return RequestError(KivoServiceError::otherError());
     }
-    QCoro::Task<ServiceResult<QByteArray>> postAsync(QString, std::optional<QByteArray>,
-                                                     std::optional<QueryParameters>, QString) override {
-        co_return KivoServiceError::otherError();
+    QCoro::Task<TransferResult> postAsync(QString, std::optional<QByteArray>, std::optional<QueryParameters>,
+                                          QString, CancellationToken) override {
+        co_return RequestError(KivoServiceError::otherError());
     }
 };
 
@@ -98,7 +99,7 @@ class WeatherAPIManagerTest : public QObject {
                                                                                     const QString& lon) {
         std::pair<std::optional<Location>, std::optional<KivoServiceError>> answer;
         runUntilDone([&](auto done) {
-            weather->locationForCoordinates(lat, lon, [&, done](auto location, auto error) {
+            weather->locationForCoordinates(lat, lon, this, [&, done](auto location, auto error) {
                 answer = {std::move(location), std::move(error)};
                 done();
             });
@@ -109,7 +110,7 @@ class WeatherAPIManagerTest : public QObject {
     std::optional<ServiceResult<LocationList>> saved(int page) {
         std::optional<ServiceResult<LocationList>> answer;
         runUntilDone([&](auto done) {
-            weather->savedLocations(page, [&, done](ServiceResult<LocationList> result) {
+            weather->savedLocations(page, this, [&, done](ServiceResult<LocationList> result) {
                 answer.emplace(std::move(result));
                 done();
             });
@@ -120,7 +121,7 @@ class WeatherAPIManagerTest : public QObject {
     bool add(const Location& location) {
         bool success = false;
         runUntilDone([&](auto done) {
-            weather->addLocation(location, [&, done](bool ok) {
+            weather->addLocation(location, this, [&, done](bool ok) {
                 success = ok;
                 done();
             });
@@ -134,7 +135,7 @@ class WeatherAPIManagerTest : public QObject {
         bool inside = true;
         bool calledInside = false;
         runUntilDone([&](auto done) {
-            weather->deleteLocation(id, [&, done](bool ok) {
+            weather->deleteLocation(id, this, [&, done](bool ok) {
                 success = ok;
                 calledInside = inside;
                 done();
@@ -478,6 +479,71 @@ private slots:
             QCOMPARE(sent.size(), 1u);
             QCOMPARE(sent[0].target, target);
         }
+    }
+
+    // A superseded search: its request is aborted at the server and the result says cancelled.
+    void cancelledSearchAbortsItsRequest() {
+        server->script("GET", kLocation + "/search", ScriptedResponse(200, "[").endlessly());
+        CancellationSource search;
+        const auto result = startTask(weather->searchLocations("Lis", search.token()));
+        QVERIFY(spinUntil([&] { return server->requests().size() == 1; }));
+        search.cancel();
+        QVERIFY(spinUntil([&] { return result->has_value(); }));
+        QVERIFY(!(*result)->ok());
+        QVERIFY(isCancelled((*result)->error()));
+        QVERIFY(spinUntil([&] { return server->abandonedResponses() == 1; }));
+
+        // A later search with a fresh source is untouched by the old cancellation.
+        server->script("GET", kLocation + "/search", ScriptedResponse(200, json(LocationList{})));
+        CancellationSource next;
+        QVERIFY(await(weather->searchLocations("Lisb", next.token())).ok());
+    }
+
+    // A completion whose context has been destroyed is dropped, never called; a live context's is called.
+    void completionsAreDroppedWithTheirContext_data() {
+        QTest::addColumn<QString>("operation");
+        QTest::newRow("coordinates") << "coordinates";
+        QTest::newRow("saved locations") << "saved";
+        QTest::newRow("add") << "add";
+        QTest::newRow("delete") << "delete";
+        QTest::newRow("delete, id refused before sending") << "delete-refused";
+    }
+    void completionsAreDroppedWithTheirContext() {
+        QFETCH(QString, operation);
+        server->setFallback(ScriptedResponse(200, json(sampleLocation())));
+        int finishedReplies = 0;
+        const QObject counting;
+        connect(session.get(), &QNetworkAccessManager::finished, &counting, [&] { ++finishedReplies; });
+
+        int dropped = 0;
+        int delivered = 0;
+        const auto start = [&](const QObject* context, int& calls) {
+            const auto count = [&calls](auto&&...) { ++calls; };
+            if (operation == "coordinates")
+                weather->locationForCoordinates("1", "2", context, count);
+            else if (operation == "saved")
+                weather->savedLocations(1, context, count);
+            else if (operation == "add")
+                weather->addLocation(sampleLocation(), context, count);
+            else
+                weather->deleteLocation(operation == "delete" ? "abc" : "..", context, count);
+        };
+        auto owner = std::make_unique<QObject>();
+        start(owner.get(), dropped);
+        owner.reset();
+        const QObject survivor;
+        start(&survivor, delivered);
+
+        QVERIFY(spinUntil([&] { return delivered == 1; }));
+        // Both answers are in once the manager has finished both replies (it hears of each before the
+        // completion does); the refused delete answers from a zero timer, which one more turns flushes.
+        if (operation != "delete-refused")
+            QVERIFY(spinUntil([&] { return finishedReplies == 2; }));
+        bool flushed = false;
+        QTimer::singleShot(0, [&] { flushed = true; });
+        QVERIFY(spinUntil([&] { return flushed; }));
+        QCOMPARE(dropped, 0);
+        QCOMPARE(delivered, 1);
     }
 };
 

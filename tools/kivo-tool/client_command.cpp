@@ -169,10 +169,6 @@ private:
     QString m_language;
 };
 
-// What the home logic asks for.
-constexpr int kForecastDays = 15;
-constexpr int kForecastHours = 120;
-
 int failWith(const KivoServiceError& error) {
     return tool::error(error.name().toStdString(), kFailure);
 }
@@ -237,7 +233,7 @@ int runLocate(const Arguments& args) {
     std::optional<Location> location;
     std::optional<KivoServiceError> failure;
     runLoop([&](auto done) {
-        client->weather().locationForCoordinates(coordinateText(*lat), coordinateText(*lon),
+        client->weather().locationForCoordinates(coordinateText(*lat), coordinateText(*lon), nullptr,
                                                  [&, done](auto place, auto error) {
                                                      location = std::move(place);
                                                      failure = std::move(error);
@@ -272,7 +268,7 @@ int runPlaces(const Arguments& args) {
         }
         std::optional<ServiceResult<LocationList>> result;
         runLoop([&](auto done) {
-            client->weather().savedLocations(page, [&, done](ServiceResult<LocationList> answer) {
+            client->weather().savedLocations(page, nullptr, [&, done](ServiceResult<LocationList> answer) {
                 result.emplace(std::move(answer));
                 done();
             });
@@ -292,17 +288,18 @@ int runPlaces(const Arguments& args) {
             if (!location)
                 return error("not a place: " + location.error().message());
             runLoop([&](auto done) {
-                client->weather().addLocation(*location, [&, done](bool ok) {
+                client->weather().addLocation(*location, nullptr, [&, done](bool ok) {
                     success = ok;
                     done();
                 });
             });
         } else {
             runLoop([&](auto done) {
-                client->weather().deleteLocation(QString::fromStdString(positional[1]), [&, done](bool ok) {
-                    success = ok;
-                    done();
-                });
+                client->weather().deleteLocation(QString::fromStdString(positional[1]), nullptr,
+                                                 [&, done](bool ok) {
+                                                     success = ok;
+                                                     done();
+                                                 });
             });
         }
         if (!success)
@@ -315,8 +312,8 @@ int runPlaces(const Arguments& args) {
     return error("unknown places action '" + action + "' (list, add, delete)");
 }
 
-// The repository's order for one code: register it, answer from an unexpired cached snapshot, else fetch
-// the snapshot, daily and hourly documents and cache the assembled snapshot.
+// The repository's load of one code: an unexpired cached snapshot, else the snapshot, daily and hourly
+// documents fetched and the assembled snapshot cached.
 int runFetch(const Arguments& args) {
     Options options;
     int exitCode = 0;
@@ -334,14 +331,9 @@ int runFetch(const Arguments& args) {
     }
     const QString code = QString::fromStdString(options.positional[0]);
     WeatherRepo repo(client->weatherService(), systemDateProvider(), WeatherRepo::openCache());
-    if (!repo.registerPendingRequest(code))
+    const WeatherLoadResult result = awaitTask(repo.loadWeather(code, type, client->language(), false));
+    if (result.alreadyPending)
         return error("a fetch for " + options.positional[0] + " is already under way", kFailure);
-    if (const auto cached = repo.cachedWeatherWithExpiry(code); cached && !cached->isExpired) {
-        repo.clearPendingRequest(code);
-        return print(cached->weatherData);
-    }
-    const WeatherFetchResult result =
-        awaitTask(repo.fetchWeatherData(code, type, client->language(), kForecastDays, kForecastHours));
     if (!result.weatherData)
         return error("the weather request for " + options.positional[0] + " failed", kFailure);
     return print(*result.weatherData);
