@@ -37,7 +37,7 @@ inline constexpr int kForecastHours = 120;
 // The outcome of loadWeather: at most one of fromCache, alreadyPending and failed is set.
 struct WeatherLoadResult {
     std::optional<WeatherData> weatherData; // cached or fetched; absent when already pending or failed
-    bool fromCache = false;                 // answered from an unexpired (or, unforced, any fresh) entry
+    bool fromCache = false;                 // answered from an unexpired cached entry (never when forced)
     bool alreadyPending = false;            // another load of the code held the claim: nothing was asked
     bool failed = false;                    // the snapshot request failed
 };
