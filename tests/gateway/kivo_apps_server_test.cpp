@@ -448,6 +448,8 @@ private slots:
             threw = true;
         }
         QVERIFY(threw);
+        // Released only once held: a release before the request arrives would not apply to it.
+        QVERIFY(spinUntil([&] { return server->requests().size() == 1; }));
         server->releaseHeld();
         // The abandoned coroutine resumes within the reply's finished signal, before this sees the count.
         QVERIFY(spinUntil([&] { return finishedReplies == 1; }));

@@ -147,6 +147,13 @@ class WeatherAPIManagerTest : public QObject {
         return success && !calledInside;
     }
 
+    // A held answer is ended by a short time-out; every other request keeps the default, so a slow
+    // machine cannot turn an ordinary answer into a time-out.
+    void answerEveryRequestWith(const ScriptedResponse& response) {
+        server->setFallback(response);
+        api->setRequestTimeout(response.hold ? std::chrono::milliseconds(200) : kDefaultRequestTimeout);
+    }
+
     const RecordedRequest& onlyRequest() {
         static RecordedRequest last;
         const auto all = server->requests();
@@ -165,7 +172,6 @@ private slots:
         api = std::make_shared<KivoAppsServerAPIManager>(session.get());
         QVERIFY(api->addTrustedCaFile(server->caFile()));
         api->setNetworkReachability([] { return true; });
-        api->setRequestTimeout(std::chrono::milliseconds(200));
         preferences = std::make_shared<KeyValueStorage>(std::make_shared<platform::MemoryDefaultsStore>());
         vendor = kVendor;
         weather = std::make_unique<WeatherAPIManager>(std::make_shared<WeatherServices>(api), preferences,
@@ -319,7 +325,7 @@ private slots:
     void infoAnswers() {
         QFETCH(ScriptedResponse, response);
         QFETCH(std::optional<KivoServiceError>, error);
-        server->setFallback(response);
+        answerEveryRequestWith(response);
         const auto result =
             await(weather->weatherInformation("1", WeatherDataType::specificLocation, std::nullopt));
         if (error) {
@@ -356,7 +362,7 @@ private slots:
     void awaitedDocumentAnswers() {
         QFETCH(ScriptedResponse, response);
         QFETCH(QString, expected);
-        server->setFallback(response);
+        answerEveryRequestWith(response);
         const auto daily = await(weather->dailyForecast("1", 15, std::nullopt));
         if (expected == "document") {
             QVERIFY(daily.ok());
@@ -396,7 +402,7 @@ private slots:
         QFETCH(ScriptedResponse, response);
         QFETCH(bool, location);
         QFETCH(std::optional<KivoServiceError>, error);
-        server->setFallback(response);
+        answerEveryRequestWith(response);
         const auto [place, failure] = coordinates("1", "2");
         QCOMPARE(place.has_value(), location);
         if (location)
@@ -420,7 +426,7 @@ private slots:
     void savedLocationsAnswers() {
         QFETCH(ScriptedResponse, response);
         QFETCH(std::optional<KivoServiceError>, error);
-        server->setFallback(response);
+        answerEveryRequestWith(response);
         const auto result = saved(1);
         QVERIFY(result.has_value());
         if (error) {
@@ -447,7 +453,7 @@ private slots:
     void saveAndDeleteSuccess() {
         QFETCH(ScriptedResponse, response);
         QFETCH(bool, success);
-        server->setFallback(response);
+        answerEveryRequestWith(response);
         QCOMPARE(add(sampleLocation()), success);
         QCOMPARE(remove("abc"), success);
     }
