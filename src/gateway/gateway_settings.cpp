@@ -1,5 +1,9 @@
 #include "gateway_settings.h"
 
+#include <QHostAddress>
+
+#include <algorithm>
+
 namespace kivo {
 namespace {
 
@@ -43,7 +47,80 @@ std::optional<QString> lookUp(const QStringList& arguments, const QProcessEnviro
     return std::nullopt;
 }
 
+bool isAsciiAlnum(QChar c) {
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+           (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+           (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
+}
+
+bool isHostLabel(QStringView label) {
+    if (label.isEmpty() || label.size() > 63 || label.front() == QLatin1Char('-') ||
+        label.back() == QLatin1Char('-'))
+        return false;
+    return std::all_of(label.begin(), label.end(),
+                       [](QChar c) { return isAsciiAlnum(c) || c == QLatin1Char('-'); });
+}
+
+bool isPort(QStringView text) {
+    if (text.isEmpty() || text.size() > 5 ||
+        !std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit() && c.unicode() < 0x80; }))
+        return false;
+    const int port = text.toInt();
+    return port >= 1 && port <= 65535;
+}
+
+bool hasControlCharacter(const QString& text) {
+    return std::any_of(text.begin(), text.end(),
+                       [](QChar c) { return c.unicode() < 0x20 && c != QLatin1Char('\t'); });
+}
+
+QString settingName(const Setting& setting) {
+    return QStringLiteral("--") + QLatin1String(setting.name) + QStringLiteral(" (") +
+           QLatin1String(setting.environment) + QLatin1Char(')');
+}
+
 } // namespace
+
+bool isGatewayHost(const QString& text) {
+    QStringView host(text);
+    if (host.startsWith(QLatin1Char('['))) {
+        const auto close = host.indexOf(QLatin1Char(']'));
+        if (close < 0)
+            return false;
+        const QStringView rest = host.mid(close + 1);
+        if (!rest.isEmpty() && !(rest.startsWith(QLatin1Char(':')) && isPort(rest.mid(1))))
+            return false;
+        const QHostAddress address(host.mid(1, close - 1).toString());
+        return address.protocol() == QAbstractSocket::IPv6Protocol &&
+               !host.mid(1, close - 1).contains(QLatin1Char('%'));
+    }
+    if (const auto colon = host.indexOf(QLatin1Char(':')); colon >= 0) {
+        if (!isPort(host.mid(colon + 1)))
+            return false;
+        host = host.first(colon);
+    }
+    if (host.isEmpty() || host.size() > 253)
+        return false;
+    const auto labels = host.split(QLatin1Char('.'));
+    return std::all_of(labels.begin(), labels.end(), [](QStringView label) { return isHostLabel(label); });
+}
+
+bool isGatewayApiKey(const QString& text) {
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), isAsciiAlnum);
+}
+
+std::optional<QString> GatewaySettings::problem() const {
+    if (!isGatewayHost(host))
+        return settingName(kGateway) +
+               QStringLiteral(" takes a host name or IP address with an optional :PORT");
+    if (!isGatewayApiKey(apiKey))
+        return settingName(kApiKey) + QStringLiteral(" takes letters and digits only");
+    if (appId && hasControlCharacter(*appId))
+        return settingName(kAppId) + QStringLiteral(" holds a control character");
+    if (userId && hasControlCharacter(*userId))
+        return settingName(kUserId) + QStringLiteral(" holds a control character");
+    return std::nullopt;
+}
 
 GatewaySettings readGatewaySettings(const QStringList& arguments, const QProcessEnvironment& environment) {
     GatewaySettings settings;

@@ -32,7 +32,19 @@ struct GatewaySettings {
     std::optional<QString> language;
 
     GatewayEndpoint endpoint() const { return {host, apiKey}; }
+
+    // Why a setting cannot be used, as one line naming it; nothing when all can. The host and the key go
+    // into every URL and the identities into every request's headers, so the host must be a host name
+    // or IP literal with an optional port, the key letters and digits only, and the identities free of
+    // control characters (tab aside).
+    std::optional<QString> problem() const;
 };
+
+// A host name (letters, digits and hyphens in dot-separated labels) or an IP literal ("[…]" for IPv6),
+// optionally followed by ":PORT" (1 to 65535); nothing else.
+bool isGatewayHost(const QString& text);
+// One or more ASCII letters and digits.
+bool isGatewayApiKey(const QString& text);
 
 // arguments: the program's arguments (the first, the program name, is skipped; names it does not know are
 // left alone). An empty value given on the command line or in the environment counts as not given.

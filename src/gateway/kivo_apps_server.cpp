@@ -14,6 +14,7 @@
 
 #include <qcoro/qcoronetworkreply.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 
@@ -26,10 +27,12 @@ std::mutex g_providerMutex;
 // Shared so a reader can call the provider after releasing the lock while another thread replaces it.
 std::shared_ptr<const KivoAppsServer::HeaderProvider> g_provider;
 
-// Characters a query component carries as they are. '&', '=', '#', '%', spaces and non-ASCII bytes are
+// Characters a query component carries as they are. '&', '=', '#', '%', '+', spaces and non-ASCII bytes are
 // percent-encoded, and so is '?', legal in a query but mis-split by some servers (cpp-httplib among
 // them) when more items follow; servers decode "%3F" to the same value.
-const QByteArray kQueryComponentSafe = "!$'()*+,;:@/";
+// '+' is encoded too: servers read a bare '+' in a query as a space, so "Rio+de+Janeiro" would arrive as
+// "Rio de Janeiro".
+const QByteArray kQueryComponentSafe = "!$'()*,;:@/";
 
 QByteArray encodeQuery(const QueryParameters& parameters) {
     QByteArray query;
@@ -44,6 +47,13 @@ QByteArray encodeQuery(const QueryParameters& parameters) {
 }
 
 const QString kJsonContent = QStringLiteral("application/json");
+
+// A header name or value with a control character (CR and LF above all) could end the header early and
+// add one of the sender's choosing; tab is the one control character a value may hold.
+bool isSafeHeaderText(const QString& text) {
+    return std::none_of(text.begin(), text.end(),
+                        [](QChar c) { return c.unicode() < 0x20 && c != QLatin1Char('\t'); });
+}
 
 bool isLoopbackHost(const QString& host) {
     if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
@@ -162,8 +172,13 @@ KivoAppsServerServiceHelper::makeRequest(const QString& url, const std::optional
     request.setRawHeader("Content-Type", contentType.toUtf8());
     if (const auto headers = KivoAppsServer::providedHeaders()) {
         // Raw header names compare without case, so a provided "content-type" replaces the one above.
-        for (const auto& [name, value] : *headers)
+        for (const auto& [name, value] : *headers) {
+            if (!isSafeHeaderText(name) || !isSafeHeaderText(value)) {
+                qCWarning(lcGateway) << "a provided header holds a control character; nothing is sent";
+                return std::nullopt;
+            }
             request.setRawHeader(name.toUtf8(), value.toUtf8());
+        }
     }
     return request;
 }
@@ -188,7 +203,7 @@ std::optional<KivoServiceError> KivoAppsServerServiceHelper::statusError(const T
     return std::nullopt;
 }
 
-ServiceResult<QByteArray> KivoAppsServerServiceHelper::asyncResult(const TransportOutcome& outcome) {
+ServiceResult<ServiceResponse> KivoAppsServerServiceHelper::asyncResult(const TransportOutcome& outcome) {
     if (outcome.failed)
         return outcome.offline ? KivoServiceError::noInternetError() : KivoServiceError::otherError();
     const QByteArray body = outcome.body.value_or(QByteArray());
@@ -204,7 +219,7 @@ ServiceResult<QByteArray> KivoAppsServerServiceHelper::asyncResult(const Transpo
             qCDebug(lcGateway) << "response okay";
         }
     }
-    return body;
+    return ServiceResponse{body, outcome.status};
 }
 
 HTTPMethod requestMethod(const QNetworkRequest& request) {
@@ -309,14 +324,17 @@ void KivoAppsServerAPIManager::runWithCompletion(const QString& url,
                          reply->deleteLater();
                          const TransportOutcome outcome = outcomeOf(reply, reachable);
                          auto error = KivoAppsServerServiceHelper::statusError(outcome);
+                         std::optional<ServiceResponse> response;
+                         if (outcome.body)
+                             response = ServiceResponse{*outcome.body, outcome.status};
                          if (completion)
-                             completion(outcome.body, std::move(error));
+                             completion(std::move(response), std::move(error));
                      });
 }
 
 namespace {
 
-TransferResult transferResult(ServiceResult<QByteArray> result) {
+TransferResult transferResult(ServiceResult<ServiceResponse> result) {
     if (!result)
         return RequestError(result.error());
     return std::move(result).value();

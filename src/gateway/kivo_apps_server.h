@@ -69,7 +69,9 @@ public:
 
     // The request for an absolute URL with the parameters as query, the method (as the request's
     // CustomVerbAttribute, which send() goes by), "accept" and "Content-Type" and then the provider's
-    // headers (which win on a repeated name). Nothing when the URL does not parse or is not absolute.
+    // headers (which win on a repeated name). Nothing when the URL does not parse or is not absolute, or
+    // when a provided header name or value holds a control character other than tab (it could end the
+    // header and start another).
     static std::optional<QNetworkRequest>
     makeRequest(const QString& url, const std::optional<QueryParameters>& parameters, HTTPMethod method,
                 const QString& contentType, std::chrono::milliseconds timeout = kDefaultRequestTimeout);
@@ -79,7 +81,7 @@ public:
     static std::optional<KivoServiceError> statusError(const TransportOutcome& outcome);
     // The awaited operations' mapping: transport failure → noInternetError or otherError, then
     // 404/401/400 (carrying the body), else the body.
-    static ServiceResult<QByteArray> asyncResult(const TransportOutcome& outcome);
+    static ServiceResult<ServiceResponse> asyncResult(const TransportOutcome& outcome);
 };
 
 // The method a request from makeRequest carries; GET for one that carries none.

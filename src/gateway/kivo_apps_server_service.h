@@ -1,6 +1,6 @@
 #pragma once
 // The gateway client's interface: one call is one HTTPS request with the fixed header set, reported as
-// the body or a KivoServiceError. It knows nothing about weather.
+// the answer (body and status) or a KivoServiceError. It knows nothing about weather.
 
 #include "gateway/cancellation.h"
 #include "gateway/kivo_service_error.h"
@@ -19,10 +19,25 @@ namespace kivo {
 // Query parameters, name → value. The gateway accepts them in any order.
 using QueryParameters = std::map<QString, QString>;
 
-// Completion of the callback operations: the body exactly as it arrived (absent when no HTTP answer came)
-// and the error, if any. Called once, always after the call that started the request has returned.
+// An answer as it arrived: the body exactly as sent and the HTTP status it came with. Statuses other than
+// 400, 401 and 404 are not errors at this layer; whoever decodes the body decides what it means.
+struct ServiceResponse {
+    QByteArray body;
+    std::optional<int> status; // absent for an answer that is not HTTP
+
+    // The body is the answer asked for, not an error page or error document: a 2xx status (or none).
+    bool isSuccess() const { return !status || (*status >= 200 && *status < 300); }
+    bool operator==(const ServiceResponse&) const = default;
+};
+
+// The awaited operations' answer: the response, or the gateway's error or the caller's cancellation (the
+// client decodes nothing, so never a JsonError).
+using TransferResult = Expected<ServiceResponse, RequestError>;
+
+// Completion of the callback operations: the answer (absent when no whole HTTP answer came) and the
+// error, if any. Called once, always after the call that started the request has returned.
 using ServiceCompletion =
-    std::function<void(std::optional<QByteArray> body, std::optional<KivoServiceError> error)>;
+    std::function<void(std::optional<ServiceResponse> response, std::optional<KivoServiceError> error)>;
 
 class KivoAppsServerServiceProtocol {
 public:

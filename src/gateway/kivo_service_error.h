@@ -1,8 +1,8 @@
 #pragma once
-// The one failure vocabulary of everything that talks to the gateway, and the small result types the
-// awaited requests return instead of throwing (a coroutine that throws across the event loop is hard to
-// follow and easy to leak).
+// The one failure vocabulary of everything that talks to the gateway, and the result types the awaited
+// requests return.
 
+#include "model/expected.h"
 #include "model/json.h"
 
 #include <QByteArray>
@@ -56,27 +56,6 @@ private:
     std::optional<QByteArray> m_payload;
 };
 
-// A value or the reason there is none.
-template <class T, class E> class Expected {
-public:
-    Expected(T value)
-        : m_state(std::in_place_index<0>, std::move(value)) {}
-    Expected(E error)
-        : m_state(std::in_place_index<1>, std::move(error)) {}
-
-    bool ok() const { return m_state.index() == 0; }
-    explicit operator bool() const { return ok(); }
-    const T& value() const& { return std::get<0>(m_state); }
-    T& value() & { return std::get<0>(m_state); }
-    T&& value() && { return std::get<0>(std::move(m_state)); }
-    const T& operator*() const& { return value(); }
-    const T* operator->() const { return &value(); }
-    const E& error() const { return std::get<1>(m_state); }
-
-private:
-    std::variant<T, E> m_state;
-};
-
 // The caller gave the request up (see cancellation.h). Not a failure of the gateway or of the network, so
 // not a KivoServiceError: callers drop the outcome instead of reporting it.
 struct Cancelled {
@@ -89,9 +68,6 @@ using RequestError = std::variant<KivoServiceError, JsonError, Cancelled>;
 
 template <class T> using ServiceResult = Expected<T, KivoServiceError>;
 template <class T> using DocumentResult = Expected<T, RequestError>;
-// The gateway client's awaited answer: the body, or the gateway's error or the cancellation (the client
-// decodes nothing, so never a JsonError).
-using TransferResult = Expected<QByteArray, RequestError>;
 
 inline bool isCancelled(const RequestError& error) {
     return std::holds_alternative<Cancelled>(error);

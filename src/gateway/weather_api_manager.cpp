@@ -19,6 +19,28 @@ template <class T> JsonResult<T> decodeBody(const QByteArray& body) {
     return decodeJson<T>(std::string_view(body.constData(), static_cast<std::size_t>(body.size())));
 }
 
+// Every field of the documents is optional, so an error document ({"error":…,"message":…}) that came
+// with a 5xx would decode as an empty one. A body that came with a status outside 2xx is therefore
+// never the document, exactly like a body that does not decode.
+template <class T> JsonResult<T> decodeAnswer(const ServiceResponse& response) {
+    if (!response.isSuccess())
+        return JsonError{{},
+                         "HTTP status " + std::to_string(*response.status) + " does not carry the document"};
+    return decodeBody<T>(response.body);
+}
+
+// The completion operations' answer as a document; nothing when it is missing, an error answer or
+// undecodable (the callers report corruptedDataError).
+template <class T> std::optional<T> documentOf(const std::optional<ServiceResponse>& response) {
+    return response ? decodeAnswer<T>(*response).toOptional() : std::nullopt;
+}
+
+// Save and delete do not read the body, but an error answer has saved or deleted nothing.
+bool isAccepted(const std::optional<ServiceResponse>& response,
+                const std::optional<KivoServiceError>& error) {
+    return !error && response && response->isSuccess();
+}
+
 // Turns the info request's completion into an awaitable value. The gateway client promises one
 // completion, but the holder is one-shot anyway: a second completion finds it spent and does nothing.
 class InfoContinuation {
@@ -102,15 +124,13 @@ WeatherAPIManager::weatherInformation(QString code, WeatherDataType type, std::o
     auto continuation = std::make_shared<InfoContinuation>();
     m_services->apiManager().get(
         m_locationBase + QStringLiteral("/info"), parameters,
-        [continuation](std::optional<QByteArray> body, std::optional<KivoServiceError> error) {
+        [continuation](std::optional<ServiceResponse> response, std::optional<KivoServiceError> error) {
             if (error)
                 return continuation->resume(std::move(*error));
-            if (!body)
-                return continuation->resume(KivoServiceError::corruptedDataError());
-            auto decoded = decodeBody<WeatherDataDTO>(*body);
+            auto decoded = documentOf<WeatherDataDTO>(response);
             if (!decoded)
                 return continuation->resume(KivoServiceError::corruptedDataError());
-            continuation->resume(std::move(decoded).value());
+            continuation->resume(std::move(*decoded));
         });
     // A named awaiter: g++ 12 destroys a braced temporary awaited in place twice.
     InfoContinuation::Awaiter awaiter{continuation};
@@ -122,10 +142,10 @@ template <class T>
 QCoro::Task<DocumentResult<T>> WeatherAPIManager::getDocument(QString url, QueryParameters parameters,
                                                               CancellationToken token) {
     auto request = m_services->apiManager().getAsync(std::move(url), std::move(parameters), std::move(token));
-    const auto body = co_await std::move(request);
-    if (!body)
-        co_return RequestError(body.error());
-    auto decoded = decodeBody<T>(body.value());
+    const auto response = co_await std::move(request);
+    if (!response)
+        co_return RequestError(response.error());
+    auto decoded = decodeAnswer<T>(response.value());
     if (!decoded)
         co_return RequestError(decoded.error());
     co_return std::move(decoded).value();
@@ -171,19 +191,19 @@ void WeatherAPIManager::locationForCoordinates(const QString& latitude, const QS
     completion = guardedBy(context, std::move(completion));
     auto parameters = locationParameters();
     parameters[QStringLiteral("latLong")] = latitude + QLatin1Char(':') + longitude;
-    m_services->apiManager().get(
-        m_locationBase + QStringLiteral("/coordinates/search"), parameters,
-        [completion = std::move(completion)](std::optional<QByteArray> body,
-                                             std::optional<KivoServiceError> error) {
-            if (!completion)
-                return;
-            if (error)
-                return completion(std::nullopt, std::move(error));
-            auto decoded = body ? decodeBody<Location>(*body).toOptional() : std::nullopt;
-            if (!decoded)
-                return completion(std::nullopt, KivoServiceError::corruptedDataError());
-            completion(std::move(decoded), std::nullopt);
-        });
+    m_services->apiManager().get(m_locationBase + QStringLiteral("/coordinates/search"), parameters,
+                                 [completion = std::move(completion)](std::optional<ServiceResponse> response,
+                                                                      std::optional<KivoServiceError> error) {
+                                     if (!completion)
+                                         return;
+                                     if (error)
+                                         return completion(std::nullopt, std::move(error));
+                                     auto decoded = documentOf<Location>(response);
+                                     if (!decoded)
+                                         return completion(std::nullopt,
+                                                           KivoServiceError::corruptedDataError());
+                                     completion(std::move(decoded), std::nullopt);
+                                 });
 }
 
 void WeatherAPIManager::savedLocations(int page, const QObject* context, LocationListCompletion completion) {
@@ -194,14 +214,13 @@ void WeatherAPIManager::savedLocations(int page, const QObject* context, Locatio
     parameters[QStringLiteral("sortDirection")] = rawValue(SortDirection::descending);
     parameters[QStringLiteral("sortBy")] = rawValue(SortCriteria::creationDate);
     m_services->apiManager().get(m_locationBase, parameters,
-                                 [completion = std::move(completion)](std::optional<QByteArray> body,
+                                 [completion = std::move(completion)](std::optional<ServiceResponse> response,
                                                                       std::optional<KivoServiceError> error) {
                                      if (!completion)
                                          return;
                                      if (error)
                                          return completion(std::move(*error));
-                                     auto decoded =
-                                         body ? decodeBody<LocationList>(*body).toOptional() : std::nullopt;
+                                     auto decoded = documentOf<LocationList>(response);
                                      if (!decoded)
                                          return completion(KivoServiceError::corruptedDataError());
                                      completion(std::move(*decoded));
@@ -210,15 +229,26 @@ void WeatherAPIManager::savedLocations(int page, const QObject* context, Locatio
 
 void WeatherAPIManager::addLocation(const Location& location, const QObject* context,
                                     SuccessCompletion completion) {
+    saveLocation(location, context,
+                 [completion = std::move(completion)](bool success, const std::optional<QByteArray>&) {
+                     if (completion)
+                         completion(success);
+                 });
+}
+
+void WeatherAPIManager::saveLocation(const Location& location, const QObject* context,
+                                     SaveCompletion completion) {
     completion = guardedBy(context, std::move(completion));
     const std::string json = encodeJson(location);
-    m_services->apiManager().post(m_locationBase, QByteArray::fromStdString(json), locationParameters(),
-                                  kJson,
-                                  [completion = std::move(completion)](
-                                      std::optional<QByteArray> body, std::optional<KivoServiceError> error) {
-                                      if (completion)
-                                          completion(!error && body.has_value());
-                                  });
+    m_services->apiManager().post(
+        m_locationBase, QByteArray::fromStdString(json), locationParameters(), kJson,
+        [completion = std::move(completion)](std::optional<ServiceResponse> response,
+                                             std::optional<KivoServiceError> error) {
+            if (!completion)
+                return;
+            const bool accepted = isAccepted(response, error);
+            completion(accepted, response ? std::optional(response->body) : std::nullopt);
+        });
 }
 
 std::optional<QString> WeatherAPIManager::deleteUrl(const QString& id) const {
@@ -242,10 +272,10 @@ void WeatherAPIManager::deleteLocation(const QString& id, const QObject* context
         return;
     }
     m_services->apiManager().del(*url, std::nullopt, locationParameters(),
-                                 [completion = std::move(completion)](std::optional<QByteArray> body,
+                                 [completion = std::move(completion)](std::optional<ServiceResponse> response,
                                                                       std::optional<KivoServiceError> error) {
                                      if (completion)
-                                         completion(!error && body.has_value());
+                                         completion(isAccepted(response, error));
                                  });
 }
 

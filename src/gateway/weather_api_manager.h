@@ -63,6 +63,10 @@ public:
                                 LocationCompletion completion) override;
     void savedLocations(int page, const QObject* context, LocationListCompletion completion) override;
     void addLocation(const Location& location, const QObject* context, SuccessCompletion completion) override;
+    // addLocation that also hands over the gateway's answer, for callers that show it: a full list is
+    // still a success here (the gateway answers it with 200 and says so in the body).
+    using SaveCompletion = std::function<void(bool success, const std::optional<QByteArray>& answer)>;
+    void saveLocation(const Location& location, const QObject* context, SaveCompletion completion);
     // The id goes into the URL as one percent-encoded path segment; an id that cannot be one (empty, "."
     // or "..") sends nothing and reports failure.
     void deleteLocation(const QString& id, const QObject* context, SuccessCompletion completion) override;

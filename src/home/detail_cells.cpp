@@ -39,7 +39,6 @@ std::optional<QDateTime> riseSetInstant(const std::optional<RiseSetData>& data, 
     return timestamp ? present::parseOffsetTimestamp(*timestamp) : std::nullopt;
 }
 
-// The UV tile's value: the index and its level word.
 QString uvValue(std::int64_t uv, const QString& level) {
     return QString::number(uv) + " - " + level;
 }

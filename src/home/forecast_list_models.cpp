@@ -7,75 +7,44 @@
 namespace kivo::home {
 namespace {
 
-// One row as a map from role name to value: what QML's get(row) and the detail pages' lists hand out.
-template <class Value> QVariantMap rowMap(const QList<QByteArray>& roles, Value value) {
-    QVariantMap map;
-    for (int i = 0; i < roles.size(); ++i)
-        map.insert(QString::fromLatin1(roles[i]), value(i));
-    return map;
-}
-
-template <class T, class Value>
-QVariantList rowsVariant(const std::vector<T>& rows, const QList<QByteArray>& roles, Value value) {
+template <class Row>
+QVariantList rowsVariant(const std::vector<ListRole<Row>>& roles, const KeyValueStorageProtocol& prefs,
+                         const std::vector<Row>& rows) {
     QVariantList list;
-    for (const T& row : rows)
-        list.append(rowMap(roles, [&](int role) { return value(row, role); }));
+    for (const Row& row : rows)
+        list.append(rowMap(roles, prefs, row));
     return list;
-}
-
-const QList<QByteArray> kStripRoles{"label", "iconName", "temperatureText"};
-
-QVariant stripValue(const KeyValueStorageProtocol& prefs, const HourlyForecastViewModel& cell, int role) {
-    switch (role) {
-    case 0:
-        return cell.label();
-    case 1:
-        return present::conditionIcon(cell.icon);
-    default:
-        return present::forecastTemperatureText(prefs, cell.temperature);
-    }
-}
-
-const QList<QByteArray> kCellRoles{"symbol", "title", "value"};
-
-QVariant cellValue(const CellModel& cell, int role) {
-    switch (role) {
-    case 0:
-        return cell.icon;
-    case 1:
-        return cell.title;
-    default:
-        return cell.value;
-    }
 }
 
 } // namespace
 
-PresentedListModel::PresentedListModel(const KeyValueStorageProtocol& prefs, QList<QByteArray> roles,
-                                       QObject* parent)
+PresentedListModel::PresentedListModel(const KeyValueStorageProtocol& prefs,
+                                       present::LanguageManager& language,
+                                       std::vector<std::pair<int, QByteArray>> roles, QObject* parent)
     : QAbstractListModel(parent)
     , m_prefs(&prefs)
     , m_roles(std::move(roles)) {
-    connect(&present::LanguageManager::shared(), &present::LanguageManager::languageChanged, this,
-            &PresentedListModel::refresh);
+    connect(&language, &present::LanguageManager::languageChanged, this, &PresentedListModel::redraw);
+    connect(&prefs, &KeyValueStorageProtocol::changed, this, [this](const QString& key) {
+        if (isUnitPreference(key))
+            redraw();
+    });
 }
 
 QVariant PresentedListModel::data(const QModelIndex& index, int role) const {
-    const int column = role - Qt::UserRole;
-    if (!index.isValid() || index.row() < 0 || index.row() >= count() || column < 0 ||
-        column >= m_roles.size())
+    if (!index.isValid() || index.row() < 0 || index.row() >= count())
         return {};
-    return value(index.row(), column);
+    return value(index.row(), role);
 }
 
 QHash<int, QByteArray> PresentedListModel::roleNames() const {
     QHash<int, QByteArray> names;
-    for (int i = 0; i < m_roles.size(); ++i)
-        names.insert(Qt::UserRole + i, m_roles[i]);
+    for (const auto& [role, name] : m_roles)
+        names.insert(role, name);
     return names;
 }
 
-void PresentedListModel::refresh() {
+void PresentedListModel::redraw() {
     if (count() > 0)
         emit dataChanged(index(0), index(count() - 1));
 }
@@ -83,51 +52,105 @@ void PresentedListModel::refresh() {
 QVariantMap PresentedListModel::get(int row) const {
     if (row < 0 || row >= count())
         return {};
-    return rowMap(m_roles, [&](int role) { return value(row, role); });
+    QVariantMap map;
+    for (const auto& [role, name] : m_roles)
+        map.insert(QString::fromLatin1(name), value(row, role));
+    return map;
 }
 
+const std::vector<ListRole<HourlyForecastViewModel>>& HourlyStripModel::roles() {
+    using Cell = HourlyForecastViewModel;
+    static const std::vector<ListRole<Cell>> table{
+        {LabelRole, "label",
+         [](const KeyValueStorageProtocol&, const Cell& cell) { return QVariant(cell.label()); }},
+        {IconNameRole, "iconName",
+         [](const KeyValueStorageProtocol&, const Cell& cell) {
+             return QVariant(present::conditionIcon(cell.icon));
+         }},
+        {TemperatureTextRole, "temperatureText",
+         [](const KeyValueStorageProtocol& prefs, const Cell& cell) {
+             return QVariant(present::forecastTemperatureText(prefs, cell.temperature));
+         }},
+    };
+    return table;
+}
+
+HourlyStripModel::HourlyStripModel(const KeyValueStorageProtocol& prefs, present::LanguageManager& language,
+                                   QObject* parent)
+    : PresentedListModel(prefs, language, namesOf(roles()), parent) {}
+
 HourlyStripModel::HourlyStripModel(const KeyValueStorageProtocol& prefs, QObject* parent)
-    : PresentedListModel(prefs, kStripRoles, parent) {}
+    : HourlyStripModel(prefs, present::LanguageManager::shared(), parent) {}
 
 void HourlyStripModel::setItems(std::vector<HourlyForecastViewModel> items) {
     resetRows(m_items, std::move(items));
 }
 
 QVariant HourlyStripModel::value(int row, int role) const {
-    return stripValue(prefs(), m_items[std::size_t(row)], role);
+    return roleValue(roles(), prefs(), m_items[std::size_t(row)], role);
 }
 
+const std::vector<ListRole<WeekDayForecastViewModel>>& WeekListModel::roles() {
+    using Day = WeekDayForecastViewModel;
+    static const std::vector<ListRole<Day>> table{
+        {DayLabelRole, "dayLabel",
+         [](const KeyValueStorageProtocol&, const Day& day) { return QVariant(day.dayLabel()); }},
+        {IconNameRole, "iconName",
+         [](const KeyValueStorageProtocol&, const Day& day) {
+             return QVariant(present::conditionIcon(day.icon));
+         }},
+        {MinTemperatureTextRole, "minTemperatureText",
+         [](const KeyValueStorageProtocol& prefs, const Day& day) {
+             return QVariant(present::forecastTemperatureText(prefs, day.minTemperature));
+         }},
+        {MaxTemperatureTextRole, "maxTemperatureText",
+         [](const KeyValueStorageProtocol& prefs, const Day& day) {
+             return QVariant(present::forecastTemperatureText(prefs, day.maxTemperature));
+         }},
+    };
+    return table;
+}
+
+WeekListModel::WeekListModel(const KeyValueStorageProtocol& prefs, present::LanguageManager& language,
+                             QObject* parent)
+    : PresentedListModel(prefs, language, namesOf(roles()), parent) {}
+
 WeekListModel::WeekListModel(const KeyValueStorageProtocol& prefs, QObject* parent)
-    : PresentedListModel(prefs, {"dayLabel", "iconName", "minTemperatureText", "maxTemperatureText"},
-                         parent) {}
+    : WeekListModel(prefs, present::LanguageManager::shared(), parent) {}
 
 void WeekListModel::setItems(std::vector<WeekDayForecastViewModel> items) {
     resetRows(m_items, std::move(items));
 }
 
 QVariant WeekListModel::value(int row, int role) const {
-    const auto& day = m_items[std::size_t(row)];
-    switch (role) {
-    case 0:
-        return day.dayLabel();
-    case 1:
-        return present::conditionIcon(day.icon);
-    case 2:
-        return present::forecastTemperatureText(prefs(), day.minTemperature);
-    default:
-        return present::forecastTemperatureText(prefs(), day.maxTemperature);
-    }
+    return roleValue(roles(), prefs(), m_items[std::size_t(row)], role);
 }
 
+const std::vector<ListRole<CellModel>>& CellListModel::roles() {
+    static const std::vector<ListRole<CellModel>> table{
+        {SymbolRole, "symbol",
+         [](const KeyValueStorageProtocol&, const CellModel& cell) { return QVariant(cell.icon); }},
+        {TitleRole, "title",
+         [](const KeyValueStorageProtocol&, const CellModel& cell) { return QVariant(cell.title); }},
+        {ValueRole, "value",
+         [](const KeyValueStorageProtocol&, const CellModel& cell) { return QVariant(cell.value); }},
+    };
+    return table;
+}
+
+CellListModel::CellListModel(const KeyValueStorageProtocol& prefs, present::LanguageManager& language,
+                             QObject* parent)
+    : PresentedListModel(prefs, language, namesOf(roles()), parent) {}
+
 CellListModel::CellListModel(const KeyValueStorageProtocol& prefs, QObject* parent)
-    : PresentedListModel(prefs, kCellRoles, parent) {}
+    : CellListModel(prefs, present::LanguageManager::shared(), parent) {}
 
 void CellListModel::setSource(Source source) {
     m_source = std::move(source);
     resetRows(m_cells, m_source ? m_source() : std::vector<CellModel>{});
 }
 
-void CellListModel::refresh() {
+void CellListModel::redraw() {
     if (!m_source)
         return;
     auto cells = m_source();
@@ -136,22 +159,20 @@ void CellListModel::refresh() {
         return;
     }
     m_cells = std::move(cells);
-    PresentedListModel::refresh();
+    PresentedListModel::redraw();
 }
 
 QVariant CellListModel::value(int row, int role) const {
-    return cellValue(m_cells[std::size_t(row)], role);
+    return roleValue(roles(), prefs(), m_cells[std::size_t(row)], role);
 }
 
 QVariantList stripVariant(const KeyValueStorageProtocol& prefs,
                           const std::vector<HourlyForecastViewModel>& cells) {
-    return rowsVariant(cells, kStripRoles, [&](const HourlyForecastViewModel& cell, int role) {
-        return stripValue(prefs, cell, role);
-    });
+    return rowsVariant(HourlyStripModel::roles(), prefs, cells);
 }
 
-QVariantList cellsVariant(const std::vector<CellModel>& cells) {
-    return rowsVariant(cells, kCellRoles, cellValue);
+QVariantList cellsVariant(const KeyValueStorageProtocol& prefs, const std::vector<CellModel>& cells) {
+    return rowsVariant(CellListModel::roles(), prefs, cells);
 }
 
 } // namespace kivo::home

@@ -1,33 +1,72 @@
 #pragma once
 // List models the screens bind to. Rows keep raw values and produce their texts when asked, so a language
-// change (followed automatically) or a unit change (call refresh()) redraws every row in place.
+// change or a change of a unit preference (both followed automatically) redraws every row in place.
 
 #include "detail_cells.h"
 #include "forecast_models.h"
 
 #include <QAbstractListModel>
 #include <QByteArray>
-#include <QList>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
+namespace kivo::present {
+class LanguageManager;
+}
+
 namespace kivo::home {
+
+// One role of a list: the number views ask data() for, the name QML and get(row) use, and how a row's
+// value is produced. A list declares its roles once, as a table of these.
+template <class Row> struct ListRole {
+    int role;
+    const char* name;
+    QVariant (*value)(const KeyValueStorageProtocol& prefs, const Row& row);
+};
+
+// Every role of a table as a {name: value} map, for get(row) and for lists nested in a detail page.
+template <class Row>
+QVariantMap rowMap(const std::vector<ListRole<Row>>& roles, const KeyValueStorageProtocol& prefs,
+                   const Row& row) {
+    QVariantMap map;
+    for (const auto& role : roles)
+        map.insert(QString::fromLatin1(role.name), role.value(prefs, row));
+    return map;
+}
+
+template <class Row>
+std::vector<std::pair<int, QByteArray>> namesOf(const std::vector<ListRole<Row>>& roles) {
+    std::vector<std::pair<int, QByteArray>> names;
+    for (const auto& role : roles)
+        names.emplace_back(role.role, QByteArray(role.name));
+    return names;
+}
+
+template <class Row>
+QVariant roleValue(const std::vector<ListRole<Row>>& roles, const KeyValueStorageProtocol& prefs,
+                   const Row& row, int role) {
+    for (const auto& entry : roles)
+        if (entry.role == role)
+            return entry.value(prefs, row);
+    return {};
+}
 
 class PresentedListModel : public QAbstractListModel {
     Q_OBJECT
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
-    PresentedListModel(const KeyValueStorageProtocol& prefs, QList<QByteArray> roles, QObject* parent);
+    // `roles` pairs each role number with its name, in the order get(row) lists them.
+    PresentedListModel(const KeyValueStorageProtocol& prefs, present::LanguageManager& language,
+                       std::vector<std::pair<int, QByteArray>> roles, QObject* parent);
 
     int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : count(); }
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
     virtual int count() const = 0;
-    // Re-reads every text (units and language) without changing the rows.
-    Q_INVOKABLE virtual void refresh();
     // One row as a map of role name to value, for QML and for tools.
     Q_INVOKABLE QVariantMap get(int row) const;
 
@@ -35,8 +74,9 @@ signals:
     void countChanged();
 
 protected:
-    // `role` indexes the role list given to the constructor.
     virtual QVariant value(int row, int role) const = 0;
+    // Re-reads every text (units and language) without changing the rows.
+    virtual void redraw();
     const KeyValueStorageProtocol& prefs() const { return *m_prefs; }
 
     // Replaces every row, announcing a count change only when the count changes.
@@ -51,13 +91,18 @@ protected:
 
 private:
     const KeyValueStorageProtocol* m_prefs;
-    QList<QByteArray> m_roles;
+    std::vector<std::pair<int, QByteArray>> m_roles;
 };
 
-// The home page's hourly strip: roles label, iconName, temperatureText.
+// The home page's hourly strip.
 class HourlyStripModel : public PresentedListModel {
     Q_OBJECT
 public:
+    enum Role { LabelRole = Qt::UserRole + 1, IconNameRole, TemperatureTextRole };
+    static const std::vector<ListRole<HourlyForecastViewModel>>& roles();
+
+    HourlyStripModel(const KeyValueStorageProtocol& prefs, present::LanguageManager& language,
+                     QObject* parent = nullptr);
     explicit HourlyStripModel(const KeyValueStorageProtocol& prefs, QObject* parent = nullptr);
     void setItems(std::vector<HourlyForecastViewModel> items);
     const std::vector<HourlyForecastViewModel>& items() const { return m_items; }
@@ -70,10 +115,20 @@ private:
     std::vector<HourlyForecastViewModel> m_items;
 };
 
-// The home page's day list: roles dayLabel, iconName, minTemperatureText, maxTemperatureText.
+// The home page's day list.
 class WeekListModel : public PresentedListModel {
     Q_OBJECT
 public:
+    enum Role {
+        DayLabelRole = Qt::UserRole + 1,
+        IconNameRole,
+        MinTemperatureTextRole,
+        MaxTemperatureTextRole
+    };
+    static const std::vector<ListRole<WeekDayForecastViewModel>>& roles();
+
+    WeekListModel(const KeyValueStorageProtocol& prefs, present::LanguageManager& language,
+                  QObject* parent = nullptr);
     explicit WeekListModel(const KeyValueStorageProtocol& prefs, QObject* parent = nullptr);
     void setItems(std::vector<WeekDayForecastViewModel> items);
     const std::vector<WeekDayForecastViewModel>& items() const { return m_items; }
@@ -86,29 +141,34 @@ private:
     std::vector<WeekDayForecastViewModel> m_items;
 };
 
-// A grid of detail tiles: roles symbol, title, value. The tiles are rebuilt from their source on refresh,
-// since titles are translated when a tile is made.
+// A grid of detail tiles. The tiles are rebuilt from their source on every redraw, since a tile is
+// translated and formatted when it is made.
 class CellListModel : public PresentedListModel {
     Q_OBJECT
 public:
+    enum Role { SymbolRole = Qt::UserRole + 1, TitleRole, ValueRole };
+    static const std::vector<ListRole<CellModel>>& roles();
+
     using Source = std::function<std::vector<CellModel>()>;
+    CellListModel(const KeyValueStorageProtocol& prefs, present::LanguageManager& language,
+                  QObject* parent = nullptr);
     explicit CellListModel(const KeyValueStorageProtocol& prefs, QObject* parent = nullptr);
     void setSource(Source source);
     const std::vector<CellModel>& cells() const { return m_cells; }
     int count() const override { return int(m_cells.size()); }
-    void refresh() override;
 
 protected:
     QVariant value(int row, int role) const override;
+    void redraw() override;
 
 private:
     Source m_source;
     std::vector<CellModel> m_cells;
 };
 
-// Helpers shared by the detail screens' pages.
+// Lists nested in the detail screens' pages, each row a {role name: value} map.
 QVariantList stripVariant(const KeyValueStorageProtocol& prefs,
                           const std::vector<HourlyForecastViewModel>& cells);
-QVariantList cellsVariant(const std::vector<CellModel>& cells);
+QVariantList cellsVariant(const KeyValueStorageProtocol& prefs, const std::vector<CellModel>& cells);
 
 } // namespace kivo::home

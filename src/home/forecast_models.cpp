@@ -26,8 +26,8 @@ double temperatureValue(const std::optional<TemperatureUnit>& unit) {
     return unit && unit->value ? *unit->value : 0.0;
 }
 
-// The hour-to-day matching reads both texts with milliseconds required, as the provider's documents were
-// once written; texts without them all read as "" and so match every day.
+// The hour-to-day matching reads both texts with exactly three fractional digits required; texts without
+// them all read as "" and so match every day.
 QString dayKey(const QString& timestamp) {
     const auto instant = present::parseOffsetTimestamp(timestamp, true);
     if (!instant)

@@ -9,6 +9,7 @@
 // Encoding writes the same keys, leaves absent fields out and writes reals in their shortest
 // round-trip form, so decode(encode(x)) reproduces x bit for bit.
 
+#include "expected.h"
 #include "location_records.h"
 
 #include <string>
@@ -25,28 +26,7 @@ struct JsonError {
     bool operator==(const JsonError&) const = default;
 };
 
-template <class T> class JsonResult {
-public:
-    JsonResult(T value)
-        : m_state(std::move(value)) {}
-    JsonResult(JsonError error)
-        : m_state(std::move(error)) {}
-
-    bool ok() const { return m_state.index() == 0; }
-    explicit operator bool() const { return ok(); }
-    const T& value() const& { return std::get<0>(m_state); }
-    T&& value() && { return std::get<0>(std::move(m_state)); }
-    const T& operator*() const& { return value(); }
-    const T* operator->() const { return &value(); }
-    const JsonError& error() const { return std::get<1>(m_state); }
-    // The decoded record, or nothing when the document failed.
-    std::optional<T> toOptional() && {
-        return ok() ? std::optional<T>(std::get<0>(std::move(m_state))) : std::nullopt;
-    }
-
-private:
-    std::variant<T, JsonError> m_state;
-};
+template <class T> using JsonResult = Expected<T, JsonError>;
 
 // Available for the document roots: WeatherDataDTO, WeatherData, DailyItemForecast, HourlyItemForecast,
 // Location and LocationList.

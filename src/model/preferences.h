@@ -1,14 +1,38 @@
 #pragma once
 // The application's preferences as the rest of the system sees them: the unit and permission
-// vocabularies and the typed interface over the preferences store. The store itself (SQLite, with the
-// stored types, encodings and defaults) lives in repo/; the formatting rules read units through here.
+// vocabularies, the keys, and the typed interface over the preferences store. The store itself (SQLite,
+// with the stored types, encodings and defaults) lives in repo/; the formatting rules read units through
+// here.
 
 #include "location_records.h"
+
+#include <QObject>
+#include <QString>
 
 #include <cstdint>
 #include <optional>
 
 namespace kivo {
+
+namespace PreferenceKey {
+inline const QString isUnitSystemMetric = QStringLiteral("isUnitSystemMetric");
+inline const QString windSpeedIsMetric = QStringLiteral("windSpeedIsMetric");
+inline const QString temperatureUnitIsMetric = QStringLiteral("temperatureUnitIsMetric");
+inline const QString visibilityUnitIsMetric = QStringLiteral("visibilityUnitIsMetric");
+inline const QString pressureUnitIsMetric = QStringLiteral("pressureUnitIsMetric");
+inline const QString isLocationAccessGranted = QStringLiteral("isLocationAccessGranted");
+inline const QString currentLocation = QStringLiteral("currentLocation");
+inline const QString isFirstTimeUser = QStringLiteral("isFirstTimeUser");
+inline const QString isFirstLaunch = QStringLiteral("isFirstLaunch");
+inline const QString hasFavouriteLocations = QStringLiteral("hasFavouriteLocations");
+} // namespace PreferenceKey
+
+// One of the five keys that choose how a measure is shown: a change of it changes displayed texts.
+inline bool isUnitPreference(const QString& key) {
+    return key == PreferenceKey::isUnitSystemMetric || key == PreferenceKey::windSpeedIsMetric ||
+           key == PreferenceKey::temperatureUnitIsMetric || key == PreferenceKey::visibilityUnitIsMetric ||
+           key == PreferenceKey::pressureUnitIsMetric;
+}
 
 // Two-case unit choices. The stored Boolean of each preference is true exactly for the first case.
 enum class DeviceUnitSystem { metric, imperial };
@@ -27,11 +51,12 @@ enum class LocationAccessStatus : std::int64_t {
     authorized = 6,
 };
 
-// Every getter reads the store afresh; no accessor reports an error (absent or mistyped values read as
-// their defaults). Safe to call from any thread.
-class KeyValueStorageProtocol {
+// Getters are cheap (the store answers from memory) and see every write at once; no accessor reports an
+// error (absent or mistyped values read as their defaults). Safe to call from any thread.
+class KeyValueStorageProtocol : public QObject {
+    Q_OBJECT
 public:
-    virtual ~KeyValueStorageProtocol() = default;
+    using QObject::QObject;
 
     virtual DeviceUnitSystem unitSystem() const = 0;
     virtual void setUnitSystem(DeviceUnitSystem value) = 0;
@@ -53,6 +78,10 @@ public:
     virtual void setIsFirstLaunch(bool value) = 0;
     virtual bool hasFavouriteLocations() const = 0;
     virtual void setHasFavouriteLocations(bool value) = 0;
+
+signals:
+    // The value under a key of PreferenceKey changed, through this interface or straight in the store.
+    void changed(const QString& key);
 };
 
 } // namespace kivo

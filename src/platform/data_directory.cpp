@@ -2,17 +2,56 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QStandardPaths>
 
+#include <atomic>
 #include <cerrno>
+#include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace kivo::platform {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcDataDirectory, "kivo.datadir")
+
 std::mutex g_mutex;
 std::optional<QString> g_override;
+std::atomic<bool> g_openDirectoryLogged = false;
+
+constexpr mode_t kOwnerOnlyFile = S_IRUSR | S_IWUSR;
+constexpr mode_t kOthersBits = S_IRWXG | S_IRWXO;
+
+// The stores themselves are owner-only; a directory others can list still shows which exist.
+void noteDirectoryOpenToOthers(const QString& path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0 || (info.st_mode & (S_IRGRP | S_IROTH)) == 0)
+        return;
+    if (!g_openDirectoryLogged.exchange(true))
+        qCWarning(lcDataDirectory,
+                  "the data directory %s is readable by other users (mode %o); its files are "
+                  "kept readable by their owner only",
+                  qPrintable(path), unsigned(info.st_mode & 07777));
+}
+
+// Takes group and other permissions off an open file; a file of another owner is left as it is.
+void tightenOpenFile(int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & kOthersBits) != 0)
+        ::fchmod(fd, info.st_mode & ~kOthersBits & 07777);
+}
+
+void tightenExistingFile(const QByteArray& path) {
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return;
+    tightenOpenFile(fd);
+    ::close(fd);
+}
+
 } // namespace
 
 QString dataDirectoryPath() {
@@ -35,10 +74,21 @@ void setDataDirectory(std::optional<QString> path) {
     g_override = std::move(path);
 }
 
+std::optional<QString> dataDirectoryOverride() {
+    std::lock_guard lock(g_mutex);
+    return g_override;
+}
+
 std::optional<QString> ensureDataDirectory() {
-    const QString path = QDir::cleanPath(QDir(dataDirectoryPath()).absolutePath());
-    if (QFileInfo(path).isDir())
+    return ensureDataDirectory(dataDirectoryPath());
+}
+
+std::optional<QString> ensureDataDirectory(const QString& directoryPath) {
+    const QString path = QDir::cleanPath(QDir(directoryPath).absolutePath());
+    if (QFileInfo(path).isDir()) {
+        noteDirectoryOpenToOthers(path);
         return path;
+    }
     const QString parent = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(parent))
         return std::nullopt;
@@ -52,6 +102,20 @@ std::optional<QString> ensureDataDirectory() {
     if (errno == EEXIST && QFileInfo(path).isDir())
         return path;
     return std::nullopt;
+}
+
+bool prepareOwnerOnlyFile(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    // Created with 0600 the umask cannot widen; an existing file is opened as it is.
+    const int fd =
+        ::open(native.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, kOwnerOnlyFile);
+    if (fd < 0)
+        return false;
+    tightenOpenFile(fd);
+    ::close(fd);
+    tightenExistingFile(native + "-wal");
+    tightenExistingFile(native + "-shm");
+    return true;
 }
 
 } // namespace kivo::platform

@@ -1,9 +1,10 @@
 #pragma once
 // The platform's typed key-value defaults store: the standard store of the application and the
 // suite-named stores of the caches. Values keep their kind; storing nothing removes the key.
-// Implementations are safe to use from any thread, and a committed write survives a crash.
+// Implementations are safe to use from any thread, and a committed write survives a crash of the process.
 
 #include <QByteArray>
+#include <QObject>
 #include <QString>
 
 #include <memory>
@@ -22,11 +23,18 @@ template <class T> const T* valueAs(const std::optional<DefaultsValue>& value) {
 // The pointer would outlive a temporary value: keep the value in a variable first.
 template <class T> const T* valueAs(const std::optional<DefaultsValue>&& value) = delete;
 
-class DefaultsStore {
+// Reads are answered from memory, so a list model may read a preference for every row it draws.
+class DefaultsStore : public QObject {
+    Q_OBJECT
 public:
-    virtual ~DefaultsStore() = default;
+    using QObject::QObject;
     virtual std::optional<DefaultsValue> object(const QString& key) const = 0;
     virtual void set(const std::optional<DefaultsValue>& value, const QString& key) = 0;
+
+signals:
+    // The value under `key` is now different: set, removed, or written through another connection to the
+    // same file. Emitted on the thread that saw the change; receivers elsewhere get it queued.
+    void changed(const QString& key);
 };
 
 } // namespace kivo::platform

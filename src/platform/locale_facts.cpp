@@ -19,13 +19,21 @@ LocaleFacts factsOf(const QLocale& locale, const QString& timeZoneId) {
         facts.script = QLocale::scriptToCode(locale.script());
     if (locale.territory() != QLocale::AnyTerritory)
         facts.region = QLocale::territoryToCode(locale.territory());
-    facts.usesMetricSystem = locale.measurementSystem() != QLocale::ImperialUSSystem;
+    // The default of every unit preference follows the temperature unit the region's people use. Asking
+    // how the locale writes 0 °C would misjudge German-style locales, which write "0 °C" with a space.
+    facts.usesMetricSystem = !regionUsesFahrenheit(facts.region);
     const QString shortTime = locale.timeFormat(QLocale::ShortFormat);
     facts.usesTwelveHourClock = shortTime.contains(u'a', Qt::CaseInsensitive);
     facts.timeZoneId = timeZoneId;
     return facts;
 }
 } // namespace
+
+bool regionUsesFahrenheit(const QString& region) {
+    static const QStringList regions{QStringLiteral("US"), QStringLiteral("BS"), QStringLiteral("BZ"),
+                                     QStringLiteral("KY"), QStringLiteral("PW"), QStringLiteral("PR")};
+    return regions.contains(region);
+}
 
 QString LocaleFacts::identifier() const {
     QString id = language;
@@ -60,6 +68,11 @@ LocaleFacts localeFacts() {
 void setLocaleFacts(std::optional<LocaleFacts> facts) {
     std::lock_guard lock(g_mutex);
     g_installed = std::move(facts);
+}
+
+std::optional<LocaleFacts> installedLocaleFacts() {
+    std::lock_guard lock(g_mutex);
+    return g_installed;
 }
 
 } // namespace kivo::platform

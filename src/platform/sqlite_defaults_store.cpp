@@ -2,12 +2,17 @@
 
 #include "data_directory.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QLoggingCategory>
 
 #include <sqlite3.h>
 
 #include <limits>
+#include <vector>
 
 Q_LOGGING_CATEGORY(lcDefaults, "kivo.defaults")
 
@@ -125,9 +130,21 @@ bool bindKey(sqlite3_stmt* stmt, const QString& key) {
 
 } // namespace
 
-std::unique_ptr<SqliteDefaultsStore> SqliteDefaultsStore::open(const QString& filePath) {
+std::shared_ptr<SqliteDefaultsStore> SqliteDefaultsStore::open(const QString& filePath, StoreSync sync) {
+    // One store per file in this process: a second connection would keep a second copy in memory that
+    // the first one's writes never reach until its file watch fires.
+    static std::mutex registryMutex;
+    static std::map<QString, std::weak_ptr<SqliteDefaultsStore>> registry;
+    const QString registryKey = QDir::cleanPath(QFileInfo(filePath).absoluteFilePath());
+    std::lock_guard registryLock(registryMutex);
+    if (auto existing = registry[registryKey].lock())
+        return existing;
+
     sqlite3* db = nullptr;
     const QByteArray path = QFile::encodeName(filePath);
+    // The stores hold the user's places and choices: owner-only files, which SQLite's "-wal" and "-shm"
+    // files then copy. A file that cannot be prepared is left for SQLite to report.
+    prepareOwnerOnlyFile(filePath);
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
     const int rc = sqlite3_open_v2(path.constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
@@ -138,16 +155,33 @@ std::unique_ptr<SqliteDefaultsStore> SqliteDefaultsStore::open(const QString& fi
     }
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
     sqlite3_extended_result_codes(db, 1);
+    // With the write-ahead log, NORMAL syncs only at checkpoints: a commit is in the log file before set()
+    // returns, so a killed process loses nothing; only a power loss may take the last commits back.
+    const char* syncPragma =
+        sync == StoreSync::full ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL";
     // A file that is not a database fails here, on its first read.
     const bool ready = pragmaText(db, "PRAGMA journal_mode=WAL").compare(u"wal", Qt::CaseInsensitive) == 0 &&
-                       exec(db, "PRAGMA synchronous=FULL") &&
+                       exec(db, syncPragma) &&
                        exec(db, "CREATE TABLE IF NOT EXISTS defaults ("
                                 "key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value)");
-    std::unique_ptr<SqliteDefaultsStore> store(new SqliteDefaultsStore(db));
+    std::shared_ptr<SqliteDefaultsStore> store(new SqliteDefaultsStore(db));
     if (!ready || !store->prepare()) {
         qCWarning(lcDefaults, "%s is not a usable store", path.constData());
         return nullptr;
     }
+    {
+        std::lock_guard lock(store->m_mutex);
+        const std::optional<qint64> version = store->dataVersion();
+        auto values = store->readAll();
+        if (!version || !values) {
+            qCWarning(lcDefaults, "%s cannot be read", path.constData());
+            return nullptr;
+        }
+        store->m_seenVersion = *version;
+        store->m_values = std::move(*values);
+    }
+    store->watch(filePath);
+    registry[registryKey] = store;
     return store;
 }
 
@@ -155,47 +189,121 @@ SqliteDefaultsStore::SqliteDefaultsStore(sqlite3* db)
     : m_db(db) {}
 
 SqliteDefaultsStore::~SqliteDefaultsStore() {
-    sqlite3_finalize(m_select);
     sqlite3_finalize(m_upsert);
     sqlite3_finalize(m_delete);
+    sqlite3_finalize(m_dataVersion);
     sqlite3_close_v2(m_db);
 }
 
 bool SqliteDefaultsStore::prepare() {
-    return sqlite3_prepare_v3(m_db, "SELECT kind, value FROM defaults WHERE key = ?1", -1,
-                              SQLITE_PREPARE_PERSISTENT, &m_select, nullptr) == SQLITE_OK &&
-           sqlite3_prepare_v3(m_db,
+    return sqlite3_prepare_v3(m_db,
                               "INSERT INTO defaults (key, kind, value) VALUES (?1, ?2, ?3) "
                               "ON CONFLICT (key) DO UPDATE SET kind = excluded.kind, value = excluded.value",
                               -1, SQLITE_PREPARE_PERSISTENT, &m_upsert, nullptr) == SQLITE_OK &&
            sqlite3_prepare_v3(m_db, "DELETE FROM defaults WHERE key = ?1", -1, SQLITE_PREPARE_PERSISTENT,
-                              &m_delete, nullptr) == SQLITE_OK;
+                              &m_delete, nullptr) == SQLITE_OK &&
+           sqlite3_prepare_v3(m_db, "PRAGMA data_version", -1, SQLITE_PREPARE_PERSISTENT, &m_dataVersion,
+                              nullptr) == SQLITE_OK;
+}
+
+std::optional<std::map<QString, DefaultsValue>> SqliteDefaultsStore::readAll() {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(m_db, "SELECT kind, value, key FROM defaults", -1, &stmt, nullptr) != SQLITE_OK) {
+        qCWarning(lcDefaults, "reading the store failed: %s", sqlite3_errmsg(m_db));
+        return std::nullopt;
+    }
+    std::map<QString, DefaultsValue> values;
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2));
+        if (std::optional<DefaultsValue> value = readValue(stmt))
+            values.insert_or_assign(QString::fromUtf8(key, sqlite3_column_bytes(stmt, 2)), std::move(*value));
+    }
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_DONE) {
+        qCWarning(lcDefaults, "reading the store failed: %s", sqlite3_errstr(rc));
+        return std::nullopt;
+    }
+    return values;
+}
+
+std::optional<qint64> SqliteDefaultsStore::dataVersion() {
+    Reset reset{m_dataVersion};
+    if (sqlite3_step(m_dataVersion) != SQLITE_ROW)
+        return std::nullopt;
+    return sqlite3_column_int64(m_dataVersion, 0);
+}
+
+void SqliteDefaultsStore::watch(const QString& filePath) {
+    // The watch needs an event loop to deliver; kivo-tool's short commands run without one.
+    if (!QCoreApplication::instance())
+        return;
+    auto* watcher = new QFileSystemWatcher(this);
+    // Commits of other connections land in the log file; a checkpoint moves them into the database file.
+    watcher->addPaths({filePath, filePath + QStringLiteral("-wal")});
+    connect(watcher, &QFileSystemWatcher::fileChanged, this,
+            &SqliteDefaultsStore::reloadChangesFromOtherConnections);
+}
+
+void SqliteDefaultsStore::reloadChangesFromOtherConnections() {
+    std::vector<QString> changedKeys;
+    {
+        std::lock_guard lock(m_mutex);
+        // Unchanged unless another connection committed: this store's own commits do not move it.
+        const std::optional<qint64> version = dataVersion();
+        if (!version || *version == m_seenVersion)
+            return;
+        auto fresh = readAll();
+        if (!fresh)
+            return;
+        m_seenVersion = *version;
+        for (const auto& [key, value] : *fresh) {
+            const auto old = m_values.find(key);
+            if (old == m_values.end() || !(old->second == value))
+                changedKeys.push_back(key);
+        }
+        for (const auto& [key, value] : m_values)
+            if (!fresh->count(key))
+                changedKeys.push_back(key);
+        m_values = std::move(*fresh);
+    }
+    for (const QString& key : changedKeys)
+        emit changed(key);
 }
 
 std::optional<DefaultsValue> SqliteDefaultsStore::object(const QString& key) const {
     std::lock_guard lock(m_mutex);
-    Reset reset{m_select};
-    if (!bindKey(m_select, key))
-        return std::nullopt;
-    const int rc = sqlite3_step(m_select);
-    if (rc == SQLITE_ROW)
-        return readValue(m_select);
-    if (rc != SQLITE_DONE)
-        qCWarning(lcDefaults, "reading a value failed: %s", sqlite3_errmsg(m_db));
-    return std::nullopt;
+    const auto it = m_values.find(key);
+    return it == m_values.end() ? std::nullopt : std::optional<DefaultsValue>(it->second);
 }
 
 void SqliteDefaultsStore::set(const std::optional<DefaultsValue>& value, const QString& key) {
-    std::lock_guard lock(m_mutex);
-    // One statement in autocommit mode is one transaction: the write lands whole or not at all.
-    sqlite3_stmt* stmt = value ? m_upsert : m_delete;
-    Reset reset{stmt};
-    if (!bindKey(stmt, key) || (value && !bindValue(stmt, *value))) {
-        qCWarning(lcDefaults, "storing a value failed: %s", sqlite3_errmsg(m_db));
-        return;
+    bool differs = false;
+    {
+        std::lock_guard lock(m_mutex);
+        // One statement in autocommit mode is one transaction: the write lands whole or not at all.
+        sqlite3_stmt* stmt = value ? m_upsert : m_delete;
+        Reset reset{stmt};
+        if (!bindKey(stmt, key) || (value && !bindValue(stmt, *value))) {
+            qCWarning(lcDefaults, "storing a value failed: %s", sqlite3_errmsg(m_db));
+            return;
+        }
+        // The copy in memory follows only what the file holds, so a failed write reads as not made.
+        if (sqlite3_step(stmt) != SQLITE_DONE) {
+            qCWarning(lcDefaults, "storing a value failed: %s", sqlite3_errmsg(m_db));
+            return;
+        }
+        const auto it = m_values.find(key);
+        if (value) {
+            differs = it == m_values.end() || !(it->second == *value);
+            m_values.insert_or_assign(key, *value);
+        } else if (it != m_values.end()) {
+            differs = true;
+            m_values.erase(it);
+        }
     }
-    if (sqlite3_step(stmt) != SQLITE_DONE)
-        qCWarning(lcDefaults, "storing a value failed: %s", sqlite3_errmsg(m_db));
+    if (differs)
+        emit changed(key);
 }
 
 std::optional<DefaultsValue> MemoryDefaultsStore::object(const QString& key) const {
@@ -205,40 +313,42 @@ std::optional<DefaultsValue> MemoryDefaultsStore::object(const QString& key) con
 }
 
 void MemoryDefaultsStore::set(const std::optional<DefaultsValue>& value, const QString& key) {
-    std::lock_guard lock(m_mutex);
-    if (value)
-        m_values.insert_or_assign(key, *value);
-    else
-        m_values.erase(key);
+    bool differs = false;
+    {
+        std::lock_guard lock(m_mutex);
+        const auto it = m_values.find(key);
+        if (value) {
+            differs = it == m_values.end() || !(it->second == *value);
+            m_values.insert_or_assign(key, *value);
+        } else if (it != m_values.end()) {
+            differs = true;
+            m_values.erase(it);
+        }
+    }
+    if (differs)
+        emit changed(key);
 }
 
-std::shared_ptr<DefaultsStore> openDefaultsStoreFile(const QString& fileName) {
+std::shared_ptr<DefaultsStore> openDefaultsStoreFile(const QString& fileName, StoreSync sync,
+                                                     const std::optional<QString>& directoryPath) {
     // The name is ours, but a separator or a dot-name would still take the file out of the directory.
     if (fileName.isEmpty() || fileName.contains(u'/') || fileName.contains(QChar(0)) ||
         fileName.startsWith(u'.'))
         return nullptr;
-    const std::optional<QString> directory = ensureDataDirectory();
+    const std::optional<QString> directory =
+        directoryPath ? ensureDataDirectory(*directoryPath) : ensureDataDirectory();
     if (!directory)
         return nullptr;
-    const QString path = *directory + u'/' + fileName;
-
-    static std::mutex mutex;
-    static std::map<QString, std::weak_ptr<DefaultsStore>> open;
-    std::lock_guard lock(mutex);
-    if (auto existing = open[path].lock())
-        return existing;
-    std::shared_ptr<DefaultsStore> store = SqliteDefaultsStore::open(path);
-    if (store)
-        open[path] = store;
-    return store;
+    return SqliteDefaultsStore::open(*directory + u'/' + fileName, sync);
 }
 
-std::shared_ptr<DefaultsStore> openStandardDefaults() {
-    return openDefaultsStoreFile(kStandardStoreFile);
+std::shared_ptr<DefaultsStore> openStandardDefaults(const std::optional<QString>& directory) {
+    return openDefaultsStoreFile(kStandardStoreFile, StoreSync::full, directory);
 }
 
-std::shared_ptr<DefaultsStore> openSuiteDefaults(const QString& suiteName) {
-    return openDefaultsStoreFile(suiteName + QStringLiteral(".sqlite"));
+std::shared_ptr<DefaultsStore> openSuiteDefaults(const QString& suiteName, StoreSync sync,
+                                                 const std::optional<QString>& directory) {
+    return openDefaultsStoreFile(suiteName + QStringLiteral(".sqlite"), sync, directory);
 }
 
 } // namespace kivo::platform

@@ -7,7 +7,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QQmlEngine>
 #include <QRegularExpression>
 
 // Outside any namespace: the macro declares the resource's initialiser where it is used.
@@ -103,28 +102,11 @@ void LanguageManager::install(const QString& code) {
     }
     m_language = code;
     ++m_revision;
-    for (auto it = m_engines.begin(); it != m_engines.end();) {
-        if (!*it) {
-            it = m_engines.erase(it);
-            continue;
-        }
-        (*it)->retranslate();
-        ++it;
-    }
     emit languageChanged();
 }
 
 QString LanguageManager::tr(const QString& key) const {
     return translate(key);
-}
-
-void LanguageManager::attachEngine(QQmlEngine* engine) {
-    if (engine)
-        m_engines.emplace_back(engine);
-}
-
-void LanguageManager::registerQmlSingleton() {
-    qmlRegisterSingletonInstance("Kivo.Present", 1, 0, "Language", &shared());
 }
 
 } // namespace kivo::present

@@ -1,19 +1,15 @@
 #pragma once
 // The application's language: which translation catalogue is installed, and one change signal that every
-// view showing translated text follows. QML bindings written with qsTranslate("Kivo", key) are
-// re-evaluated through the attached engines; texts translated in C++ are refreshed by their owners on
-// `languageChanged` (list models emit dataChanged), and a QML binding can depend on `revision`.
+// view showing translated text follows. Texts translated in C++ are redrawn by their owners on
+// `languageChanged` (list models emit dataChanged); QML engines re-evaluate their qsTranslate("Kivo", key)
+// bindings through the `Language` singleton of module "Kivo.Present" (present/qml).
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTranslator>
 
 #include <memory>
-#include <vector>
-
-class QQmlEngine;
 
 namespace kivo::platform {
 class DefaultsStore;
@@ -53,12 +49,6 @@ public:
 
     Q_INVOKABLE QString tr(const QString& key) const;
 
-    // Engines whose translated bindings are re-evaluated on every change; a destroyed engine is dropped.
-    void attachEngine(QQmlEngine* engine);
-
-    // Makes the manager available to QML as the singleton `Language` of module "Kivo.Present" 1.0.
-    static void registerQmlSingleton();
-
 signals:
     void languageChanged();
 
@@ -68,7 +58,6 @@ private:
     QString m_language = QStringLiteral("en");
     int m_revision = 0;
     std::unique_ptr<QTranslator> m_translator;
-    std::vector<QPointer<QQmlEngine>> m_engines;
     platform::DefaultsStore* m_store = nullptr;
 };
 

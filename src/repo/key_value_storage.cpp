@@ -1,23 +1,31 @@
 #include "key_value_storage.h"
 
 #include "model/json.h"
-#include "platform/locale_facts.h"
 #include "platform/sqlite_defaults_store.h"
 
 namespace kivo {
 
-TempUnit deviceTemperatureUnit() {
-    return platform::localeFacts().usesMetricSystem ? TempUnit::centigrades : TempUnit::fahrenheit;
+TempUnit deviceTemperatureUnit(const platform::LocaleFacts& facts) {
+    return facts.usesMetricSystem ? TempUnit::centigrades : TempUnit::fahrenheit;
 }
 
-KeyValueStorage::KeyValueStorage(std::shared_ptr<platform::DefaultsStore> store)
-    : m_store(std::move(store)) {}
+TempUnit deviceTemperatureUnit() {
+    return deviceTemperatureUnit(platform::localeFacts());
+}
 
-std::shared_ptr<KeyValueStorage> KeyValueStorage::standard() {
-    std::shared_ptr<platform::DefaultsStore> store = platform::openStandardDefaults();
+KeyValueStorage::KeyValueStorage(std::shared_ptr<platform::DefaultsStore> store,
+                                 const platform::LocaleFacts& facts)
+    : m_store(std::move(store))
+    , m_deviceIsMetric(deviceTemperatureUnit(facts) == TempUnit::centigrades) {
+    connect(m_store.get(), &platform::DefaultsStore::changed, this, &KeyValueStorageProtocol::changed);
+}
+
+std::shared_ptr<KeyValueStorage> KeyValueStorage::standard(const platform::LocaleFacts& facts,
+                                                           const std::optional<QString>& dataDirectory) {
+    std::shared_ptr<platform::DefaultsStore> store = platform::openStandardDefaults(dataDirectory);
     if (!store)
         store = std::make_shared<platform::MemoryDefaultsStore>();
-    return std::make_shared<KeyValueStorage>(std::move(store));
+    return std::make_shared<KeyValueStorage>(std::move(store), facts);
 }
 
 std::optional<bool> KeyValueStorage::storedBool(const QString& key) const {
@@ -34,7 +42,7 @@ bool KeyValueStorage::boolOr(const QString& key, bool fallback) const {
 bool KeyValueStorage::unitIsFirstCase(const QString& key) const {
     if (const std::optional<bool> stored = storedBool(key))
         return *stored;
-    return deviceTemperatureUnit() == TempUnit::centigrades;
+    return m_deviceIsMetric;
 }
 
 void KeyValueStorage::setBool(const QString& key, bool value) {

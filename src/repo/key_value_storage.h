@@ -4,6 +4,7 @@
 
 #include "model/preferences.h"
 #include "platform/defaults_store.h"
+#include "platform/locale_facts.h"
 
 #include <QString>
 
@@ -13,29 +14,23 @@ namespace kivo {
 
 using DefaultsValue = platform::DefaultsValue;
 
-namespace PreferenceKey {
-inline const QString isUnitSystemMetric = QStringLiteral("isUnitSystemMetric");
-inline const QString windSpeedIsMetric = QStringLiteral("windSpeedIsMetric");
-inline const QString temperatureUnitIsMetric = QStringLiteral("temperatureUnitIsMetric");
-inline const QString visibilityUnitIsMetric = QStringLiteral("visibilityUnitIsMetric");
-inline const QString pressureUnitIsMetric = QStringLiteral("pressureUnitIsMetric");
-inline const QString isLocationAccessGranted = QStringLiteral("isLocationAccessGranted");
-inline const QString currentLocation = QStringLiteral("currentLocation");
-inline const QString isFirstTimeUser = QStringLiteral("isFirstTimeUser");
-inline const QString isFirstLaunch = QStringLiteral("isFirstLaunch");
-inline const QString hasFavouriteLocations = QStringLiteral("hasFavouriteLocations");
-} // namespace PreferenceKey
-
-// Celsius unless the locale in force uses the US measurement system: the default of all five unit keys.
+// Celsius unless the locale's region gives temperatures in Fahrenheit: the default of all five unit keys.
+TempUnit deviceTemperatureUnit(const platform::LocaleFacts& facts);
+// For the process's locale facts.
 TempUnit deviceTemperatureUnit();
 
 class KeyValueStorage final : public KeyValueStorageProtocol {
+    Q_OBJECT
 public:
-    explicit KeyValueStorage(std::shared_ptr<platform::DefaultsStore> store);
+    // `facts` decide the device default of the unit keys; the store's changes are announced as changed().
+    explicit KeyValueStorage(std::shared_ptr<platform::DefaultsStore> store,
+                             const platform::LocaleFacts& facts = platform::localeFacts());
 
-    // Over the standard store of the data directory; when that cannot be opened, over a store in memory
-    // so choices still hold for the session.
-    static std::shared_ptr<KeyValueStorage> standard();
+    // Over the standard store of the data directory (`dataDirectory`, else the process's); when that
+    // cannot be opened, over a store in memory so choices still hold for the session.
+    static std::shared_ptr<KeyValueStorage>
+    standard(const platform::LocaleFacts& facts = platform::localeFacts(),
+             const std::optional<QString>& dataDirectory = std::nullopt);
 
     platform::DefaultsStore& store() const { return *m_store; }
 
@@ -68,6 +63,7 @@ private:
     void setBool(const QString& key, bool value);
 
     std::shared_ptr<platform::DefaultsStore> m_store;
+    bool m_deviceIsMetric;
 };
 
 } // namespace kivo

@@ -17,8 +17,11 @@ QDateTime distantPast() {
 UserDefaults::UserDefaults(std::shared_ptr<platform::DefaultsStore> store)
     : m_store(std::move(store)) {}
 
-std::shared_ptr<UserDefaults> UserDefaults::suite(const QString& suiteName) {
-    std::shared_ptr<platform::DefaultsStore> store = platform::openSuiteDefaults(suiteName);
+std::shared_ptr<UserDefaults> UserDefaults::suite(const QString& suiteName,
+                                                  const std::optional<QString>& dataDirectory) {
+    // The suites are caches: anything a power loss takes back is fetched again.
+    std::shared_ptr<platform::DefaultsStore> store =
+        platform::openSuiteDefaults(suiteName, platform::StoreSync::normal, dataDirectory);
     return store ? std::make_shared<UserDefaults>(std::move(store)) : nullptr;
 }
 

@@ -32,9 +32,10 @@ class UserDefaults final : public UserDefaultsProtocol {
 public:
     explicit UserDefaults(std::shared_ptr<platform::DefaultsStore> store);
 
-    // The suite-named store of the data directory, or nullptr when it cannot be opened (the caller then
-    // runs without a cache).
-    static std::shared_ptr<UserDefaults> suite(const QString& suiteName);
+    // The suite-named store of the data directory (`dataDirectory`, else the process's), synced as a cache
+    // (StoreSync::normal), or nullptr when it cannot be opened (the caller then runs without a cache).
+    static std::shared_ptr<UserDefaults> suite(const QString& suiteName,
+                                               const std::optional<QString>& dataDirectory = std::nullopt);
 
     std::optional<DefaultsValue> object(const QString& key) const override;
     void set(const std::optional<DefaultsValue>& value, const QString& key) override;

@@ -128,13 +128,12 @@ private slots:
     }
 
     void defaultFileIsInTheDataDirectory() {
-        setDataDirectory(m_dir->filePath(QStringLiteral("data")));
+        const ScopedDataDirectory directory(m_dir->filePath(QStringLiteral("data")));
         AnalyticsClient client({}, [this] { return m_now; });
         QCOMPARE(client.logFile(), m_dir->filePath(QStringLiteral("data/analytics.jsonl")));
         client.setAnalyticsCollectionEnabled(true);
         client.logEvent(QStringLiteral("Home_Start"), std::nullopt);
         QCOMPARE(readAnalyticsLog(client.logFile()).size(), 1);
-        setDataDirectory(std::nullopt);
     }
 
     void unwritableLogDoesNotStopAnnouncing() {

@@ -33,6 +33,7 @@ struct Completed {
     int calls = 0;
     bool calledInsideTheCall = false;
     std::optional<QByteArray> body;
+    std::optional<int> status;
     std::optional<KivoServiceError> error;
 };
 
@@ -41,10 +42,13 @@ template <class Operation> Completed complete(Operation operation) {
     Completed result;
     bool inside = true;
     runUntilDone([&](auto done) {
-        operation([&, done](std::optional<QByteArray> body, std::optional<KivoServiceError> error) {
+        operation([&, done](std::optional<ServiceResponse> response, std::optional<KivoServiceError> error) {
             ++result.calls;
             result.calledInsideTheCall = inside;
-            result.body = std::move(body);
+            if (response) {
+                result.body = response->body;
+                result.status = response->status;
+            }
             result.error = std::move(error);
             done();
         });

@@ -85,6 +85,8 @@ private slots:
         QCOMPARE(got.error, completionError);
         QCOMPARE(got.body,
                  std::optional<QByteArray>(body)); // the completion gets the body whatever the status
+        if (!completionError)
+            QCOMPARE(got.status, std::optional(status)); // ... and the status it came with
 
         const auto result = await(api->getAsync(url(), std::nullopt));
         if (asyncError) {
@@ -92,7 +94,8 @@ private slots:
             QCOMPARE(serviceError(result.error()), *asyncError);
         } else {
             QVERIFY(result.ok());
-            QCOMPARE(result.value(), body);
+            QCOMPARE(result.value().body, body);
+            QCOMPARE(result.value().status, std::optional(status));
         }
 
         // post and postAsync map like get and getAsync.
@@ -235,6 +238,45 @@ private slots:
         QCOMPARE(calls, 3);
     }
 
+    // A provided value that could end its header and start another is refused before anything is sent.
+    void providerValuesWithControlCharactersSendNothing_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("CR LF in a value") << "Kivo-User-Id" << QStringLiteral("u\r\nX-Evil: 1");
+        QTest::newRow("LF alone") << "Kivo-App-Id" << QStringLiteral("a\nX-Evil: 1");
+        QTest::newRow("CR alone") << "Kivo-User-Id" << QStringLiteral("u\rX");
+        QTest::newRow("NUL") << "Kivo-User-Id"
+                             << QString(QStringLiteral("u") + QChar(0) + QStringLiteral("x"));
+        QTest::newRow("escape") << "Kivo-User-Id" << QStringLiteral("u\x1bx");
+        QTest::newRow("CR LF in a name") << QStringLiteral("X-A\r\nX-Evil") << "1";
+    }
+    void providerValuesWithControlCharactersSendNothing() {
+        QFETCH(QString, name);
+        QFETCH(QString, value);
+        KivoAppsServer::setHeaderProvider([name, value]() -> std::optional<HeaderMap> {
+            return HeaderMap{{"X-Schema-Version", "2"}, {name, value}};
+        });
+        server->setFallback(ScriptedResponse(200, "{}"));
+        const Completed got = complete([&](auto done) { api->get(url(), std::nullopt, done); });
+        QCOMPARE(got.calls, 1);
+        QVERIFY(!got.calledInsideTheCall);
+        QCOMPARE(got.error, std::optional(KivoServiceError::otherError()));
+        QVERIFY(!got.body);
+        const auto result = await(api->getAsync(url(), std::nullopt));
+        QVERIFY(!result.ok());
+        QCOMPARE(serviceError(result.error()), KivoServiceError::otherError());
+        QVERIFY(server->requests().empty());
+    }
+
+    void providerValueWithATabIsSent() {
+        KivoAppsServer::setHeaderProvider([]() -> std::optional<HeaderMap> {
+            return HeaderMap{{"Kivo-User-Id", "a\tb"}};
+        });
+        server->setFallback(ScriptedResponse(200, "{}"));
+        QVERIFY(await(api->getAsync(url(), std::nullopt)).ok());
+        QCOMPARE(server->requests().size(), 1u);
+    }
+
     // Start-up may install or replace the provider while requests are being built on other threads.
     void providerCanBeReplacedWhileRequestsAreBuilt() {
         std::atomic<bool> stop = false;
@@ -270,8 +312,14 @@ private slots:
             << QueryParameters{{"idfv", ""}, {"provider", "accuweather"}}
             << QByteArray("/v1/thing?idfv=&provider=accuweather");
         QTest::newRow("query-legal characters pass")
-            << QueryParameters{{"latLong", "37.7749:-122.4194"}, {"k", "a+b/c@"}}
-            << QByteArray("/v1/thing?k=a+b/c@&latLong=37.7749:-122.4194");
+            << QueryParameters{{"latLong", "37.7749:-122.4194"}, {"k", "a/b@c"}}
+            << QByteArray("/v1/thing?k=a/b@c&latLong=37.7749:-122.4194");
+        QTest::newRow("plus is encoded, never read as a space")
+            << QueryParameters{{"keyword", "Rio+de+Janeiro"}}
+            << QByteArray("/v1/thing?keyword=Rio%2Bde%2BJaneiro");
+        QTest::newRow("plus among the other delimiters")
+            << QueryParameters{{"keyword", "a+b&c#d=e%f"}}
+            << QByteArray("/v1/thing?keyword=a%2Bb%26c%23d%3De%25f");
         QTest::newRow("question mark is encoded")
             << QueryParameters{{"k", "why?"}, {"l", "1"}} << QByteArray("/v1/thing?k=why%3F&l=1");
         QTest::newRow("delimiters and spaces are encoded")
@@ -319,13 +367,13 @@ private slots:
         std::vector<QByteArray> order;
         QEventLoop loop;
         api->get(url("/slow"), std::nullopt, [&](auto body, auto) {
-            order.push_back(body.value_or("-"));
+            order.push_back(body ? body->body : QByteArray("-"));
             loop.quit();
         });
         // The slow request must be held at the server before the fast answer releases it.
         QTRY_VERIFY_WITH_TIMEOUT(!server->requests("GET", "/slow").empty(), 30000);
         api->get(url("/fast"), std::nullopt, [&](auto body, auto) {
-            order.push_back(body.value_or("-"));
+            order.push_back(body ? body->body : QByteArray("-"));
             server->releaseHeld();
         });
         QTimer::singleShot(30000, &loop, &QEventLoop::quit);
@@ -401,7 +449,7 @@ private slots:
         const auto answered = await(api->getAsync(url(), std::nullopt, first.token()));
         first.cancel();
         QVERIFY(answered.ok());
-        QCOMPARE(answered.value(), QByteArray("done"));
+        QCOMPARE(answered.value().body, QByteArray("done"));
 
         server->script("GET", "/a", ScriptedResponse(200, "[").endlessly());
         server->script("GET", "/b", ScriptedResponse(200, "late").held());

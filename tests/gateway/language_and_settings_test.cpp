@@ -127,6 +127,62 @@ private slots:
         QCOMPARE(readGatewaySettings({"app"}, QProcessEnvironment()).userId, std::nullopt);
     }
 
+    // The host and key go into every URL, the identities into every request's headers: a value that
+    // would rewrite the URL or add a header is refused at start, naming the setting.
+    void settingsProblems_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QStringList>("environment");
+        QTest::addColumn<QString>("problem"); // the start of the message; empty when usable
+        QTest::newRow("defaults") << QStringList{"app"} << QStringList{} << "";
+        QTest::newRow("name with port")
+            << QStringList{"app", "--gateway", "gw-1.example.com:8443"} << QStringList{} << "";
+        QTest::newRow("IPv4 literal") << QStringList{"app", "--gateway", "10.0.0.2"} << QStringList{} << "";
+        QTest::newRow("IPv6 literal with port")
+            << QStringList{"app", "--gateway", "[::1]:47443"} << QStringList{} << "";
+        QTest::newRow("tab in the user id") << QStringList{"app", "--user-id", "a\tb"} << QStringList{} << "";
+        QTest::newRow("path after the port")
+            << QStringList{"app", "--gateway", "127.0.0.1:47443/evil?"} << QStringList{} << "--gateway";
+        QTest::newRow("query in the host")
+            << QStringList{"app"} << QStringList{"KIVO_GATEWAY=gw?x=1"} << "--gateway (KIVO_GATEWAY)";
+        QTest::newRow("user info") << QStringList{"app", "--gateway", "me@gw"} << QStringList{}
+                                   << "--gateway";
+        QTest::newRow("port out of range")
+            << QStringList{"app", "--gateway", "gw:70000"} << QStringList{} << "--gateway";
+        QTest::newRow("empty port") << QStringList{"app", "--gateway", "gw:"} << QStringList{} << "--gateway";
+        QTest::newRow("swallowed option")
+            << QStringList{"app", "--gateway", "--data-dir"} << QStringList{} << "--gateway";
+        QTest::newRow("unclosed IPv6")
+            << QStringList{"app", "--gateway", "[::1"} << QStringList{} << "--gateway";
+        QTest::newRow("key climbing the path")
+            << QStringList{"app", "--api-key", "../../admin"} << QStringList{} << "--api-key";
+        QTest::newRow("key with query and fragment")
+            << QStringList{"app", "--api-key=K?x=1#"} << QStringList{} << "--api-key";
+        QTest::newRow("key with a space")
+            << QStringList{"app"} << QStringList{"KIVO_API_KEY=A B"} << "--api-key (KIVO_API_KEY)";
+        QTest::newRow("user id adding a header")
+            << QStringList{"app", "--user-id", "u\r\nX-Evil: 1"} << QStringList{} << "--user-id";
+        QTest::newRow("user id from the environment")
+            << QStringList{"app"} << QStringList{"KIVO_USER_ID=u\nX-Evil: 1"} << "--user-id (KIVO_USER_ID)";
+        QTest::newRow("app id with NUL")
+            << QStringList{"app", "--app-id", QString("a") + QChar(0)} << QStringList{} << "--app-id";
+    }
+    void settingsProblems() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, environment);
+        QFETCH(QString, problem);
+        QProcessEnvironment env;
+        for (const QString& entry : environment)
+            env.insert(entry.section('=', 0, 0), entry.section('=', 1));
+        const auto found = readGatewaySettings(arguments, env).problem();
+        if (problem.isEmpty()) {
+            QCOMPARE(found, std::nullopt);
+        } else {
+            QVERIFY(found);
+            QVERIFY2(found->startsWith(problem), qPrintable(*found));
+            QVERIFY(!found->contains(QLatin1Char('\n')));
+        }
+    }
+
     void headerProviderValues() {
         int vendorCalls = 0;
         auto provider = makeGatewayHeaderProvider(

@@ -9,6 +9,7 @@
 Q_DECLARE_METATYPE(kivo::test::ScriptedResponse)
 Q_DECLARE_METATYPE(std::optional<kivo::KivoServiceError>)
 Q_DECLARE_METATYPE(std::optional<bool>)
+Q_DECLARE_METATYPE(std::optional<QByteArray>)
 
 using namespace kivo;
 using namespace kivo::test;
@@ -61,7 +62,7 @@ class TwiceCompletingService final : public KivoAppsServerServiceProtocol {
 public:
     void get(const QString&, const std::optional<QueryParameters>&, ServiceCompletion completion) override {
         QTimer::singleShot(0, [completion] {
-            completion(json(sampleInfo()), std::nullopt);
+            completion(ServiceResponse{json(sampleInfo()), 200}, std::nullopt);
             completion(std::nullopt, KivoServiceError::notFoundError());
         });
     }
@@ -289,7 +290,12 @@ private slots:
         QFETCH(QString, locale);
         QFETCH(std::optional<bool>, storedMetric);
         QFETCH(QString, metric);
-        platform::setLocaleFacts(platform::localeFactsFor(locale));
+        // The store takes the device's facts when it is made.
+        preferences = std::make_shared<KeyValueStorage>(std::make_shared<platform::MemoryDefaultsStore>(),
+                                                        platform::localeFactsFor(locale));
+        weather = std::make_unique<WeatherAPIManager>(std::make_shared<WeatherServices>(api), preferences,
+                                                      GatewayEndpoint{server->host(), kKey},
+                                                      [this] { return vendor; });
         if (storedMetric)
             preferences->setUnitSystem(*storedMetric ? DeviceUnitSystem::metric : DeviceUnitSystem::imperial);
         server->setFallback(ScriptedResponse(200, "{}"));
@@ -306,8 +312,8 @@ private slots:
         QTest::addColumn<std::optional<KivoServiceError>>("error");
         using E = KivoServiceError;
         QTest::newRow("document") << ScriptedResponse(200, json(sampleInfo())) << std::optional<E>();
-        QTest::newRow("500 with a document still decodes")
-            << ScriptedResponse(500, json(sampleInfo())) << std::optional<E>();
+        QTest::newRow("500 with a document is not the document")
+            << ScriptedResponse(500, json(sampleInfo())) << std::optional(E::corruptedDataError());
         QTest::newRow("empty body") << ScriptedResponse(200, "") << std::optional(E::corruptedDataError());
         QTest::newRow("500 html") << ScriptedResponse(500, "<html/>")
                                   << std::optional(E::corruptedDataError());
@@ -445,7 +451,7 @@ private slots:
         QTest::addColumn<bool>("success");
         QTest::newRow("200") << ScriptedResponse(200, "{}") << true;
         QTest::newRow("201 empty body") << ScriptedResponse(201, "") << true;
-        QTest::newRow("500 counts as success") << ScriptedResponse(500, "boom") << true;
+        QTest::newRow("500 saved or deleted nothing") << ScriptedResponse(500, "boom") << false;
         QTest::newRow("400") << ScriptedResponse(400, "{}") << false;
         QTest::newRow("404") << ScriptedResponse(404, "{}") << false;
         QTest::newRow("time-out") << ScriptedResponse(200, "{}").held() << false;
@@ -456,6 +462,100 @@ private slots:
         answerEveryRequestWith(response);
         QCOMPARE(add(sampleLocation()), success);
         QCOMPARE(remove("abc"), success);
+    }
+
+    // An answer with a status outside 2xx is an error page or error document, never the document asked
+    // for, on every route: the body is treated as one that does not decode.
+    void errorStatusesAreNeverDocuments_data() {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<ScriptedResponse>("response");
+        const QByteArray errorDocument = R"({"error":"forced","message":"status forced by a fault switch"})";
+        const std::map<QString, QByteArray> documents{{"info", json(sampleInfo())},
+                                                      {"daily", json(sampleDaily())},
+                                                      {"hourly", json(HourlyItemForecast{})},
+                                                      {"search", json(LocationList{})},
+                                                      {"coordinates", json(sampleLocation())},
+                                                      {"saved", json(LocationList{})},
+                                                      {"add", json(sampleLocation())},
+                                                      {"delete", R"({"deleted":true})"}};
+        for (const auto& [route, document] : documents) {
+            const QByteArray name = route.toUtf8();
+            QTest::addRow("%s, 500 error document", name.constData())
+                << route << ScriptedResponse(500, errorDocument);
+            QTest::addRow("%s, 503 error document", name.constData())
+                << route << ScriptedResponse(503, errorDocument);
+            QTest::addRow("%s, 500 html", name.constData())
+                << route << ScriptedResponse(500, "<html>oops</html>");
+            QTest::addRow("%s, 502 carrying a document", name.constData())
+                << route << ScriptedResponse(502, document);
+            QTest::addRow("%s, 429 carrying a document", name.constData())
+                << route << ScriptedResponse(429, document);
+        }
+    }
+    void errorStatusesAreNeverDocuments() {
+        QFETCH(QString, route);
+        QFETCH(ScriptedResponse, response);
+        answerEveryRequestWith(response);
+        const auto isDecodingError = [](const auto& result) {
+            return !result.ok() && std::holds_alternative<JsonError>(result.error());
+        };
+        if (route == "info") {
+            const auto result =
+                await(weather->weatherInformation("1", WeatherDataType::specificLocation, std::nullopt));
+            QVERIFY(!result.ok());
+            QCOMPARE(result.error(), KivoServiceError::corruptedDataError());
+        } else if (route == "daily") {
+            QVERIFY(isDecodingError(await(weather->dailyForecast("1", 15, std::nullopt))));
+        } else if (route == "hourly") {
+            QVERIFY(isDecodingError(await(weather->hourlyForecast("1", 120, std::nullopt))));
+        } else if (route == "search") {
+            QVERIFY(isDecodingError(await(weather->searchLocations("abc"))));
+        } else if (route == "coordinates") {
+            const auto [place, failure] = coordinates("1", "2");
+            QVERIFY(!place);
+            QCOMPARE(failure, std::optional(KivoServiceError::corruptedDataError()));
+        } else if (route == "saved") {
+            const auto result = saved(1);
+            QVERIFY(result && !result->ok());
+            QCOMPARE(result->error(), KivoServiceError::corruptedDataError());
+        } else if (route == "add") {
+            QVERIFY(!add(sampleLocation()));
+        } else if (route == "delete") {
+            QVERIFY(!remove("abc"));
+        }
+        QCOMPARE(server->requests().size(), 1u);
+    }
+
+    // The tool shows what the gateway answered to a save, including a refusal that came with 200.
+    void saveHandsOverTheAnswer_data() {
+        QTest::addColumn<ScriptedResponse>("response");
+        QTest::addColumn<bool>("success");
+        QTest::addColumn<std::optional<QByteArray>>("answer");
+        const QByteArray full = R"({"saved":false,"reason":"limit","limit":8})";
+        QTest::newRow("saved") << ScriptedResponse(200, json(sampleLocation())) << true
+                               << std::optional(json(sampleLocation()));
+        QTest::newRow("list full") << ScriptedResponse(200, full) << true << std::optional(full);
+        QTest::newRow("500") << ScriptedResponse(500, "boom") << false << std::optional(QByteArray("boom"));
+        QTest::newRow("404") << ScriptedResponse(404, "nf") << false << std::optional(QByteArray("nf"));
+        QTest::newRow("time-out") << ScriptedResponse(200, "{}").held() << false
+                                  << std::optional<QByteArray>();
+    }
+    void saveHandsOverTheAnswer() {
+        QFETCH(ScriptedResponse, response);
+        QFETCH(bool, success);
+        QFETCH(std::optional<QByteArray>, answer);
+        answerEveryRequestWith(response);
+        std::optional<std::pair<bool, std::optional<QByteArray>>> got;
+        runUntilDone([&](auto done) {
+            weather->saveLocation(sampleLocation(), this,
+                                  [&, done](bool ok, const std::optional<QByteArray>& body) {
+                                      got.emplace(ok, body);
+                                      done();
+                                  });
+        });
+        QVERIFY(got);
+        QCOMPARE(got->first, success);
+        QCOMPARE(got->second, answer);
     }
 
     // An id from the gateway is one path segment, whatever it contains.

@@ -50,6 +50,11 @@ private slots:
         QTest::newRow("bad clock") << QStringList{"--data-dir", "x", "--clock", "noon"};
         QTest::newRow("bad latency") << QStringList{"--data-dir", "x", "--latency", "-5"};
         QTest::newRow("key with slash") << QStringList{"--data-dir", "x", "--api-key", "a/b"};
+        QTest::newRow("value left out takes no option")
+            << QStringList{"--data-dir", "x", "--port", "--quiet"};
+        QTest::newRow("data folder left out")
+            << QStringList{"--data-dir", "--quiet", "--port", "0", "--admin-port", "off"};
+        QTest::newRow("argument after --") << QStringList{"--data-dir", "x", "--", "extra"};
     }
 
     void badCommandLines() {
@@ -62,6 +67,7 @@ private slots:
         QCOMPARE(gateway.exitCode(), 2);
         QVERIFY(gateway.readAllStandardError().startsWith("kivo-gateway: "));
         QVERIFY(!QFileInfo::exists(dir.filePath("x"))); // nothing is created for a refused command line
+        QVERIFY(!QFileInfo::exists(dir.filePath("--quiet")));
     }
 };
 

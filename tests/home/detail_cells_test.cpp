@@ -39,9 +39,11 @@ QStringList symbols(const std::vector<CellModel>& cells) {
 
 class DetailCellsTest : public QObject {
     Q_OBJECT
+    std::optional<platform::ScopedLocaleFacts> m_device;
+
 private slots:
-    void init() { platform::setLocaleFacts(platform::localeFactsFor("en_GB", "Asia/Tokyo")); }
-    void cleanup() { platform::setLocaleFacts(std::nullopt); }
+    void init() { m_device.emplace(platform::localeFactsFor("en_GB", "Asia/Tokyo")); }
+    void cleanup() { m_device.reset(); }
     void currentCells_data();
     void currentCells();
     void tileFour_data();

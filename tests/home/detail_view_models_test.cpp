@@ -25,9 +25,11 @@ QVariant role(const QAbstractListModel* model, int row, const QByteArray& name) 
 
 class DetailViewModelsTest : public QObject {
     Q_OBJECT
+    std::optional<platform::ScopedLocaleFacts> m_device;
+
 private slots:
-    void init() { platform::setLocaleFacts(platform::localeFactsFor("en_US", "Europe/Lisbon")); }
-    void cleanup() { platform::setLocaleFacts(std::nullopt); }
+    void init() { m_device.emplace(platform::localeFactsFor("en_US", "Europe/Lisbon")); }
+    void cleanup() { m_device.reset(); }
     void dailySelection_data();
     void dailySelection();
     void hourlySelection_data();
@@ -35,7 +37,8 @@ private slots:
     void dailyPages();
     void hourlyPages();
     void homeLists();
-    void unitChangeRedrawsOnRefresh();
+    void unitChangeRedrawsLists();
+    void otherPreferencesLeaveListsAlone();
     void languageChangeRedrawsLists();
 };
 
@@ -160,7 +163,7 @@ void DetailViewModelsTest::homeLists() {
     QVERIFY(cells.get(10).isEmpty());
 }
 
-void DetailViewModelsTest::unitChangeRedrawsOnRefresh() {
+void DetailViewModelsTest::unitChangeRedrawsLists() {
     test::InMemoryPreferences prefs;
     const WeatherData data = lisbon();
     CellListModel cells(prefs);
@@ -169,35 +172,53 @@ void DetailViewModelsTest::unitChangeRedrawsOnRefresh() {
     week.setItems(makeWeekList(data, kNow));
     QSignalSpy cellSpy(&cells, &QAbstractItemModel::dataChanged);
     QSignalSpy weekSpy(&week, &QAbstractItemModel::dataChanged);
-    prefs.setAll(false);
-    cells.refresh();
-    week.refresh();
+    prefs.setWindSpeedUnit(SpeedUnit::miles);
     QCOMPARE(cellSpy.count(), 1);
     QCOMPARE(weekSpy.count(), 1);
     QCOMPARE(cells.get(5)["value"].toString(), "8 mi/h");
+    prefs.setAll(false);
+    prefs.setUnitSystem(DeviceUnitSystem::imperial);
     // Imperial documents are not converted when everything is imperial.
     QCOMPARE(week.get(0)["maxTemperatureText"].toString(), "22" + deg);
-    prefs.system = DeviceUnitSystem::metric;
+    prefs.setUnitSystem(DeviceUnitSystem::metric);
+    QCOMPARE(weekSpy.count(), 3);
     QCOMPARE(week.get(0)["maxTemperatureText"].toString(), "72" + deg);
 }
 
+void DetailViewModelsTest::otherPreferencesLeaveListsAlone() {
+    test::InMemoryPreferences prefs;
+    WeekListModel week(prefs);
+    week.setItems(makeWeekList(lisbon(), kNow));
+    QSignalSpy weekSpy(&week, &QAbstractItemModel::dataChanged);
+    prefs.setIsFirstLaunch(false);
+    prefs.setHasFavouriteLocations(true);
+    QCOMPARE(weekSpy.count(), 0);
+}
+
+// The models follow the language manager they are given; this one's catalogue goes when it does.
 void DetailViewModelsTest::languageChangeRedrawsLists() {
     test::InMemoryPreferences prefs;
     const WeatherData data = lisbon();
-    HourlyStripModel strip(prefs);
+    present::LanguageManager language;
+    HourlyStripModel strip(prefs, language);
     strip.setItems(makeHourlyStrip(data));
-    CellListModel cells(prefs);
+    CellListModel cells(prefs, language);
     cells.setSource([&] { return currentCells(prefs, std::optional<WeatherData>(data)); });
+    DailyViewModel daily(prefs, language, data, 0, kNow);
     QSignalSpy stripSpy(&strip, &QAbstractItemModel::dataChanged);
     QSignalSpy cellSpy(&cells, &QAbstractItemModel::dataChanged);
-    present::LanguageManager::shared().setLanguage("de");
+    QSignalSpy daysSpy(daily.days(), &QAbstractItemModel::dataChanged);
+    QSignalSpy titleSpy(&daily, &DailyViewModel::titleChanged);
+    language.setLanguage("de");
     QCOMPARE(stripSpy.count(), 1);
     QCOMPARE(cellSpy.count(), 1);
+    QCOMPARE(daysSpy.count(), 1);
+    QCOMPARE(titleSpy.count(), 1);
     QCOMPARE(strip.get(0)["label"].toString(), "Jetzt");
     QCOMPARE(cells.get(2)["title"].toString(), "UV-Index");
     QCOMPARE(cells.get(2)["value"].toString(), "7 - Hoch");
     QCOMPARE(cells.get(3)["value"].toString(), QString::fromUtf8("Mäßig"));
-    present::LanguageManager::shared().setLanguage("en");
+    language.setLanguage("en");
     QCOMPARE(cells.get(2)["title"].toString(), "UV Index");
 }
 

@@ -20,18 +20,22 @@ Hourly hourAt(const char* date) {
     return hour;
 }
 
-void useDevice(const char* zone, bool twelveHour = false) {
+// Installs the device facts until the guard is reset or destroyed, whatever way the test ends.
+void useDevice(std::optional<platform::ScopedLocaleFacts>& guard, const char* zone, bool twelveHour = false) {
     auto facts = platform::localeFactsFor("en_US", zone);
     facts.usesTwelveHourClock = twelveHour;
-    platform::setLocaleFacts(facts);
+    guard.reset();
+    guard.emplace(facts);
 }
 } // namespace
 
 class ForecastModelsTest : public QObject {
     Q_OBJECT
+    std::optional<platform::ScopedLocaleFacts> m_device;
+
 private slots:
-    void init() { useDevice("Europe/Lisbon"); }
-    void cleanup() { platform::setLocaleFacts(std::nullopt); }
+    void init() { useDevice(m_device, "Europe/Lisbon"); }
+    void cleanup() { m_device.reset(); }
     void hourlyStripSizes_data();
     void hourlyStripSizes();
     void hourlyStripCells();
@@ -81,7 +85,7 @@ void ForecastModelsTest::hourlyStripCells() {
     QCOMPARE(strip[1].temperature, 22.0);
     QCOMPARE(strip[10].hour, "00");
     QVERIFY(strip[0].id != strip[1].id);
-    useDevice("Asia/Tokyo", true);
+    useDevice(m_device, "Asia/Tokyo", true);
     // The location's own hours, in the device's clock style.
     QCOMPARE(makeHourlyStrip(lisbon())[1].label(), "3PM");
 }
@@ -216,7 +220,10 @@ void ForecastModelsTest::dailyItemsWithMilliseconds() {
     const auto items = makeDailyItems(data, kNow);
     QCOMPARE(items[0].hours->size(), 2u);
     QCOMPARE(items[1].hours->size(), 1u);
+    // The whole hour, compared as canonical JSON, not only its date.
     QCOMPARE(items[1].hours->front().date, "2026-05-07T00:00:00.000+01:00");
+    QCOMPARE(test::canonicalJson(items[1].hours->front().hourly),
+             test::canonicalJson(hourAt("2026-05-07T00:00:00.000+01:00")));
 }
 
 QTEST_GUILESS_MAIN(ForecastModelsTest)

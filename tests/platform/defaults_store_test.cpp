@@ -5,15 +5,19 @@
 #include "platform/sqlite_defaults_store.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <sys/stat.h>
 #include <thread>
 
 using namespace kivo::platform;
@@ -23,9 +27,9 @@ Q_DECLARE_METATYPE(DefaultsValue)
 namespace {
 
 // The child side of the durability test: writes without end, reporting each write once set() returned.
-int runWriteBurst(const QString& directory) {
+int runWriteBurst(const QString& directory, const QString& suite, StoreSync sync) {
     setDataDirectory(directory);
-    std::shared_ptr<DefaultsStore> store = openSuiteDefaults(QStringLiteral("Burst"));
+    std::shared_ptr<DefaultsStore> store = openSuiteDefaults(suite, sync);
     if (!store)
         return 3;
     for (qint64 i = 0;; ++i) {
@@ -49,12 +53,24 @@ bool sameValue(const DefaultsValue& a, const DefaultsValue& b) {
     return a == b;
 }
 
+// The child side of the other-process test: one write, then exit.
+int runWriteOnce(const QString& filePath, const QString& key) {
+    auto store = SqliteDefaultsStore::open(filePath);
+    if (!store)
+        return 3;
+    store->set(DefaultsValue(QStringLiteral("from another process")), key);
+    return 0;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(StoreSync)
 
 class DefaultsStoreTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> m_tmp;
+    std::unique_ptr<ScopedDataDirectory> m_dataDirectory;
     QString path(const QString& name) const { return m_tmp->filePath(name); }
     QString storePath() const { return path(QStringLiteral("store.sqlite")); }
 
@@ -62,8 +78,9 @@ private slots:
     void init() {
         m_tmp = std::make_unique<QTemporaryDir>();
         QVERIFY(m_tmp->isValid());
-        setDataDirectory(m_tmp->path());
+        m_dataDirectory = std::make_unique<ScopedDataDirectory>(m_tmp->path());
     }
+    void cleanup() { m_dataDirectory.reset(); }
 
     void valuesKeepTheirKind_data() {
         QTest::addColumn<DefaultsValue>("value");
@@ -157,6 +174,67 @@ private slots:
         QCOMPARE(openStandardDefaults().get(), standard.get());
     }
 
+    // The stores hold the user's places and choices: owner-only whatever the umask, and a store whose files
+    // were left readable by others is tightened when it is opened.
+    void storeFilesAreOwnerOnly_data() {
+        QTest::addColumn<bool>("existingFiles");
+        QTest::newRow("created") << false;
+        QTest::newRow("left readable by an earlier version") << true;
+    }
+    void storeFilesAreOwnerOnly() {
+        QFETCH(bool, existingFiles);
+        const QString directory = path(QStringLiteral("shared"));
+        QVERIFY(QDir().mkpath(directory));
+        QVERIFY(::chmod(QFile::encodeName(directory).constData(), 0755) == 0);
+        setDataDirectory(directory);
+        const QStringList stores{kStandardStoreFile, kWeatherDataSuite + ".sqlite",
+                                 kCurrentLocationSuite + ".sqlite"};
+        if (existingFiles) {
+            for (const QString& store : stores) {
+                {
+                    auto created = SqliteDefaultsStore::open(directory + '/' + store);
+                    QVERIFY(created);
+                    created->set(DefaultsValue(true), QStringLiteral("kept"));
+                }
+                for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+                    QFile file(directory + '/' + store + suffix);
+                    QVERIFY(file.open(QIODevice::Append));
+                    QVERIFY(::chmod(QFile::encodeName(file.fileName()).constData(), 0666) == 0);
+                }
+            }
+        }
+
+        const mode_t previous = ::umask(0);
+        // Said once per process, on the first row.
+        static bool said = false;
+        if (!std::exchange(said, true))
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression("data directory .* is readable by other users"));
+        std::vector<std::shared_ptr<DefaultsStore>> open{openStandardDefaults(),
+                                                         openSuiteDefaults(kWeatherDataSuite),
+                                                         openSuiteDefaults(kCurrentLocationSuite)};
+        for (const auto& store : open) {
+            QVERIFY(store);
+            store->set(DefaultsValue(qint64(7)), QStringLiteral("written"));
+        }
+        ::umask(previous);
+
+        for (const QString& store : stores) {
+            for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+                const QByteArray file = QFile::encodeName(directory + '/' + store + suffix);
+                struct stat info {};
+                QVERIFY2(::stat(file.constData(), &info) == 0, file.constData());
+                QVERIFY2((info.st_mode & 0777) == 0600, qPrintable(QStringLiteral("%1 has mode %2")
+                                                                       .arg(QString::fromUtf8(file))
+                                                                       .arg(info.st_mode & 0777, 0, 8)));
+            }
+        }
+        if (existingFiles)
+            QCOMPARE(open[0]->object(QStringLiteral("kept")), std::optional(DefaultsValue(true)));
+        // The directory itself is the user's choice: it is reported, not changed.
+        QCOMPARE(QFileInfo(directory).permissions() & QFile::ReadOther, QFile::ReadOther);
+    }
+
     void environmentNamesTheDataDirectory() {
         setDataDirectory(std::nullopt);
         const QString fromEnvironment = path(QStringLiteral("env"));
@@ -236,13 +314,22 @@ private slots:
         QVERIFY(std::holds_alternative<QString>(*store->object(QStringLiteral("shared"))));
     }
 
+    void killedWriterLosesNothingCommitted_data() {
+        QTest::addColumn<QString>("suite");
+        QTest::addColumn<StoreSync>("sync");
+        QTest::newRow("full sync") << QStringLiteral("Burst") << StoreSync::full;
+        QTest::newRow("normal sync, as the caches") << kWeatherDataSuite << StoreSync::normal;
+    }
     // A writer killed with SIGKILL in the middle of a burst: every write it reported stays readable and
     // whole, and the store still opens and takes writes.
     void killedWriterLosesNothingCommitted() {
+        QFETCH(QString, suite);
+        QFETCH(StoreSync, sync);
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--write-burst"), m_tmp->path()});
+                    {QStringLiteral("--write-burst"), m_tmp->path(), suite,
+                     sync == StoreSync::full ? QStringLiteral("full") : QStringLiteral("normal")});
         QVERIFY(child.waitForStarted());
         QByteArray output;
         while (output.count('\n') < 300) {
@@ -258,7 +345,7 @@ private slots:
         const qint64 lastReported = lines.last().toLongLong();
         QVERIFY(lastReported >= 299);
 
-        auto store = openSuiteDefaults(QStringLiteral("Burst"));
+        auto store = openSuiteDefaults(suite);
         QVERIFY(store);
         const auto counter = store->object(QStringLiteral("counter"));
         QVERIFY(counter && std::holds_alternative<qint64>(*counter));
@@ -273,12 +360,62 @@ private slots:
         store->set(DefaultsValue(true), QStringLiteral("after"));
         QCOMPARE(store->object(QStringLiteral("after")), std::optional(DefaultsValue(true)));
     }
+
+    // Reads come from memory: a change announces its key once, and a value read back is the one written.
+    void changesAreAnnounced() {
+        auto store = SqliteDefaultsStore::open(storePath());
+        QVERIFY(store);
+        QSignalSpy spy(store.get(), &DefaultsStore::changed);
+        store->set(DefaultsValue(qint64(1)), QStringLiteral("a"));
+        store->set(DefaultsValue(qint64(1)), QStringLiteral("a"));
+        store->set(DefaultsValue(true), QStringLiteral("a")); // same number, other kind
+        store->set(std::nullopt, QStringLiteral("a"));
+        store->set(std::nullopt, QStringLiteral("a"));
+        QCOMPARE(spy.count(), 3);
+        for (const auto& arguments : spy)
+            QCOMPARE(arguments.at(0).toString(), QStringLiteral("a"));
+
+        MemoryDefaultsStore memory;
+        QSignalSpy memorySpy(&memory, &DefaultsStore::changed);
+        memory.set(DefaultsValue(QStringLiteral("x")), QStringLiteral("b"));
+        memory.set(DefaultsValue(QStringLiteral("x")), QStringLiteral("b"));
+        memory.set(std::nullopt, QStringLiteral("b"));
+        QCOMPARE(memorySpy.count(), 2);
+    }
+
+    // Two openers of one file in a process share one store, so neither reads a stale copy.
+    void twoOpenersOfOneFileShareTheStore() {
+        auto first = SqliteDefaultsStore::open(storePath());
+        auto second = SqliteDefaultsStore::open(m_tmp->path() + QStringLiteral("/./store.sqlite"));
+        QVERIFY(first && second);
+        QCOMPARE(first.get(), second.get());
+        first->set(DefaultsValue(qint64(7)), QStringLiteral("k"));
+        QCOMPARE(second->object(QStringLiteral("k")), std::optional(DefaultsValue(qint64(7))));
+    }
+
+    // Another process writing the same file: the open store takes the value in and announces it.
+    void writesOfAnotherProcessArrive() {
+        auto store = SqliteDefaultsStore::open(storePath());
+        QVERIFY(store);
+        store->set(DefaultsValue(QStringLiteral("before")), QStringLiteral("shared"));
+        QSignalSpy spy(store.get(), &DefaultsStore::changed);
+        QCOMPARE(QProcess::execute(QCoreApplication::applicationFilePath(),
+                                   {QStringLiteral("--write-once"), storePath(), QStringLiteral("shared")}),
+                 0);
+        QVERIFY(spy.wait(10000));
+        QCOMPARE(spy.first().at(0).toString(), QStringLiteral("shared"));
+        QCOMPARE(store->object(QStringLiteral("shared")),
+                 std::optional(DefaultsValue(QStringLiteral("from another process"))));
+    }
 };
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    if (argc == 3 && qstrcmp(argv[1], "--write-burst") == 0)
-        return runWriteBurst(QString::fromLocal8Bit(argv[2]));
+    if (argc == 5 && qstrcmp(argv[1], "--write-burst") == 0)
+        return runWriteBurst(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                             qstrcmp(argv[4], "full") == 0 ? StoreSync::full : StoreSync::normal);
+    if (argc == 4 && qstrcmp(argv[1], "--write-once") == 0)
+        return runWriteOnce(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     DefaultsStoreTest test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -17,8 +17,12 @@ using namespace kivo::platform;
 
 class VendorIdTest : public QObject {
     Q_OBJECT
+    // Whatever data directory a test installs is taken back when it ends, passed or failed.
+    std::optional<ScopedDataDirectory> m_dataDirectory;
 
 private slots:
+    void init() { m_dataDirectory.emplace(dataDirectoryOverride()); }
+    void cleanup() { m_dataDirectory.reset(); }
     void madeOnceAndKept() {
         QTemporaryDir a, b;
         setDataDirectory(a.path());

@@ -7,10 +7,12 @@ using namespace kivo;
 using namespace kivo::present;
 
 namespace {
-void useDevice(const char* zone, bool twelveHour = false) {
+// Installs the device facts until the guard is reset or destroyed, whatever way the test ends.
+void useDevice(std::optional<platform::ScopedLocaleFacts>& guard, const char* zone, bool twelveHour = false) {
     auto facts = platform::localeFactsFor(QStringLiteral("en_US"), QString::fromLatin1(zone));
     facts.usesTwelveHourClock = twelveHour;
-    platform::setLocaleFacts(facts);
+    guard.reset();
+    guard.emplace(facts);
 }
 QDateTime utc(const char* iso) {
     return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate);
@@ -19,8 +21,10 @@ QDateTime utc(const char* iso) {
 
 class TimeFormatTest : public QObject {
     Q_OBJECT
+    std::optional<platform::ScopedLocaleFacts> m_device;
+
 private slots:
-    void cleanup() { platform::setLocaleFacts(std::nullopt); }
+    void cleanup() { m_device.reset(); }
     void clockTimes_data();
     void clockTimes();
     void parsing_data();
@@ -98,10 +102,10 @@ void TimeFormatTest::clockTimes_data() {
 void TimeFormatTest::clockTimes() {
     QFETCH(QString, zone);
     QFETCH(QString, timestamp);
-    useDevice(zone.toLatin1().constData(), false);
+    useDevice(m_device, zone.toLatin1().constData(), false);
     QTEST(clockTime(timestamp), "clock24");
     QTEST(hourLabel(timestamp), "hour24");
-    useDevice(zone.toLatin1().constData(), true);
+    useDevice(m_device, zone.toLatin1().constData(), true);
     QTEST(clockTime(timestamp), "clock12");
     QTEST(hourLabel(timestamp), "hour12");
 }
@@ -146,7 +150,7 @@ void TimeFormatTest::today() {
     QFETCH(QString, zone);
     QFETCH(QString, timestamp);
     QFETCH(QDateTime, now);
-    useDevice(zone.toLatin1().constData());
+    useDevice(m_device, zone.toLatin1().constData());
     QTEST(isToday(timestamp, now), "expected");
 }
 
@@ -170,7 +174,7 @@ void TimeFormatTest::dayLabels() {
     QFETCH(QString, zone);
     QFETCH(int, style);
     QFETCH(QDateTime, instant);
-    useDevice(zone.toLatin1().constData());
+    useDevice(m_device, zone.toLatin1().constData());
     QTEST(dayLabel(ForecastDayStyle(style), instant), "expected");
 }
 

@@ -8,6 +8,7 @@
 #include "repo/user_defaults.h"
 
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -34,13 +35,18 @@ class KeyValueStorageTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<platform::ScopedDataDirectory> m_dataDirectory;
     std::shared_ptr<platform::DefaultsStore> m_store;
     std::unique_ptr<KeyValueStorage> m_prefs;
+
+    void useLocale(const QString& locale) {
+        m_prefs = std::make_unique<KeyValueStorage>(m_store, platform::localeFactsFor(locale));
+    }
 
 private slots:
     void init() {
         m_dir = std::make_unique<QTemporaryDir>();
-        platform::setDataDirectory(m_dir->path());
+        m_dataDirectory = std::make_unique<platform::ScopedDataDirectory>(m_dir->path());
         m_store = platform::openStandardDefaults();
         QVERIFY(m_store);
         m_prefs = std::make_unique<KeyValueStorage>(m_store);
@@ -48,23 +54,39 @@ private slots:
     void cleanup() {
         m_prefs.reset();
         m_store.reset();
-        platform::setLocaleFacts(std::nullopt);
+        m_dataDirectory.reset();
     }
 
+    // Where people give temperatures in Fahrenheit every unit starts imperial, whatever measurement
+    // system the locale reports; locales writing "0 °C" with a space stay metric.
     void freshInstallFollowsTheLocale_data() {
         QTest::addColumn<QString>("locale");
         QTest::addColumn<bool>("metric");
-        QTest::newRow("en_US") << "en_US" << false;
-        QTest::newRow("es_US") << "es_US" << false;
-        QTest::newRow("en_GB") << "en_GB" << true;
-        QTest::newRow("de_DE") << "de_DE" << true;
-        QTest::newRow("zh_Hans_CN") << "zh_Hans_CN" << true;
+        QTest::newRow("United States") << "en_US" << false;
+        QTest::newRow("United States, Spanish") << "es_US" << false;
+        QTest::newRow("Bahamas") << "en_BS" << false;
+        QTest::newRow("Belize") << "en_BZ" << false;
+        QTest::newRow("Belize, Spanish") << "es_BZ" << false;
+        QTest::newRow("Cayman Islands") << "en_KY" << false;
+        QTest::newRow("Palau") << "en_PW" << false;
+        QTest::newRow("Puerto Rico") << "es_PR" << false;
+        QTest::newRow("Puerto Rico, English") << "en_PR" << false;
+        QTest::newRow("language only, United States implied") << "en" << false;
+        QTest::newRow("United Kingdom") << "en_GB" << true;
+        QTest::newRow("Canada") << "en_CA" << true;
+        QTest::newRow("Germany") << "de_DE" << true;
+        QTest::newRow("Austria") << "de_AT" << true;
+        QTest::newRow("Switzerland, German") << "de_CH" << true;
+        QTest::newRow("Liberia, US measurement system") << "en_LR" << true;
+        QTest::newRow("Myanmar, US measurement system") << "my_MM" << true;
+        QTest::newRow("China") << "zh_Hans_CN" << true;
     }
     void freshInstallFollowsTheLocale() {
         QFETCH(QString, locale);
         QFETCH(bool, metric);
-        platform::setLocaleFacts(platform::localeFactsFor(locale));
-        QCOMPARE(deviceTemperatureUnit(), metric ? TempUnit::centigrades : TempUnit::fahrenheit);
+        const platform::LocaleFacts facts = platform::localeFactsFor(locale);
+        QCOMPARE(deviceTemperatureUnit(facts), metric ? TempUnit::centigrades : TempUnit::fahrenheit);
+        useLocale(locale);
         QCOMPARE(m_prefs->unitSystem(), metric ? DeviceUnitSystem::metric : DeviceUnitSystem::imperial);
         QCOMPARE(m_prefs->windSpeedUnit(), metric ? SpeedUnit::kilometers : SpeedUnit::miles);
         QCOMPARE(m_prefs->temperatureUnit(), metric ? TempUnit::centigrades : TempUnit::fahrenheit);
@@ -79,7 +101,7 @@ private slots:
 
     // Writes go to the table's keys as Booleans, true for the first case, and win over the locale.
     void unitWritesStoreBooleans() {
-        platform::setLocaleFacts(platform::localeFactsFor(QStringLiteral("en_US")));
+        useLocale(QStringLiteral("en_US"));
         const auto stored = [this](const QString& key) { return m_store->object(key); };
 
         m_prefs->setPressureUnit(QuantityUnit::hectopascal);
@@ -110,7 +132,7 @@ private slots:
     }
 
     void mistypedValuesReadAsDefaults() {
-        platform::setLocaleFacts(platform::localeFactsFor(QStringLiteral("fr_FR")));
+        useLocale(QStringLiteral("fr_FR"));
         for (const QString& key :
              {PreferenceKey::isUnitSystemMetric, PreferenceKey::windSpeedIsMetric,
               PreferenceKey::temperatureUnitIsMetric, PreferenceKey::visibilityUnitIsMetric,
@@ -247,12 +269,56 @@ private slots:
         QFile file(blocked);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
-        platform::setDataDirectory(blocked);
+        const platform::ScopedDataDirectory guard(blocked);
         QVERIFY(!UserDefaults::suite(platform::kWeatherDataSuite));
         const auto prefs = KeyValueStorage::standard();
         QVERIFY(prefs->isFirstLaunch());
         prefs->setIsFirstLaunch(false);
         QVERIFY(!prefs->isFirstLaunch());
+    }
+
+    // Every change is announced with its key, whether made through the interface or straight in the store;
+    // writing the value a key already holds announces nothing.
+    void changesAreAnnounced() {
+        QSignalSpy spy(m_prefs.get(), &KeyValueStorageProtocol::changed);
+        m_prefs->setTemperatureUnit(TempUnit::fahrenheit);
+        m_prefs->setTemperatureUnit(TempUnit::fahrenheit);
+        m_prefs->setCurrentLocation(sampleLocation());
+        m_store->set(DefaultsValue(true), PreferenceKey::windSpeedIsMetric);
+        m_store->set(std::nullopt, PreferenceKey::windSpeedIsMetric);
+        m_store->set(std::nullopt, PreferenceKey::windSpeedIsMetric);
+        const QStringList keys{PreferenceKey::temperatureUnitIsMetric, PreferenceKey::currentLocation,
+                               PreferenceKey::windSpeedIsMetric, PreferenceKey::windSpeedIsMetric};
+        QStringList announced;
+        for (const auto& arguments : spy)
+            announced << arguments.at(0).toString();
+        QCOMPARE(announced, keys);
+    }
+
+    // Stores opened for a directory the caller names live there, whatever the process's data directory.
+    void storesInAGivenDirectory() {
+        QTemporaryDir other;
+        const auto prefs =
+            KeyValueStorage::standard(platform::localeFactsFor(QStringLiteral("en_KY")), other.path());
+        QCOMPARE(prefs->temperatureUnit(), TempUnit::fahrenheit);
+        prefs->setIsFirstLaunch(false);
+        QVERIFY(UserDefaults::suite(platform::kWeatherDataSuite, other.path()));
+        QVERIFY(QFile::exists(other.filePath(QStringLiteral("preferences.sqlite"))));
+        QVERIFY(QFile::exists(other.filePath(QStringLiteral("WeatherKivo.WeatherData.sqlite"))));
+        QVERIFY(m_prefs->isFirstLaunch());
+        QCOMPARE(platform::dataDirectoryPath(), m_dir->path());
+    }
+
+    // Two readers of the standard store share one store, so each sees and announces the other's writes.
+    void twoReadersOfOneFileStayInStep() {
+        KeyValueStorage other(platform::openStandardDefaults(),
+                              platform::localeFactsFor(QStringLiteral("en_US")));
+        QSignalSpy spy(&other, &KeyValueStorageProtocol::changed);
+        m_prefs->setPressureUnit(QuantityUnit::hectopascal);
+        QCOMPARE(other.pressureUnit(), QuantityUnit::hectopascal);
+        QCOMPARE(spy.count(), 1);
+        other.setPressureUnit(QuantityUnit::milibar);
+        QCOMPARE(m_prefs->pressureUnit(), QuantityUnit::milibar);
     }
 };
 

@@ -37,6 +37,7 @@ inline QByteArray bytes(const std::string& text) {
 
 struct GatewayBench {
     QTemporaryDir dataDir;
+    platform::ScopedDataDirectory dataDirectory{dataDir.path()};
     TestHttpsServer server;
     QNetworkAccessManager urlSession;
     std::shared_ptr<KivoAppsServerAPIManager> client;
@@ -44,7 +45,6 @@ struct GatewayBench {
     QDateTime now = QDateTime(QDate(2029, 12, 31), QTime(0, 0), Qt::UTC);
 
     GatewayBench() {
-        platform::setDataDirectory(dataDir.path());
         client = std::make_shared<KivoAppsServerAPIManager>(&urlSession);
         client->addTrustedCaFile(server.caFile());
         client->setNetworkReachability([] { return true; });

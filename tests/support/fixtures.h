@@ -19,4 +19,16 @@ template <class T> T loadFixture(const char* name) {
     return std::move(result).value();
 }
 
+// A record as the canonical JSON text its encoder writes: comparing two of these compares every field,
+// and a failed comparison shows where they differ.
+template <class T> QString canonicalJson(const T& record) {
+    return QString::fromStdString(encodeJson(record));
+}
+// An hourly entry is no document of its own: it is encoded as the only hour of a forecast.
+inline QString canonicalJson(const Hourly& hour) {
+    HourlyItemForecast document;
+    document.forecast.hourly.push_back(hour);
+    return canonicalJson(document);
+}
+
 } // namespace kivo::test

@@ -1,6 +1,7 @@
 #pragma once
 // A preferences store held in memory, for tests of rules that read unit choices. Every getter returns
-// what was last set, so a test can change a unit between two formatting calls.
+// what was last set, so a test can change a unit between two formatting calls; the setters announce the
+// change as the real store does, while assigning a field directly changes the value silently.
 
 #include "model/preferences.h"
 
@@ -27,25 +28,55 @@ public:
     }
 
     DeviceUnitSystem unitSystem() const override { return system; }
-    void setUnitSystem(DeviceUnitSystem value) override { system = value; }
+    void setUnitSystem(DeviceUnitSystem value) override {
+        system = value;
+        emit changed(PreferenceKey::isUnitSystemMetric);
+    }
     SpeedUnit windSpeedUnit() const override { return wind; }
-    void setWindSpeedUnit(SpeedUnit value) override { wind = value; }
+    void setWindSpeedUnit(SpeedUnit value) override {
+        wind = value;
+        emit changed(PreferenceKey::windSpeedIsMetric);
+    }
     TempUnit temperatureUnit() const override { return temperature; }
-    void setTemperatureUnit(TempUnit value) override { temperature = value; }
+    void setTemperatureUnit(TempUnit value) override {
+        temperature = value;
+        emit changed(PreferenceKey::temperatureUnitIsMetric);
+    }
     SpeedUnit visibilityUnit() const override { return visibility; }
-    void setVisibilityUnit(SpeedUnit value) override { visibility = value; }
+    void setVisibilityUnit(SpeedUnit value) override {
+        visibility = value;
+        emit changed(PreferenceKey::visibilityUnitIsMetric);
+    }
     QuantityUnit pressureUnit() const override { return pressure; }
-    void setPressureUnit(QuantityUnit value) override { pressure = value; }
+    void setPressureUnit(QuantityUnit value) override {
+        pressure = value;
+        emit changed(PreferenceKey::pressureUnitIsMetric);
+    }
     LocationAccessStatus locationAccessStatus() const override { return access; }
-    void setLocationAccessStatus(LocationAccessStatus value) override { access = value; }
+    void setLocationAccessStatus(LocationAccessStatus value) override {
+        access = value;
+        emit changed(PreferenceKey::isLocationAccessGranted);
+    }
     std::optional<Location> currentLocation() const override { return location; }
-    void setCurrentLocation(const std::optional<Location>& value) override { location = value; }
+    void setCurrentLocation(const std::optional<Location>& value) override {
+        location = value;
+        emit changed(PreferenceKey::currentLocation);
+    }
     bool isFirstTimeUser() const override { return firstTimeUser; }
-    void setIsFirstTimeUser(bool value) override { firstTimeUser = value; }
+    void setIsFirstTimeUser(bool value) override {
+        firstTimeUser = value;
+        emit changed(PreferenceKey::isFirstTimeUser);
+    }
     bool isFirstLaunch() const override { return firstLaunch; }
-    void setIsFirstLaunch(bool value) override { firstLaunch = value; }
+    void setIsFirstLaunch(bool value) override {
+        firstLaunch = value;
+        emit changed(PreferenceKey::isFirstLaunch);
+    }
     bool hasFavouriteLocations() const override { return favourites; }
-    void setHasFavouriteLocations(bool value) override { favourites = value; }
+    void setHasFavouriteLocations(bool value) override {
+        favourites = value;
+        emit changed(PreferenceKey::hasFavouriteLocations);
+    }
 };
 
 } // namespace kivo::test

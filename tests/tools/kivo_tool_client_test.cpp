@@ -142,9 +142,8 @@ private slots:
     void metricOptionIsStored() {
         server->setFallback(ScriptedResponse(200, "{}"));
         QCOMPARE(tool({"search", "x", "--metric", "false"}).exitCode, 0);
-        platform::setDataDirectory(data->path());
+        const platform::ScopedDataDirectory directory(data->path());
         QCOMPARE(KeyValueStorage::standard()->unitSystem(), DeviceUnitSystem::imperial);
-        platform::setDataDirectory(std::nullopt);
     }
 
     void fetchFetchesInOrderThenAnswersFromTheCache() {
@@ -196,6 +195,171 @@ private slots:
         QCOMPARE(sent[0].queryValue("codeType"), "countryCode");
     }
 
+    // An answer with a status outside 2xx is never a document, a save or a deletion: the tool fails
+    // with the error's name and caches nothing.
+    void serverErrorsAreFailures_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("expected"); // on stderr
+        const QString prefix = QStringLiteral("/aa_service=server7/aa_apikey=H4TQ7ZKM2XPB9WDC6RJF8NVG/v1/");
+        QTest::newRow("fetch") << QStringList{"fetch", "274087"} << "GET" << kLocation + "/info"
+                               << QByteArray("failed: corruptedDataError");
+        QTest::newRow("search") << QStringList{"search", "x"} << "GET" << kLocation + "/search"
+                                << QByteArray("decodingError");
+        QTest::newRow("locate") << QStringList{"locate", "1", "2"} << "GET"
+                                << kLocation + "/coordinates/search" << QByteArray("corruptedDataError");
+        QTest::newRow("places list") << QStringList{"places", "list"} << "GET" << kLocation
+                                     << QByteArray("corruptedDataError");
+        QTest::newRow("places delete") << QStringList{"places", "delete", "p-1"} << "DELETE"
+                                       << kLocation + "/p-1" << QByteArray("did not delete");
+    }
+    void serverErrorsAreFailures() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, method);
+        QFETCH(QString, path);
+        QFETCH(QByteArray, expected);
+        for (const int status : {500, 503}) {
+            server->script(method.toLatin1(), path,
+                           ScriptedResponse(
+                               status, R"({"error":"forced","message":"status forced by a fault switch"})"));
+            const ProcessRun run = tool(arguments);
+            QCOMPARE(run.exitCode, 1);
+            QVERIFY2(run.err.contains(expected), run.err.constData());
+            QVERIFY(!run.out.contains("deleted"));
+            QVERIFY(!run.out.contains("{}"));
+        }
+        // Nothing reached the cache: with the gateway mended, fetch asks again.
+        if (arguments.front() == "fetch") {
+            server->clearRequests();
+            server->script("GET", kLocation + "/info", ScriptedResponse(404, ""));
+            QCOMPARE(tool(arguments).exitCode, 1);
+            QCOMPARE(server->requests().size(), 1u);
+        }
+    }
+
+    void placesAddPrintsTheAnswer_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("expected"); // on stderr; empty when nothing is said there
+        QTest::newRow("saved") << 200 << QByteArray::fromStdString(encodeJson(samplePlace())) << 0
+                               << QByteArray();
+        QTest::newRow("the list is full")
+            << 200
+            << QByteArray(
+                   R"({"saved":false,"reason":"limit","limit":8,"message":"Saved locations are full"})")
+            << 1 << QByteArray("did not save the place: limit");
+        QTest::newRow("500") << 500 << QByteArray(R"({"error":"store_failed","message":"x"})") << 1
+                             << QByteArray("did not save the place");
+    }
+    void placesAddPrintsTheAnswer() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, answer);
+        QFETCH(int, exitCode);
+        QFETCH(QByteArray, expected);
+        server->script("POST", kLocation, ScriptedResponse(status, answer));
+        const QString file = data->filePath("place.json");
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(QByteArray::fromStdString(encodeJson(samplePlace())));
+        out.close();
+        const ProcessRun run = tool({"places", "add", file});
+        QCOMPARE(run.exitCode, exitCode);
+        QCOMPARE(run.out.trimmed(), answer);
+        QVERIFY(!run.out.contains("saved\n"));
+        if (!expected.isEmpty())
+            QVERIFY2(run.err.contains(expected), run.err.constData());
+    }
+
+    // fetch keeps a snapshot without a forecast document that failed, and says which and why.
+    void fetchNamesWhatFailed() {
+        const QString prefix = QStringLiteral("/aa_service=server7/aa_apikey=H4TQ7ZKM2XPB9WDC6RJF8NVG/v1/");
+        WeatherDataDTO info;
+        info.expires = "2099-01-01T00:00:00.000+0000";
+        server->script("GET", kLocation + "/info",
+                       ScriptedResponse(200, QByteArray::fromStdString(encodeJson(info))));
+        server->script("GET", prefix + "weather/forecast/daily", ScriptedResponse(404, ""));
+        server->script("GET", prefix + "weather/forecast/hourly", ScriptedResponse(503, "{}"));
+        ProcessRun run = tool({"fetch", "1"});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY(decodeJson<WeatherData>(run.out.trimmed().toStdString()).ok());
+        QVERIFY2(run.err.contains("no daily forecast: notFoundError"), run.err.constData());
+        QVERIFY2(run.err.contains("no hourly forecast: decodingError"), run.err.constData());
+
+        server->script("GET", kLocation + "/info", ScriptedResponse(401, ""));
+        run = tool({"fetch", "2"});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains("failed: authorisationError"), run.err.constData());
+    }
+
+    // Settings that would rewrite the URL or add a header are refused before anything is sent.
+    void unsafeSettingsAreRefused_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("environment"); // NAME=VALUE, or empty
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("user id with CR LF")
+            << QStringList{"search", "x", "--user-id", "u\r\nX-Evil: 1"} << "" << QByteArray("--user-id");
+        QTest::newRow("app id with LF")
+            << QStringList{"search", "x", "--app-id", "a\nX-Evil: 1"} << "" << QByteArray("--app-id");
+        QTest::newRow("user id from the environment")
+            << QStringList{"search", "x"} << "KIVO_USER_ID=u\r\nX: 1" << QByteArray("KIVO_USER_ID");
+        QTest::newRow("key climbing the path")
+            << QStringList{"search", "x", "--api-key", "../../admin"} << "" << QByteArray("--api-key");
+        QTest::newRow("key with a query")
+            << QStringList{"search", "x", "--api-key=K?x=1#"} << "" << QByteArray("--api-key");
+    }
+    void unsafeSettingsAreRefused() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, environment);
+        QFETCH(QByteArray, expected);
+        server->setFallback(ScriptedResponse(200, "{}"));
+        ProcessOptions options;
+        options.environment.remove("KIVO_GATEWAY");
+        options.environment.remove("KIVO_API_KEY");
+        if (!environment.isEmpty())
+            options.environment.insert(environment.section('=', 0, 0), environment.section('=', 1));
+        arguments << "--gateway" << server->host() << "--ca-file" << server->caFile() << "--data-dir"
+                  << data->path();
+        if (!arguments.contains("--user-id") && environment.isEmpty())
+            arguments << "--user-id"
+                      << "u";
+        const ProcessRun run = runProcess(QStringLiteral(KIVO_TOOL), arguments, options);
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.err.contains(expected), run.err.constData());
+        QCOMPARE(run.err.count('\n'), 1);
+        QVERIFY(server->requests().empty());
+    }
+
+    void gatewayHostMustBeAHost() {
+        const ProcessRun run = runProcess(QStringLiteral(KIVO_TOOL),
+                                          {"search", "x", "--gateway", server->host() + "/evil?", "--ca-file",
+                                           server->caFile(), "--data-dir", data->path(), "--user-id", "u"});
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.err.contains("--gateway"), run.err.constData());
+        QVERIFY(server->requests().empty());
+    }
+
+    // A "+" in a keyword arrives as a "+", not a space.
+    void keywordsArriveAsTyped() {
+        server->setFallback(ScriptedResponse(200, "{}"));
+        QCOMPARE(tool({"search", "Rio+de+Janeiro"}).exitCode, 0);
+        QCOMPARE(server->requests().back().queryValue("keyword"), "Rio+de+Janeiro");
+        QCOMPARE(tool({"search", "a+b&c#d=e%f"}).exitCode, 0);
+        QCOMPARE(server->requests().back().queryValue("keyword"), "a+b&c#d=e%f");
+    }
+
+    // "--" ends the options: what follows is positional even when it looks like an option.
+    void doubleDashEndsTheOptions() {
+        server->setFallback(ScriptedResponse(200, "{}"));
+        QStringList arguments{"search",     "--gateway",  server->host(), "--ca-file", server->caFile(),
+                              "--data-dir", data->path(), "--user-id",    "u",         "--",
+                              "--metric"};
+        const ProcessRun run = runProcess(QStringLiteral(KIVO_TOOL), arguments);
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(server->requests().back().queryValue("keyword"), "--metric");
+    }
+
     void badUsage_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::newRow("unknown option") << QStringList{"search", "x", "--colour", "red"};
@@ -204,6 +368,10 @@ private slots:
         QTest::newRow("bad page") << QStringList{"places", "list", "--page", "0"};
         QTest::newRow("unknown action") << QStringList{"places", "rename"};
         QTest::newRow("bad type") << QStringList{"fetch", "1", "--type", "other"};
+        QTest::newRow("value left out swallows no option")
+            << QStringList{"search", "x", "--gateway", "--data-dir"};
+        QTest::newRow("value left out before the tool's own options")
+            << QStringList{"search", "x", "--app-id"};
     }
     void badUsage() {
         QFETCH(QStringList, arguments);

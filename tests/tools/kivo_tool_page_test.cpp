@@ -58,6 +58,8 @@ private slots:
     void snapshotWithoutConditions();
     void badArguments_data();
     void badArguments();
+    void dayBeyondTheDocument_data();
+    void dayBeyondTheDocument();
 };
 
 void KivoToolPageTest::texts_data() {
@@ -170,8 +172,9 @@ void KivoToolPageTest::snapshotWithoutConditions() {
     stripped.write(QJsonDocument(snapshot).toJson());
     stripped.close();
 
-    const QJsonObject page = pageOf(runTool({"page", "--snapshot", stripped.fileName(), "--location", kLocation,
-                                             "--locale", "en_GB", "--now", "2026-05-06T13:20:00Z"}));
+    const QJsonObject page =
+        pageOf(runTool({"page", "--snapshot", stripped.fileName(), "--location", kLocation, "--locale",
+                        "en_GB", "--now", "2026-05-06T13:20:00Z"}));
     QCOMPARE(at(page, "header.temperature"), "20" + deg);           // the place record's temperature
     QCOMPARE(at(page, "header.icon"), "intermittentCloudsDayIcon"); // the place record's code
     QCOMPARE(at(page, "header.still"), "Sunny");                    // but the background ignores it
@@ -206,6 +209,30 @@ void KivoToolPageTest::badArguments_data() {
     QTest::newRow("current location without card")
         << QStringList{"page", "--snapshot", kSnapshot, "--current-location"} << 2;
     QTest::newRow("bad locale") << QStringList{"page", "--snapshot", kSnapshot, "--locale", "english"} << 2;
+    QTest::newRow("value left out swallows no option")
+        << QStringList{"page", "--snapshot", "--day", "1"} << 2;
+    QTest::newRow("argument after --") << QStringList{"page", "--snapshot", kSnapshot, "--", "extra"} << 2;
+}
+
+// A day beyond the document shows day 0, and says so.
+void KivoToolPageTest::dayBeyondTheDocument_data() {
+    QTest::addColumn<QString>("day");
+    QTest::addColumn<bool>("beyond");
+    QTest::newRow("day 99") << "99" << true;
+    QTest::newRow("day -1") << "-1" << true;
+    QTest::newRow("day 1") << "1" << false;
+}
+void KivoToolPageTest::dayBeyondTheDocument() {
+    QFETCH(QString, day);
+    QFETCH(bool, beyond);
+    const Run run = runPage({"--day", day});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.page.value("index").toInt(), beyond ? 0 : day.toInt());
+    if (beyond)
+        QVERIFY2(run.err.contains("--day " + day.toLatin1() + " is beyond the document's"),
+                 run.err.constData());
+    else
+        QVERIFY2(run.err.isEmpty(), run.err.constData());
 }
 
 void KivoToolPageTest::badArguments() {

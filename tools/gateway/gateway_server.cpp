@@ -5,6 +5,7 @@
 #include "gateway_certificates.h"
 #include "saved_places_store.h"
 #include "synthetic_weather.h"
+#include "tls_connection_server.h"
 
 #include "model/json.h"
 
@@ -150,7 +151,7 @@ struct GatewayServer::Impl {
     GatewayOptions options;
     std::shared_ptr<const CityCatalogue> places;
     std::unique_ptr<SavedPlacesStore> store;
-    std::unique_ptr<httplib::SSLServer> server;
+    std::unique_ptr<TlsConnectionServer> server;
     std::unique_ptr<httplib::Server> admin;
     std::thread serverThread, adminThread;
     int port = -1, adminPort = -1;
@@ -510,6 +511,7 @@ struct GatewayServer::Impl {
 
     void setUpAdmin() {
         admin = std::make_unique<httplib::Server>();
+        admin->set_tcp_nodelay(true);
         admin->Get("/health", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("{\"ok\":true}", std::string(kJson).c_str());
         });
@@ -610,11 +612,10 @@ bool GatewayServer::start(std::string* error) {
         return fail(error, why);
 
     const auto paths = certificatePaths(o.dataDir);
-    d->server =
-        std::make_unique<httplib::SSLServer>(paths.serverCertificate.c_str(), paths.serverKey.c_str());
-    if (!d->server->is_valid())
-        return fail(error, "cannot load the server certificate from " + o.dataDir.string());
-    d->server->new_task_queue = [] { return new httplib::ThreadPool(16); };
+    d->server = TlsConnectionServer::create(paths.serverCertificate.string(), paths.serverKey.string(),
+                                            o.connections, &why);
+    if (!d->server)
+        return fail(error, why);
     d->server->set_payload_max_length(64 * 1024);
     const auto handler = [this](const httplib::Request& req, httplib::Response& res) { d->handle(req, res); };
     d->server->Get(".*", handler);
@@ -627,6 +628,7 @@ bool GatewayServer::start(std::string* error) {
                           : (d->server->bind_to_port(o.host, o.port) ? o.port : -1);
     if (d->port <= 0)
         return fail(error, "cannot listen on " + o.host + ":" + std::to_string(o.port));
+    d->server->widenBacklog();
     if (o.adminPort >= 0) {
         d->setUpAdmin();
         d->adminPort = o.adminPort == 0 ? d->admin->bind_to_any_port(o.host)
@@ -673,6 +675,10 @@ std::filesystem::path GatewayServer::caFile() const {
 }
 GatewayClock& GatewayServer::clock() {
     return d->clock;
+}
+
+std::map<std::string, int> GatewayServer::connectionsByAddress() const {
+    return d->server ? d->server->connectionsByAddress() : std::map<std::string, int>{};
 }
 
 std::map<std::string, std::int64_t> GatewayServer::counters() const {

@@ -5,6 +5,7 @@
 
 #include "city_catalogue.h"
 #include "fault_switches.h"
+#include "tls_connection_server.h"
 
 #include <atomic>
 #include <cstdint>
@@ -56,6 +57,7 @@ struct GatewayOptions {
     std::shared_ptr<const CityCatalogue> places; // already loaded (tests share one); else read placesFile
     std::optional<std::int64_t> clockMs;         // freeze "now" here
     FaultSettings faults;
+    ConnectionLimits connections;              // workers, per-address cap and time-outs of the HTTPS port
     std::uint64_t seed = 1;                    // for jitter and random failures
     std::function<void(std::string_view)> log; // one line per request; standard error when empty
 };
@@ -78,6 +80,8 @@ public:
     std::filesystem::path caFile() const;
     GatewayClock& clock();
     std::map<std::string, std::int64_t> counters() const;
+    // The connections each client address holds on the HTTPS port now.
+    std::map<std::string, int> connectionsByAddress() const;
 
     static std::filesystem::path bundledPlacesFile();
 

@@ -61,7 +61,14 @@ int main(int argc, char** argv) {
             quiet = true;
             continue;
         }
-        if (i + 1 >= args.size())
+        if (flag == "--") {
+            // The options end here, and the gateway takes no other arguments.
+            if (i + 1 < args.size())
+                return usageError("unknown argument " + args[i + 1]);
+            break;
+        }
+        // A value that starts with "--" is the next option: this one's value was left out.
+        if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0)
             return usageError(flag + " needs a value");
         const std::string value = args[++i];
         long long n = 0;

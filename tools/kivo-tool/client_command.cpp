@@ -15,6 +15,8 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkAccessManager>
 
 #include <cmath>
@@ -32,6 +34,8 @@ struct Options {
 };
 
 // Splits "--name value" / "--name=value" options (only the names given) from the positional arguments.
+// "--" ends the options; a separate value may not start with "--", so an option whose value was left out
+// never takes the next option as its value.
 bool parseOptions(const Arguments& args, const std::vector<std::string>& names, Options& out,
                   std::string& problem) {
     auto known = [&](const std::string& name) {
@@ -39,7 +43,11 @@ bool parseOptions(const Arguments& args, const std::vector<std::string>& names, 
     };
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if (arg.rfind("--", 0) != 0 || arg == "--") {
+        if (arg == "--") {
+            out.positional.insert(out.positional.end(), args.begin() + std::ptrdiff_t(i) + 1, args.end());
+            break;
+        }
+        if (arg.rfind("--", 0) != 0) {
             out.positional.push_back(arg);
             continue;
         }
@@ -51,7 +59,7 @@ bool parseOptions(const Arguments& args, const std::vector<std::string>& names, 
         }
         if (equals != std::string::npos) {
             out.values[name] = arg.substr(equals + 1);
-        } else if (i + 1 < args.size()) {
+        } else if (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) {
             out.values[name] = args[++i];
         } else {
             problem = "option " + arg + " needs a value";
@@ -126,6 +134,10 @@ private:
             if (auto v = value(name.toUtf8().constData()))
                 settingArguments << QStringLiteral("--") + name << QString::fromStdString(*v);
         const GatewaySettings settings = readGatewaySettings(settingArguments);
+        if (const auto why = settings.problem()) {
+            problem = why->toStdString();
+            return false;
+        }
 
         m_api = std::make_shared<KivoAppsServerAPIManager>(&m_session);
         if (settings.caFile && !m_api->addTrustedCaFile(*settings.caFile)) {
@@ -245,6 +257,44 @@ int runLocate(const Arguments& args) {
     return failWith(failure.value_or(KivoServiceError::corruptedDataError()));
 }
 
+// The gateway refuses a place beyond its limit with 200 and {"saved":false,"reason":…}; the reason, when
+// the answer says nothing was saved.
+std::optional<std::string> refusalIn(const QByteArray& answer) {
+    const QJsonObject object = QJsonDocument::fromJson(answer).object();
+    const QJsonValue saved = object.value(QLatin1String("saved"));
+    if (!saved.isBool() || saved.toBool())
+        return std::nullopt;
+    const QString reason = object.value(QLatin1String("reason")).toString();
+    return reason.isEmpty() ? std::string("no reason given") : reason.toStdString();
+}
+
+// Prints what the gateway answered; exits non-zero when it saved nothing.
+int addPlace(Client& client, const std::string& path) {
+    std::string json;
+    if (!readInput(path, json))
+        return error("cannot read " + path);
+    auto location = decodeJson<Location>(json);
+    if (!location)
+        return error("not a place: " + location.error().message());
+    bool success = false;
+    std::optional<QByteArray> answer;
+    runLoop([&](auto done) {
+        client.weather().saveLocation(*location, nullptr,
+                                      [&, done](bool ok, const std::optional<QByteArray>& body) {
+                                          success = ok;
+                                          answer = body;
+                                          done();
+                                      });
+    });
+    if (answer && !answer->trimmed().isEmpty())
+        std::cout << answer->trimmed().toStdString() << '\n';
+    if (!success)
+        return error("the gateway did not save the place", kFailure);
+    if (const auto reason = refusalIn(answer.value_or(QByteArray())))
+        return error("the gateway did not save the place: " + *reason, kFailure);
+    return 0;
+}
+
 int runPlaces(const Arguments& args) {
     Options options;
     int exitCode = 0;
@@ -279,38 +329,58 @@ int runPlaces(const Arguments& args) {
     if (action == "add" || action == "delete") {
         if (positional.size() != 2)
             return error("places " + action + " takes one " + (action == "add" ? "LOCATION.json" : "ID"));
+        if (action == "add")
+            return addPlace(*client, positional[1]);
         bool success = false;
-        if (action == "add") {
-            std::string json;
-            if (!readInput(positional[1], json))
-                return error("cannot read " + positional[1]);
-            auto location = decodeJson<Location>(json);
-            if (!location)
-                return error("not a place: " + location.error().message());
-            runLoop([&](auto done) {
-                client->weather().addLocation(*location, nullptr, [&, done](bool ok) {
-                    success = ok;
-                    done();
-                });
-            });
-        } else {
-            runLoop([&](auto done) {
-                client->weather().deleteLocation(QString::fromStdString(positional[1]), nullptr,
-                                                 [&, done](bool ok) {
-                                                     success = ok;
-                                                     done();
-                                                 });
-            });
-        }
+        runLoop([&](auto done) {
+            client->weather().deleteLocation(QString::fromStdString(positional[1]), nullptr,
+                                             [&, done](bool ok) {
+                                                 success = ok;
+                                                 done();
+                                             });
+        });
         if (!success)
-            return error(action == "add" ? "the gateway did not save the place"
-                                         : "the gateway did not delete the place",
-                         kFailure);
-        std::cout << (action == "add" ? "saved" : "deleted") << '\n';
+            return error("the gateway did not delete the place", kFailure);
+        std::cout << "deleted" << '\n';
         return 0;
     }
     return error("unknown places action '" + action + "' (list, add, delete)");
 }
+
+// The endpoints as the repository sees them, keeping why each request failed, so fetch can name it (the
+// repository reports only that the snapshot request failed).
+class FailureRecordingSource final : public WeatherDataSourcable {
+public:
+    explicit FailureRecordingSource(std::shared_ptr<WeatherDataSourcable> endpoints)
+        : m_endpoints(std::move(endpoints)) {}
+
+    std::optional<QString> infoFailure, dailyFailure, hourlyFailure;
+
+    QCoro::Task<ServiceResult<WeatherDataDTO>> weatherInformation(QString code, WeatherDataType type,
+                                                                  std::optional<QString> language) override {
+        auto result = co_await m_endpoints->weatherInformation(std::move(code), type, std::move(language));
+        if (!result)
+            infoFailure = result.error().name();
+        co_return result;
+    }
+    QCoro::Task<DocumentResult<DailyItemForecast>> dailyForecast(QString code, int days,
+                                                                 std::optional<QString> language) override {
+        auto result = co_await m_endpoints->dailyForecast(std::move(code), days, std::move(language));
+        if (!result)
+            dailyFailure = describe(result.error());
+        co_return result;
+    }
+    QCoro::Task<DocumentResult<HourlyItemForecast>> hourlyForecast(QString code, int hours,
+                                                                   std::optional<QString> language) override {
+        auto result = co_await m_endpoints->hourlyForecast(std::move(code), hours, std::move(language));
+        if (!result)
+            hourlyFailure = describe(result.error());
+        co_return result;
+    }
+
+private:
+    std::shared_ptr<WeatherDataSourcable> m_endpoints;
+};
 
 // The repository's load of one code: an unexpired cached snapshot, else the snapshot, daily and hourly
 // documents fetched and the assembled snapshot cached.
@@ -330,12 +400,20 @@ int runFetch(const Arguments& args) {
             return error("--type takes specific or default");
     }
     const QString code = QString::fromStdString(options.positional[0]);
-    WeatherRepo repo(client->weatherService(), systemDateProvider(), WeatherRepo::openCache());
+    const auto source = std::make_shared<FailureRecordingSource>(client->weatherService());
+    WeatherRepo repo(source, systemDateProvider(), WeatherRepo::openCache());
     const WeatherLoadResult result = awaitTask(repo.loadWeather(code, type, client->language(), false));
     if (result.alreadyPending)
         return error("a fetch for " + options.positional[0] + " is already under way", kFailure);
     if (!result.weatherData)
-        return error("the weather request for " + options.positional[0] + " failed", kFailure);
+        return error("the weather request for " + options.positional[0] + " failed: " +
+                         source->infoFailure.value_or(QStringLiteral("unknown error")).toStdString(),
+                     kFailure);
+    // The snapshot is kept without a forecast document that failed; say which and why.
+    if (source->dailyFailure)
+        error("the snapshot has no daily forecast: " + source->dailyFailure->toStdString(), kFailure);
+    if (source->hourlyFailure)
+        error("the snapshot has no hourly forecast: " + source->hourlyFailure->toStdString(), kFailure);
     return print(*result.weatherData);
 }
 
@@ -360,7 +438,10 @@ KIVO_TOOL_COMMAND(
      "    common options of search, locate, places and fetch:\n"
      "      --gateway HOST[:PORT] --api-key KEY --ca-file FILE --user-id ID --app-id ID\n"
      "      --language CODE --data-dir DIR --metric true|false\n"
-     "    a failed request prints the error's name (e.g. notFoundError) and exits 1",
+     "    a failed request prints the error's name (e.g. notFoundError) and exits 1; an answer with a\n"
+     "    status outside 2xx is never taken as a document, a save or a deletion; add prints the\n"
+     "    gateway's answer and exits 1 when it saved nothing (e.g. the list is full); fetch names a\n"
+     "    forecast document it had to leave out on stderr; \"--\" ends the options",
      runPlaces});
 
 } // namespace

@@ -3,16 +3,12 @@
 
 #include "command.h"
 
-#include "home/detail_cells.h"
 #include "home/detail_view_models.h"
-#include "home/forecast_models.h"
+#include "home/page_presentation.h"
 #include "model/json.h"
 #include "platform/locale_facts.h"
 #include "platform/sqlite_defaults_store.h"
-#include "present/condition_catalogue.h"
-#include "present/language.h"
 #include "present/language_manager.h"
-#include "present/units.h"
 #include "repo/key_value_storage.h"
 
 #include <QCoreApplication>
@@ -30,8 +26,6 @@ namespace {
 
 using namespace kivo::home;
 using namespace kivo::present;
-
-const QString kDegree = QStringLiteral(u"\u00B0");
 
 struct Options {
     std::string snapshotPath;
@@ -71,7 +65,13 @@ std::optional<int> parse(const Arguments& args, Options& options) {
             options.currentLocation = true;
             continue;
         }
-        if (i + 1 >= args.size())
+        if (flag == "--") {
+            if (i + 1 < args.size())
+                return error("page: unexpected argument " + args[i + 1]);
+            break;
+        }
+        // A value that starts with "--" is the next option: this one's value was left out.
+        if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0)
             return error("page: " + flag + " needs a value");
         const std::string& value = args[++i];
         const QString text = QString::fromStdString(value);
@@ -136,153 +136,123 @@ template <class T> std::optional<int> load(const std::string& path, T& record) {
     return std::nullopt;
 }
 
-QJsonArray cellsJson(const std::vector<CellModel>& cells) {
+// Each printed list takes its rows from the model's get(row), under the tool's own key names.
+QJsonObject pickRow(const QVariantMap& row, std::initializer_list<std::pair<const char*, const char*>> keys) {
+    QJsonObject object;
+    for (const auto& [key, role] : keys)
+        object.insert(QLatin1String(key), QJsonValue::fromVariant(row.value(QLatin1String(role))));
+    return object;
+}
+
+QJsonArray cellsJson(const QVariantList& cells) {
     QJsonArray array;
-    for (const auto& cell : cells)
-        array.append(QJsonObject{{"symbol", cell.icon}, {"title", cell.title}, {"value", cell.value}});
+    for (const QVariant& cell : cells)
+        array.append(pickRow(cell.toMap(), {{"symbol", "symbol"}, {"title", "title"}, {"value", "value"}}));
     return array;
 }
 
-QJsonArray stripJson(const KeyValueStorageProtocol& prefs,
-                     const std::vector<HourlyForecastViewModel>& cells) {
+QJsonArray stripJson(const QVariantList& cells) {
     QJsonArray array;
-    for (const auto& cell : cells)
-        array.append(QJsonObject{{"label", cell.label()},
-                                 {"icon", conditionIcon(cell.icon)},
-                                 {"temperature", forecastTemperatureText(prefs, cell.temperature)}});
+    for (const QVariant& cell : cells)
+        array.append(pickRow(cell.toMap(),
+                             {{"label", "label"}, {"icon", "iconName"}, {"temperature", "temperatureText"}}));
     return array;
 }
 
-QJsonObject homePage(const KeyValueStorageProtocol& prefs, const WeatherData& data,
+QVariantList rowsOf(const PresentedListModel& model) {
+    QVariantList rows;
+    for (int row = 0; row < model.count(); ++row)
+        rows.append(model.get(row));
+    return rows;
+}
+
+QJsonObject homePage(const KeyValueStorageProtocol& prefs, WeatherData data,
                      const std::optional<Location>& location, const QDateTime& now) {
-    const CurrentWeather* current = data.current ? &*data.current : nullptr;
-    const std::int64_t headerCode = current && current->weatherIcon ? *current->weatherIcon
-                                    : location                      ? location->weatherIcon.value_or(0)
-                                                                    : 0;
-    // The background follows the current conditions only; without them the sunny still and clip show.
-    const std::int64_t backgroundCode = current && current->weatherIcon ? *current->weatherIcon : 0;
-    const LoopingVideo video = LoopingVideo::forIconCode(backgroundCode);
-    static const CurrentWeather noConditions;
-
-    QJsonObject header{
-        {"name", QString::fromStdString(location ? location->locationName.value_or("") : "")},
-        {"temperature", currentTemperatureText(prefs, current, location ? &*location : nullptr) + kDegree},
-        {"conditionText", conditionText(current ? *current : noConditions)},
-        {"icon", conditionIcon(headerCode)},
-        {"still", backgroundStill(backgroundCode)},
-        {"video", QJsonObject{{"name", video.name},
-                              {"file", video.fileName()},
-                              {"loop", video.duration},
-                              {"gradient", gradientName(video.gradient)}}},
-    };
+    HomePagePresentation page(prefs, LanguageManager::shared());
+    page.setPage(std::move(data), location, now);
+    const HomeHeader& header = page.header();
 
     QJsonArray rows;
-    for (const auto& row : makeWeekList(data, now))
-        rows.append(QJsonObject{{"day", row.dayLabel()},
-                                {"icon", conditionIcon(row.icon)},
-                                {"min", forecastTemperatureText(prefs, row.minTemperature)},
-                                {"max", forecastTemperatureText(prefs, row.maxTemperature)}});
+    for (const QVariant& row : rowsOf(*page.week()))
+        rows.append(pickRow(row.toMap(), {{"day", "dayLabel"},
+                                          {"icon", "iconName"},
+                                          {"min", "minTemperatureText"},
+                                          {"max", "maxTemperatureText"}}));
 
     return QJsonObject{
         {"page", "home"},
-        {"header", header},
-        {"hourly", QJsonObject{{"title", translate("Hourly Forecast")},
-                               {"symbol", "clock"},
-                               {"cells", stripJson(prefs, makeHourlyStrip(data))}}},
-        {"week",
-         QJsonObject{{"title", translate("15-Day Forecast")}, {"symbol", "calendar"}, {"rows", rows}}},
-        {"tiles", cellsJson(currentCells(prefs, std::optional<WeatherData>(data)))},
+        {"header", QJsonObject{{"name", header.name},
+                               {"temperature", header.temperatureText},
+                               {"conditionText", header.conditionText},
+                               {"icon", header.iconName},
+                               {"still", header.stillName},
+                               {"video", QJsonObject::fromVariantMap(page.video())}}},
+        {"hourly", QJsonObject{{"title", page.hourlyTitle()},
+                               {"symbol", page.hourlySymbol()},
+                               {"cells", stripJson(rowsOf(*page.hourly()))}}},
+        {"week", QJsonObject{{"title", page.weekTitle()}, {"symbol", page.weekSymbol()}, {"rows", rows}}},
+        {"tiles", cellsJson(rowsOf(*page.tiles()))},
     };
 }
 
 QJsonObject dayPage(const KeyValueStorageProtocol& prefs, const WeatherData& data, int selected,
                     const QDateTime& now) {
-    const DailyViewModel model(prefs, data, selected, now);
+    const DailyViewModel model(prefs, LanguageManager::shared(), data, selected, now);
     QJsonObject page{{"page", "daily"},
-                     {"title", translate("Daily details")},
+                     {"title", model.title()},
                      {"index", model.activeTabIndex()},
                      {"count", model.count()}};
-    if (model.activeTabIndex() >= model.count()) {
+    const std::optional<QVariantMap> day = model.activePage();
+    if (!day) {
         page.insert("header", QJsonValue::Null);
         page.insert("tiles", QJsonArray());
         return page;
     }
-    const DailyModel& day = model.dailyItems()[std::size_t(model.activeTabIndex())];
-    const QDateTime instant = parseTimestamp(day.date, now);
-    page.insert("header", QJsonObject{{"weekday", capitalizeWords(weekdayName(instant))},
-                                      {"monthDay", capitalizeWords(monthDayText(instant))},
-                                      {"icon", conditionIcon(chosenHalf(day, now).icon.value_or(0))},
-                                      {"max", dayTemperatureText(prefs, day, true)},
-                                      {"min", dayTemperatureText(prefs, day, false)}});
-    page.insert("strip",
-                stripJson(prefs, day.hourlyForecast.value_or(std::vector<HourlyForecastViewModel>{})));
-    page.insert("tiles", cellsJson(dailyCells(prefs, day, now)));
+    page.insert("header", pickRow(*day, {{"weekday", "weekdayName"},
+                                         {"monthDay", "monthDayText"},
+                                         {"icon", "iconName"},
+                                         {"max", "maxTemperatureText"},
+                                         {"min", "minTemperatureText"}}));
+    page.insert("strip", stripJson(day->value(QStringLiteral("hourlyStrip")).toList()));
+    page.insert("tiles", cellsJson(day->value(QStringLiteral("cells")).toList()));
     return page;
 }
 
 QJsonObject hourPage(const KeyValueStorageProtocol& prefs, const WeatherData& data, int selected) {
-    const HourlyViewModel model(prefs, data.hourlyForecast, selected);
+    const HourlyViewModel model(prefs, LanguageManager::shared(), data.hourlyForecast, selected);
     QJsonObject page{{"page", "hourly"},
-                     {"title", translate("Hourly details")},
+                     {"title", model.title()},
                      {"index", model.activeTabIndex()},
                      {"count", model.count()},
-                     {"indicatorDots", std::min(model.count(), model.hoursToShow())}};
-    if (model.activeTabIndex() < 0 || model.activeTabIndex() >= model.count()) {
+                     {"indicatorDots", model.indicatorDots()}};
+    const std::optional<QVariantMap> hour = model.activePage();
+    if (!hour) {
         page.insert("header", QJsonValue::Null);
         page.insert("tiles", QJsonArray());
         return page;
     }
-    const HourlyModel& hour = model.hourlyItems()[std::size_t(model.activeTabIndex())];
-    page.insert("header", QJsonObject{{"clockTime", clockTime(hour.date)},
-                                      {"today", translate("Today")},
-                                      {"icon", conditionIcon(hour.hourly.icon.value_or(0))},
-                                      {"temperature", hourTemperatureText(prefs, hour.hourly)}});
-    page.insert("tiles", cellsJson(hourlyCells(prefs, hour)));
+    page.insert("header", pickRow(*hour, {{"clockTime", "clockTime"},
+                                          {"today", "todayLabel"},
+                                          {"icon", "iconName"},
+                                          {"temperature", "temperatureText"}}));
+    page.insert("tiles", cellsJson(hour->value(QStringLiteral("cells")).toList()));
     return page;
 }
 
-QJsonObject cardPage(const KeyValueStorageProtocol& prefs, const WeatherData& data,
+QJsonObject cardPage(const KeyValueStorageProtocol& prefs, WeatherData data,
                      const std::optional<Location>& location, bool isCurrentLocation) {
-    const CurrentWeather* current = data.current ? &*data.current : nullptr;
-    std::optional<std::int64_t> code;
-    if (current && current->weatherIcon)
-        code = current->weatherIcon;
-    else if (location && location->weatherIcon)
-        code = location->weatherIcon;
-
-    QString subtitle;
-    if (isCurrentLocation)
-        subtitle = translate("My Location");
-    else if (location && location->localTime)
-        subtitle = clockTime(QString::fromStdString(*location->localTime));
-
-    // The day's extremes come from the first forecast day, else from the place record, else show "°".
-    const auto extreme = [&](bool maximum) -> QString {
-        if (data.dailyForecast && !data.dailyForecast->forecast.daily.empty()) {
-            const auto& first = data.dailyForecast->forecast.daily.front();
-            if (first.temperature) {
-                const auto& unit = maximum ? first.temperature->maximum : first.temperature->minimum;
-                if (unit && unit->value)
-                    return QString::number(forecastTemperatureValue(prefs, *unit->value)) + kDegree;
-            }
-        }
-        if (location && location->temperature) {
-            if (auto value = temperatureSide(prefs, maximum ? location->temperature->maximum
-                                                            : location->temperature->minimum))
-                return QString::number(truncateTowardZero(*value)) + kDegree;
-        }
-        return kDegree;
-    };
-
+    LocationCardPresentation presentation(prefs, LanguageManager::shared());
+    presentation.setCard(std::move(data), location, isCurrentLocation);
+    const LocationCard& card = presentation.card();
     return QJsonObject{
         {"page", "card"},
-        {"title", QString::fromStdString(location ? location->locationName.value_or("") : "")},
-        {"subtitle", subtitle},
-        {"icon", conditionIcon(code.value_or(0))},
-        {"temperature", currentTemperatureText(prefs, current, location ? &*location : nullptr) + kDegree},
-        {"high", extreme(true)},
-        {"low", extreme(false)},
-        {"background", code ? cardBackground(*code) : QStringLiteral("Sunny")},
+        {"title", card.title},
+        {"subtitle", card.subtitle},
+        {"icon", card.iconName},
+        {"temperature", card.temperatureText},
+        {"high", card.high},
+        {"low", card.low},
+        {"background", card.background},
     };
 }
 
@@ -316,19 +286,24 @@ int run(const Arguments& args) {
     LanguageManager::shared().setLanguage(options.language);
 
     // Preferences live in memory: the tool never touches the user's store.
-    KeyValueStorage prefs(std::make_shared<platform::MemoryDefaultsStore>());
+    KeyValueStorage prefs(std::make_shared<platform::MemoryDefaultsStore>(), facts);
     for (const auto& [key, value] : options.prefs)
         prefs.store().set(platform::DefaultsValue(value), key);
 
     QJsonObject page;
-    if (options.day)
+    if (options.day) {
         page = dayPage(prefs, data, *options.day, options.now);
-    else if (options.hour)
+        if (const int count = page.value("count").toInt(); *options.day < 0 || *options.day >= count)
+            error("page: --day " + std::to_string(*options.day) + " is beyond the document's " +
+                      std::to_string(count) + " days; showing day " +
+                      std::to_string(page.value("index").toInt()),
+                  0);
+    } else if (options.hour)
         page = hourPage(prefs, data, *options.hour);
     else if (options.card)
-        page = cardPage(prefs, data, location, options.currentLocation);
+        page = cardPage(prefs, std::move(data), location, options.currentLocation);
     else
-        page = homePage(prefs, data, location, options.now);
+        page = homePage(prefs, std::move(data), location, options.now);
     page.insert("language", LanguageManager::shared().language());
 
     std::cout << QJsonDocument(page).toJson(QJsonDocument::Indented).toStdString();

@@ -1,9 +1,6 @@
 #include "catalogue_object.h"
 
-#include "condition_catalogue.h"
-#include "language_manager.h"
-
-#include <QQmlEngine>
+#include "present/condition_catalogue.h"
 
 namespace kivo::present {
 
@@ -23,12 +20,6 @@ QVariantMap CatalogueObject::loopingVideo(qint64 iconCode) const {
             {QStringLiteral("file"), video.fileName()},
             {QStringLiteral("duration"), video.duration},
             {QStringLiteral("gradient"), gradientName(video.gradient)}};
-}
-
-void CatalogueObject::registerQmlTypes() {
-    static CatalogueObject* catalogue = new CatalogueObject; // lives as long as the process
-    qmlRegisterSingletonInstance("Kivo.Present", 1, 0, "Catalogue", catalogue);
-    LanguageManager::registerQmlSingleton();
 }
 
 } // namespace kivo::present

@@ -5,11 +5,14 @@
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
 
 namespace kivo::present {
 
 class CatalogueObject : public QObject {
     Q_OBJECT
+    QML_NAMED_ELEMENT(Catalogue)
+    QML_SINGLETON
 public:
     using QObject::QObject;
 
@@ -18,9 +21,6 @@ public:
     Q_INVOKABLE QString cardBackground(qint64 iconCode) const;
     // {name, file, duration, gradient} of the home page's clip.
     Q_INVOKABLE QVariantMap loopingVideo(qint64 iconCode) const;
-
-    // Registers this singleton and the language manager (`Language`) for QML.
-    static void registerQmlTypes();
 };
 
 } // namespace kivo::present

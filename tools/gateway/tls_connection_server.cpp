@@ -1,0 +1,291 @@
+#include "tls_connection_server.h"
+
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+
+#include <arpa/inet.h>
+#include <csignal>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+
+namespace kivo::gatewaysim {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long one wait may block before the connection looks again whether the server is stopping.
+constexpr std::chrono::milliseconds kWaitSlice{100};
+constexpr int kBacklog = 256;
+
+// Waits until `sock` is ready for `events` or `deadline` passes; false on the deadline or an error.
+bool waitFor(int sock, short events, Clock::time_point deadline) {
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0)
+            return false;
+        pollfd entry{sock, events, 0};
+        const int ready = ::poll(&entry, 1, static_cast<int>(std::min(left, kWaitSlice).count()));
+        if (ready > 0)
+            return true;
+        if (ready < 0 && errno != EINTR)
+            return false;
+    }
+}
+
+// The numeric address of a peer or of this end ("127.0.0.1", "::1") and its port.
+bool addressOf(const sockaddr_storage& address, std::string& ip, int& port) {
+    char text[INET6_ADDRSTRLEN] = {};
+    if (address.ss_family == AF_INET) {
+        const auto& v4 = reinterpret_cast<const sockaddr_in&>(address);
+        inet_ntop(AF_INET, &v4.sin_addr, text, sizeof text);
+        port = ntohs(v4.sin_port);
+    } else if (address.ss_family == AF_INET6) {
+        const auto& v6 = reinterpret_cast<const sockaddr_in6&>(address);
+        inet_ntop(AF_INET6, &v6.sin6_addr, text, sizeof text);
+        port = ntohs(v6.sin6_port);
+    } else {
+        return false;
+    }
+    ip = text;
+    return true;
+}
+
+// One TLS connection on a non-blocking socket as cpp-httplib's request handling sees it. Reads end at
+// the deadline of the request being read, writes when the client stops taking the answer.
+class TlsStream final : public httplib::Stream {
+public:
+    TlsStream(int sock, SSL* ssl, std::chrono::milliseconds writeLimit)
+        : m_sock(sock)
+        , m_ssl(ssl)
+        , m_writeLimit(writeLimit) {}
+
+    void setReadDeadline(Clock::time_point deadline) { m_readDeadline = deadline; }
+
+    bool is_readable() const override {
+        return SSL_pending(m_ssl) > 0 || waitFor(m_sock, POLLIN, m_readDeadline);
+    }
+    bool is_writable() const override { return waitFor(m_sock, POLLOUT, Clock::now() + m_writeLimit); }
+
+    ssize_t read(char* ptr, size_t size) override {
+        for (;;) {
+            const int n = SSL_read(m_ssl, ptr, static_cast<int>(std::min<size_t>(size, INT_MAX)));
+            if (n > 0)
+                return n;
+            if (!await(n, m_readDeadline))
+                return SSL_get_error(m_ssl, n) == SSL_ERROR_ZERO_RETURN ? 0 : -1;
+        }
+    }
+    ssize_t write(const char* ptr, size_t size) override {
+        const auto deadline = Clock::now() + m_writeLimit;
+        for (;;) {
+            const int n = SSL_write(m_ssl, ptr, static_cast<int>(std::min<size_t>(size, INT_MAX)));
+            if (n > 0)
+                return n;
+            if (!await(n, deadline))
+                return -1;
+        }
+    }
+
+    void get_remote_ip_and_port(std::string& ip, int& port) const override {
+        sockaddr_storage address{};
+        socklen_t length = sizeof address;
+        if (::getpeername(m_sock, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            addressOf(address, ip, port);
+    }
+    void get_local_ip_and_port(std::string& ip, int& port) const override {
+        sockaddr_storage address{};
+        socklen_t length = sizeof address;
+        if (::getsockname(m_sock, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            addressOf(address, ip, port);
+    }
+    socket_t socket() const override { return m_sock; }
+
+private:
+    // After an SSL call returned `result`: waits for what TLS needs next; false when it cannot go on.
+    bool await(int result, Clock::time_point deadline) const {
+        switch (SSL_get_error(m_ssl, result)) {
+        case SSL_ERROR_WANT_READ:
+            return waitFor(m_sock, POLLIN, deadline);
+        case SSL_ERROR_WANT_WRITE:
+            return waitFor(m_sock, POLLOUT, deadline);
+        default:
+            return false;
+        }
+    }
+
+    int m_sock;
+    SSL* m_ssl;
+    std::chrono::milliseconds m_writeLimit;
+    Clock::time_point m_readDeadline = Clock::now();
+};
+
+// Holds one of an address's connections for as long as it lives.
+class AddressSlot {
+public:
+    AddressSlot(std::mutex& mutex, std::map<std::string, int>& counts, std::string address, int limit)
+        : m_mutex(mutex)
+        , m_counts(counts)
+        , m_address(std::move(address)) {
+        std::lock_guard lock(m_mutex);
+        int& held = m_counts[m_address];
+        m_taken = held < limit;
+        if (m_taken)
+            ++held;
+        else if (held == 0)
+            m_counts.erase(m_address);
+    }
+    ~AddressSlot() {
+        if (!m_taken)
+            return;
+        std::lock_guard lock(m_mutex);
+        if (--m_counts[m_address] == 0)
+            m_counts.erase(m_address);
+    }
+    AddressSlot(const AddressSlot&) = delete;
+    AddressSlot& operator=(const AddressSlot&) = delete;
+    bool taken() const { return m_taken; }
+
+private:
+    std::mutex& m_mutex;
+    std::map<std::string, int>& m_counts;
+    std::string m_address;
+    bool m_taken = false;
+};
+
+} // namespace
+
+std::unique_ptr<TlsConnectionServer> TlsConnectionServer::create(const std::string& certificateFile,
+                                                                 const std::string& keyFile,
+                                                                 ConnectionLimits limits,
+                                                                 std::string* error) {
+    SSL_CTX* context = SSL_CTX_new(TLS_server_method());
+    const bool ready = context && SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION) == 1 &&
+                       SSL_CTX_use_certificate_chain_file(context, certificateFile.c_str()) == 1 &&
+                       SSL_CTX_use_PrivateKey_file(context, keyFile.c_str(), SSL_FILETYPE_PEM) == 1 &&
+                       SSL_CTX_check_private_key(context) == 1;
+    if (!ready) {
+        ERR_clear_error();
+        SSL_CTX_free(context);
+        if (error)
+            *error = "cannot load the server certificate " + certificateFile + " and its key";
+        return nullptr;
+    }
+    SSL_CTX_set_options(context, SSL_OP_NO_COMPRESSION | SSL_OP_NO_RENEGOTIATION);
+    return std::unique_ptr<TlsConnectionServer>(new TlsConnectionServer(context, limits));
+}
+
+TlsConnectionServer::TlsConnectionServer(SSL_CTX* context, ConnectionLimits limits)
+    : m_context(context)
+    , m_limits(limits) {
+    const auto workers = static_cast<std::size_t>(std::max(1, m_limits.workers));
+    new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
+    set_keep_alive_max_count(static_cast<std::size_t>(std::max(1, m_limits.requestsPerConnection)));
+    set_tcp_nodelay(true);
+}
+
+TlsConnectionServer::~TlsConnectionServer() {
+    SSL_CTX_free(m_context);
+}
+
+void TlsConnectionServer::widenBacklog() {
+    const socket_t sock = svr_sock_;
+    if (sock != INVALID_SOCKET)
+        ::listen(sock, kBacklog);
+}
+
+std::map<std::string, int> TlsConnectionServer::connectionsByAddress() const {
+    std::lock_guard lock(m_mutex);
+    return m_connections;
+}
+
+bool TlsConnectionServer::stopping() const {
+    return svr_sock_ == INVALID_SOCKET;
+}
+
+bool TlsConnectionServer::process_and_close_socket(socket_t sock) {
+    // A client that leaves while its answer is written must cost an error, not the process: TLS writes
+    // through plain write(), so this worker keeps SIGPIPE blocked.
+    static thread_local const bool pipeSignalBlocked = [] {
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        return pthread_sigmask(SIG_BLOCK, &pipe, nullptr) == 0;
+    }();
+    (void)pipeSignalBlocked;
+
+    struct Closer {
+        socket_t sock;
+        SSL* ssl = nullptr;
+        ~Closer() {
+            if (ssl) {
+                SSL_shutdown(ssl);
+                SSL_free(ssl);
+            }
+            ::shutdown(sock, SHUT_RDWR);
+            ::close(sock);
+        }
+    } closer{sock};
+
+    std::string peer = "?";
+    int peerPort = 0;
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (::getpeername(sock, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        addressOf(address, peer, peerPort);
+    const AddressSlot slot(m_mutex, m_connections, peer, m_limits.perAddress);
+    if (!slot.taken())
+        return false;
+
+    const int one = 1;
+    ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    ::fcntl(sock, F_SETFL, ::fcntl(sock, F_GETFL) | O_NONBLOCK);
+
+    SSL* ssl = SSL_new(m_context);
+    if (!ssl || SSL_set_fd(ssl, sock) != 1)
+        return false;
+    closer.ssl = ssl;
+    TlsStream stream(sock, ssl, m_limits.write);
+    const auto handshakeUntil = Clock::now() + m_limits.handshake;
+    for (;;) {
+        const int rc = SSL_accept(ssl);
+        if (rc == 1)
+            break;
+        const int reason = SSL_get_error(ssl, rc);
+        const short events = reason == SSL_ERROR_WANT_READ    ? POLLIN
+                             : reason == SSL_ERROR_WANT_WRITE ? POLLOUT
+                                                              : 0;
+        if (!events || stopping() || !waitFor(sock, events, handshakeUntil)) {
+            ERR_clear_error();
+            closer.ssl = nullptr; // no TLS session to close
+            SSL_free(ssl);
+            return false;
+        }
+    }
+
+    for (int left = std::max(1, m_limits.requestsPerConnection); left > 0 && !stopping(); --left) {
+        // Idle between requests: the next one must start within the keep-alive time.
+        const auto idleUntil = Clock::now() + m_limits.keepAlive;
+        bool ready = SSL_pending(ssl) > 0;
+        while (!ready && !stopping() && Clock::now() < idleUntil)
+            ready = waitFor(sock, POLLIN, std::min(idleUntil, Clock::now() + kWaitSlice));
+        if (!ready || stopping())
+            break;
+        // ... and then arrive whole within the read time, however slowly it trickles in.
+        stream.setReadDeadline(Clock::now() + m_limits.requestRead);
+        bool closed = false;
+        if (!process_request(stream, left == 1, closed, [](httplib::Request&) {}) || closed)
+            break;
+    }
+    ERR_clear_error();
+    return true;
+}
+
+} // namespace kivo::gatewaysim

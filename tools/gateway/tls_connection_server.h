@@ -1,0 +1,54 @@
+#pragma once
+// The gateway's HTTPS port: cpp-httplib's request handling over connections this class accepts into TLS
+// itself, so that it can bound what one client may hold. Each connection occupies a worker thread while
+// it lives, so idle or dribbling clients are cut off by short deadlines, one client address may hold only
+// a few connections at a time, and every socket sends small writes at once (TCP_NODELAY) instead of
+// waiting for the peer's delayed acknowledgement.
+
+#include <httplib.h>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace kivo::gatewaysim {
+
+struct ConnectionLimits {
+    int workers = 64;    // connections served at once; more wait for a free worker
+    int perAddress = 16; // connections one client address may hold; more are closed at once
+    int requestsPerConnection = 100;
+    std::chrono::milliseconds handshake{3000};   // to complete the TLS handshake
+    std::chrono::milliseconds requestRead{3000}; // to send a whole request, headers and body
+    std::chrono::milliseconds keepAlive{3000};   // between the requests of a kept-alive connection
+    std::chrono::milliseconds write{10000};      // for the client to take each piece of an answer
+};
+
+class TlsConnectionServer final : public httplib::Server {
+public:
+    // Reads the PEM certificate chain and key; nullptr with a message when they cannot be used.
+    static std::unique_ptr<TlsConnectionServer> create(const std::string& certificateFile,
+                                                       const std::string& keyFile, ConnectionLimits limits,
+                                                       std::string* error);
+    ~TlsConnectionServer() override;
+
+    // Lets more connections wait to be accepted than cpp-httplib's own backlog of 5, so a burst of
+    // clients is not answered with dropped SYNs. Call after binding.
+    void widenBacklog();
+
+    // The connections each client address holds now (for tests).
+    std::map<std::string, int> connectionsByAddress() const;
+
+private:
+    TlsConnectionServer(SSL_CTX* context, ConnectionLimits limits);
+    bool process_and_close_socket(socket_t sock) override;
+    bool stopping() const;
+
+    SSL_CTX* m_context;
+    ConnectionLimits m_limits;
+    mutable std::mutex m_mutex;
+    std::map<std::string, int> m_connections;
+};
+
+} // namespace kivo::gatewaysim
