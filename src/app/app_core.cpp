@@ -1,0 +1,87 @@
+#include "app_core.h"
+
+#include "platform/sqlite_defaults_store.h"
+
+namespace kivo {
+
+namespace {
+const QString kAccountStoreFile = QStringLiteral("account.sqlite");
+}
+
+std::unique_ptr<AppCore> AppCore::create(Parts parts, QString* error) {
+    std::unique_ptr<AppCore> core(new AppCore);
+    core->m_settings = std::move(parts.settings);
+    core->m_logger = parts.logger ? std::move(parts.logger) : std::make_shared<platform::QtLogger>();
+    core->m_scheduler =
+        parts.scheduler ? std::move(parts.scheduler) : std::make_shared<platform::TimerScheduler>();
+
+    QString loadError;
+    std::shared_ptr<const InformationDictionary> info =
+        InformationDictionary::load(core->m_settings.infoFile.value_or(kBuiltInInfoPath), &loadError);
+    if (!info) {
+        if (core->m_settings.infoFile) {
+            if (error)
+                *error = loadError;
+            return nullptr;
+        }
+        core->m_logger->log(QStringLiteral("AppCore"), QStringLiteral("create"), loadError,
+                            platform::LogLevel::error);
+    }
+    core->m_reader =
+        std::make_shared<const ConfigurationValueReader>(info, core->m_settings.configurationKey);
+
+    platform::AnalyticsClient* client =
+        parts.analyticsClient ? parts.analyticsClient : &platform::AnalyticsClient::shared();
+    core->m_analytics = parts.analyticsClient ? AnalyticsService::over(*client) : AnalyticsService::shared();
+
+    std::shared_ptr<platform::DefaultsStore> accountStore = std::move(parts.accountStore);
+    if (!accountStore)
+        accountStore = platform::openDefaultsStoreFile(kAccountStoreFile);
+    if (!accountStore) {
+        core->m_logger->log(
+            QStringLiteral("AppCore"), QStringLiteral("create"),
+            QStringLiteral("the account store cannot be opened; account data lasts this session only"),
+            platform::LogLevel::warning);
+        accountStore = std::make_shared<platform::MemoryDefaultsStore>();
+    }
+    core->m_userManager = std::make_shared<platform::UserManager>(
+        accountStore, core->m_settings.gateway.userId, core->m_logger);
+    core->m_profiles = std::make_shared<platform::ProfileDatabase>(accountStore);
+
+    core->m_deepLinkManager =
+        std::make_unique<DeepLinkManager>(std::make_shared<KivoDynamicLinksHandler>(), core->m_scheduler,
+                                          std::move(parts.destinations), core->m_logger);
+    core->m_foregroundActive = parts.isForegroundActive;
+    core->m_links =
+        std::make_unique<LinkEntryPoints>(core->m_deepLinkManager.get(), parts.isForegroundActive);
+
+    SharedFrameworkDependencies deps;
+    deps.reader = core->m_reader;
+    deps.environment = core->m_settings.environment;
+    deps.appIdOverride = core->m_settings.gateway.appId;
+    deps.logger = core->m_logger;
+    deps.scheduler = core->m_scheduler;
+    deps.analyticsClient = client;
+    deps.analytics = core->m_analytics;
+    deps.userManager = core->m_userManager;
+    deps.profiles = core->m_profiles;
+    deps.deepLinkManager = core->m_deepLinkManager.get();
+    core->m_sharedFrameworks = std::make_unique<SharedFrameworks>(std::move(deps));
+    return core;
+}
+
+bool AppCore::didFinishLaunching(const QVariantMap& launchOptions) {
+    if (m_launched)
+        return true;
+    m_launched = true;
+    m_sharedFrameworks->configure(launchOptions);
+    // The badge has no desktop counterpart.
+    if (auto* extended = dynamic_cast<KivoAnalyticsExtendedProtocol*>(m_analytics->analytics().get()))
+        extended->trackLaunch();
+    if (m_deepLinkManager)
+        m_notifications = std::make_unique<PushNotificationService>(m_deepLinkManager.get(), m_scheduler,
+                                                                    m_foregroundActive);
+    return true;
+}
+
+} // namespace kivo

@@ -1,0 +1,83 @@
+#include "app_settings.h"
+
+#include <QFile>
+
+namespace kivo {
+
+namespace {
+
+std::optional<QString> fromArguments(const QStringList& arguments, const QString& name) {
+    const QString flag = QStringLiteral("--") + name;
+    const QString prefix = flag + u'=';
+    std::optional<QString> found;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (arguments[i] == QStringLiteral("--"))
+            break;
+        if (arguments[i] == flag && i + 1 < arguments.size())
+            found = arguments[++i];
+        else if (arguments[i].startsWith(prefix))
+            found = arguments[i].mid(prefix.size());
+    }
+    if (found && found->isEmpty())
+        return std::nullopt;
+    return found;
+}
+
+std::optional<QString> lookUp(const QStringList& arguments, const QProcessEnvironment& environment,
+                              const QString& name, const QString& variable) {
+    if (auto value = fromArguments(arguments, name))
+        return value;
+    const QString value = environment.value(variable);
+    return value.isEmpty() ? std::nullopt : std::optional(value);
+}
+
+// The key is the file's first line; anything longer than a key is not one.
+std::optional<QString> readKeyFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray line = file.readLine(256).trimmed();
+    return line.isEmpty() ? std::nullopt : std::optional(QString::fromLatin1(line));
+}
+
+} // namespace
+
+AppSettingsResult readAppSettings(const QStringList& arguments, const QProcessEnvironment& environment) {
+    AppSettingsResult result;
+    AppSettings& settings = result.settings;
+    settings.gateway = readGatewaySettings(arguments, environment);
+    QStringList errors;
+    if (const std::optional<QString> problem = settings.gateway.problem())
+        errors << *problem;
+
+    if (auto text = lookUp(arguments, environment, QStringLiteral("environment"),
+                           QStringLiteral("KIVO_ENVIRONMENT"))) {
+        if (auto chosen = targetEnvironmentFromText(*text))
+            settings.environment = *chosen;
+        else
+            errors << QStringLiteral("the environment must be development or production");
+    }
+    settings.infoFile =
+        lookUp(arguments, environment, QStringLiteral("info"), QStringLiteral("KIVO_INFO_FILE"));
+
+    if (auto keyFile = lookUp(arguments, environment, QStringLiteral("config-key-file"),
+                              QStringLiteral("KIVO_CONFIG_KEY_FILE"))) {
+        if (auto key = readKeyFile(*keyFile))
+            settings.configurationKey = *key;
+        else
+            errors << QStringLiteral("cannot read a key from %1").arg(*keyFile);
+    } else {
+        const QString key = environment.value(QStringLiteral("KIVO_CONFIG_KEY"));
+        if (!key.isEmpty())
+            settings.configurationKey = key;
+    }
+    result.error = errors.join(QStringLiteral("; "));
+    return result;
+}
+
+QStringList appSettingNames() {
+    return gatewaySettingNames() + QStringList{QStringLiteral("environment"), QStringLiteral("info"),
+                                               QStringLiteral("config-key-file")};
+}
+
+} // namespace kivo

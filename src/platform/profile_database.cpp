@@ -1,0 +1,32 @@
+#include "profile_database.h"
+
+namespace kivo::platform {
+
+namespace {
+const QString kNoStore = QStringLiteral("the profile store is not available");
+}
+
+ProfileDatabase::ProfileDatabase(std::shared_ptr<DefaultsStore> store)
+    : m_store(std::move(store)) {}
+
+ProfileResult ProfileDatabase::currentUserProfile() const {
+    if (!m_store)
+        return {std::nullopt, kNoStore};
+    const std::optional<DefaultsValue> stored = m_store->object(kAnalyticsConsentKey);
+    if (const bool* consent = valueAs<bool>(stored))
+        return {UserProfile{*consent}, std::nullopt};
+    return {};
+}
+
+bool ProfileDatabase::setAnalyticsConsent(bool consent) {
+    if (!m_store)
+        return false;
+    m_store->set(DefaultsValue(consent), kAnalyticsConsentKey);
+    return true;
+}
+
+ProfileResult ProfileDatabase::synchronise() const {
+    return currentUserProfile();
+}
+
+} // namespace kivo::platform
