@@ -1,12 +1,13 @@
 #include "kivo_apps_server.h"
 
+#include "platform/connectivity.h"
 #include "platform/tls_library.h"
 
-#include <QFile>
 #include <QHostAddress>
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QSslCertificate>
 #include <QTimer>
 #include <QUrl>
@@ -87,7 +88,7 @@ TransportOutcome outcomeOf(QNetworkReply* reply, const std::function<bool()>& re
         error != QNetworkReply::NoError && (error < QNetworkReply::ContentAccessDenied || !outcome.status);
     if (transportFailure) {
         outcome.failed = true;
-        outcome.offline = mayBeOffline(error) && !(reachable ? reachable() : hasDefaultRoute());
+        outcome.offline = mayBeOffline(error) && !(reachable ? reachable() : platform::hasDefaultRoute());
         qCDebug(lcGateway) << "transport failure" << error << reply->errorString();
     } else {
         outcome.body = reply->readAll();
@@ -100,10 +101,6 @@ TransportOutcome offlineOutcome() {
     outcome.failed = true;
     outcome.offline = true;
     return outcome;
-}
-
-bool isHexRouteZero(QByteArrayView field) {
-    return !field.isEmpty() && std::all_of(field.begin(), field.end(), [](char c) { return c == '0'; });
 }
 
 } // namespace
@@ -158,7 +155,6 @@ std::optional<QNetworkRequest>
 KivoAppsServerServiceHelper::makeRequest(const QString& url, const std::optional<QueryParameters>& parameters,
                                          HTTPMethod method, const QString& contentType,
                                          std::chrono::milliseconds timeout) {
-    Q_UNUSED(method); // the method is chosen when the request is sent
     QUrl components(url, QUrl::StrictMode);
     if (!components.isValid() || components.isRelative() || components.host().isEmpty())
         return std::nullopt;
@@ -170,6 +166,7 @@ KivoAppsServerServiceHelper::makeRequest(const QString& url, const std::optional
         return std::nullopt;
 
     QNetworkRequest request(components);
+    request.setAttribute(QNetworkRequest::CustomVerbAttribute, rawValue(method).toLatin1());
     request.setTransferTimeout(static_cast<int>(timeout.count()));
     request.setRawHeader("accept", "application/json");
     request.setRawHeader("Content-Type", contentType.toUtf8());
@@ -225,43 +222,10 @@ ServiceResult<ServiceResponse> KivoAppsServerServiceHelper::asyncResult(const Tr
     return ServiceResponse{body, outcome.status};
 }
 
-bool hasDefaultRoute() {
-    // IPv4: "Iface Destination Gateway Flags ..." in hex; a default route has destination and mask 0 and
-    // is up (flag 0x1).
-    QFile v4(QStringLiteral("/proc/net/route"));
-    QFile v6(QStringLiteral("/proc/net/ipv6_route"));
-    // Both files are opened: a machine may have either table.
-    const bool v4Open = v4.open(QIODevice::ReadOnly);
-    const bool v6Open = v6.open(QIODevice::ReadOnly);
-    if (!v4Open && !v6Open)
-        return true; // no route table to consult: let the request itself find out
-    if (v4.isOpen()) {
-        v4.readLine(); // header
-        while (!v4.atEnd()) {
-            const QList<QByteArray> f = v4.readLine().simplified().split(' ');
-            if (f.size() < 8)
-                continue;
-            bool ok = false;
-            const uint flags = f[3].toUInt(&ok, 16);
-            if (ok && (flags & 0x1) && isHexRouteZero(f[1]) && isHexRouteZero(f[7]) && f[0] != "lo")
-                return true;
-        }
-    }
-    if (v6.isOpen()) {
-        // "dest plen src splen nexthop metric refcnt use flags iface"; the kernel's catch-all reject
-        // entry on lo (flag 0x200) is not a route.
-        while (!v6.atEnd()) {
-            const QList<QByteArray> f = v6.readLine().simplified().split(' ');
-            if (f.size() < 10)
-                continue;
-            bool ok = false;
-            const uint flags = f[8].toUInt(&ok, 16);
-            if (ok && (flags & 0x1) && !(flags & 0x200) && isHexRouteZero(f[0]) && isHexRouteZero(f[1]) &&
-                f[9] != "lo")
-                return true;
-        }
-    }
-    return false;
+HTTPMethod requestMethod(const QNetworkRequest& request) {
+    const QString verb =
+        QString::fromLatin1(request.attribute(QNetworkRequest::CustomVerbAttribute).toByteArray());
+    return httpMethodFromRawValue(verb).value_or(HTTPMethod::get);
 }
 
 namespace {
@@ -275,11 +239,12 @@ QSslConfiguration baseTlsConfiguration() {
 
 } // namespace
 
-KivoAppsServerAPIManager::KivoAppsServerAPIManager(QNetworkAccessManager* urlSession)
+KivoAppsServerAPIManager::KivoAppsServerAPIManager(QNetworkAccessManager* urlSession,
+                                                   std::shared_ptr<const platform::Connectivity> connectivity)
     : m_urlSession(urlSession)
-    , m_ssl(baseTlsConfiguration())
-    , m_reachable(hasDefaultRoute) {
+    , m_ssl(baseTlsConfiguration()) {
     m_ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    setConnectivity(std::move(connectivity));
 }
 
 KivoAppsServerAPIManager::~KivoAppsServerAPIManager() = default;
@@ -297,8 +262,14 @@ void KivoAppsServerAPIManager::setRequestTimeout(std::chrono::milliseconds timeo
     m_timeout = timeout;
 }
 
+void KivoAppsServerAPIManager::setConnectivity(std::shared_ptr<const platform::Connectivity> connectivity) {
+    if (!connectivity)
+        return setNetworkReachability({});
+    m_reachable = [connectivity = std::move(connectivity)] { return connectivity->isOnline(); };
+}
+
 void KivoAppsServerAPIManager::setNetworkReachability(std::function<bool()> reachable) {
-    m_reachable = reachable ? std::move(reachable) : std::function<bool()>(hasDefaultRoute);
+    m_reachable = reachable ? std::move(reachable) : std::function<bool()>(platform::hasDefaultRoute);
 }
 
 std::optional<QNetworkRequest>
@@ -310,13 +281,13 @@ KivoAppsServerAPIManager::buildRequest(const QString& url, const std::optional<Q
     return request;
 }
 
-QNetworkReply* KivoAppsServerAPIManager::send(const QNetworkRequest& request, HTTPMethod method,
+QNetworkReply* KivoAppsServerAPIManager::send(const QNetworkRequest& request,
                                               const std::optional<QByteArray>& body) {
     // With no network at all the platform fails a request to a remote host at once; do the same rather
     // than wait for a name lookup or connect to give up.
     if (!isLoopbackHost(request.url().host()) && !m_reachable())
         return nullptr;
-    switch (method) {
+    switch (requestMethod(request)) {
     case HTTPMethod::get:
         return m_urlSession->get(request);
     case HTTPMethod::put:
@@ -336,7 +307,7 @@ void KivoAppsServerAPIManager::runWithCompletion(const QString& url,
                                                  const std::optional<QByteArray>& body,
                                                  ServiceCompletion completion) {
     const auto request = buildRequest(url, parameters, method, contentType);
-    QNetworkReply* reply = request ? send(*request, method, body) : nullptr;
+    QNetworkReply* reply = request ? send(*request, body) : nullptr;
     if (!reply) {
         // Delivered from the event loop, like every other completion, never inside this call.
         std::optional<KivoServiceError> error =
@@ -361,20 +332,44 @@ void KivoAppsServerAPIManager::runWithCompletion(const QString& url,
                      });
 }
 
-QCoro::Task<ServiceResult<ServiceResponse>>
-KivoAppsServerAPIManager::runAsync(QString url, std::optional<QueryParameters> parameters, HTTPMethod method,
-                                   QString contentType, std::optional<QByteArray> body) {
+namespace {
+
+TransferResult transferResult(ServiceResult<ServiceResponse> result) {
+    if (!result)
+        return RequestError(result.error());
+    return std::move(result).value();
+}
+
+} // namespace
+
+QCoro::Task<TransferResult> KivoAppsServerAPIManager::runAsync(QString url,
+                                                               std::optional<QueryParameters> parameters,
+                                                               HTTPMethod method, QString contentType,
+                                                               std::optional<QByteArray> body,
+                                                               CancellationToken token) {
+    if (token.isCancelled())
+        co_return RequestError(Cancelled{});
     const auto request = buildRequest(url, parameters, method, contentType);
     if (!request)
-        co_return KivoServiceError::otherError();
-    QNetworkReply* reply = send(*request, method, body);
+        co_return RequestError(KivoServiceError::otherError());
+    QNetworkReply* reply = send(*request, body);
     if (!reply)
-        co_return KivoAppsServerServiceHelper::asyncResult(offlineOutcome());
+        co_return transferResult(KivoAppsServerServiceHelper::asyncResult(offlineOutcome()));
     const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owner(
         reply, [](QNetworkReply* r) { r->deleteLater(); });
     const auto reachable = m_reachable;
+    // abort() finishes the reply at once, which resumes this coroutine from inside cancel(). A QPointer,
+    // because the reply could in principle be gone before a late cancel() of a shared source.
+    const CancellationRegistration registration = token.onCancel([guard = QPointer<QNetworkReply>(reply)] {
+        if (guard && guard->isRunning())
+            guard->abort();
+    });
     co_await reply;
-    co_return KivoAppsServerServiceHelper::asyncResult(outcomeOf(reply, reachable));
+    // Checked on the token, not on the reply's error: a transfer time-out aborts with the same error
+    // code, and must stay otherError.
+    if (token.isCancelled())
+        co_return RequestError(Cancelled{});
+    co_return transferResult(KivoAppsServerServiceHelper::asyncResult(outcomeOf(reply, reachable)));
 }
 
 void KivoAppsServerAPIManager::get(const QString& url, const std::optional<QueryParameters>& parameters,
@@ -400,16 +395,19 @@ void KivoAppsServerAPIManager::del(const QString& url, const std::optional<QByte
     runWithCompletion(url, parameters, HTTPMethod::del, kJsonContent, body, std::move(completion));
 }
 
-QCoro::Task<ServiceResult<ServiceResponse>>
-KivoAppsServerAPIManager::getAsync(QString url, std::optional<QueryParameters> parameters) {
-    return runAsync(std::move(url), std::move(parameters), HTTPMethod::get, kJsonContent, std::nullopt);
+QCoro::Task<TransferResult> KivoAppsServerAPIManager::getAsync(QString url,
+                                                               std::optional<QueryParameters> parameters,
+                                                               CancellationToken token) {
+    return runAsync(std::move(url), std::move(parameters), HTTPMethod::get, kJsonContent, std::nullopt,
+                    std::move(token));
 }
 
-QCoro::Task<ServiceResult<ServiceResponse>>
-KivoAppsServerAPIManager::postAsync(QString url, std::optional<QByteArray> body,
-                                    std::optional<QueryParameters> parameters, QString contentType) {
+QCoro::Task<TransferResult> KivoAppsServerAPIManager::postAsync(QString url, std::optional<QByteArray> body,
+                                                                std::optional<QueryParameters> parameters,
+                                                                QString contentType,
+                                                                CancellationToken token) {
     return runAsync(std::move(url), std::move(parameters), HTTPMethod::post, std::move(contentType),
-                    std::move(body));
+                    std::move(body), std::move(token));
 }
 
 } // namespace kivo

@@ -16,6 +16,10 @@
 class QNetworkAccessManager;
 class QNetworkReply;
 
+namespace kivo::platform {
+class Connectivity;
+}
+
 namespace kivo {
 
 enum class HTTPMethod { get, put, post, del };
@@ -63,10 +67,11 @@ class KivoAppsServerServiceHelper {
 public:
     KivoAppsServerServiceHelper() = delete;
 
-    // The request for an absolute URL with the parameters as query, the method, "accept" and
-    // "Content-Type" and then the provider's headers (which win on a repeated name). Nothing when the URL
-    // does not parse or is not absolute, or when a provided header name or value holds a control
-    // character other than tab (it could end the header and start another).
+    // The request for an absolute URL with the parameters as query, the method (as the request's
+    // CustomVerbAttribute, which send() goes by), "accept" and "Content-Type" and then the provider's
+    // headers (which win on a repeated name). Nothing when the URL does not parse or is not absolute, or
+    // when a provided header name or value holds a control character other than tab (it could end the
+    // header and start another).
     static std::optional<QNetworkRequest>
     makeRequest(const QString& url, const std::optional<QueryParameters>& parameters, HTTPMethod method,
                 const QString& contentType, std::chrono::milliseconds timeout = kDefaultRequestTimeout);
@@ -79,15 +84,16 @@ public:
     static ServiceResult<ServiceResponse> asyncResult(const TransportOutcome& outcome);
 };
 
-// Whether the device has a network to reach a non-local host with: a default route over IPv4 or IPv6.
-// Read afresh at every call (route changes show at once).
-bool hasDefaultRoute();
+// The method a request from makeRequest carries; GET for one that carries none.
+HTTPMethod requestMethod(const QNetworkRequest& request);
 
 class KivoAppsServerAPIManager : public KivoAppsServerServiceProtocol {
 public:
     // urlSession is the process's loader and must outlive this object; requests run on its thread and
-    // completions are delivered there, from its event loop.
-    explicit KivoAppsServerAPIManager(QNetworkAccessManager* urlSession);
+    // completions are delivered there, from its event loop. Without a connectivity the offline test
+    // reads the route table itself (platform::hasDefaultRoute).
+    explicit KivoAppsServerAPIManager(QNetworkAccessManager* urlSession,
+                                      std::shared_ptr<const platform::Connectivity> connectivity = nullptr);
     ~KivoAppsServerAPIManager() override;
 
     // Certificates are always verified; this adds the PEM certificates of a file to the trusted ones
@@ -95,7 +101,11 @@ public:
     bool addTrustedCaFile(const QString& path);
     // Inactivity time-out of each request; 60 seconds unless changed.
     void setRequestTimeout(std::chrono::milliseconds timeout);
-    // The offline test; hasDefaultRoute unless replaced (tests replace it).
+    // The offline test: a request to a remote host is not sent, and a failure to reach it is reported as
+    // noInternetError, while connectivity->isOnline() is false (asked afresh each time). Null restores
+    // platform::hasDefaultRoute.
+    void setConnectivity(std::shared_ptr<const platform::Connectivity> connectivity);
+    // The same test as a plain function, for tests and tools; an empty one restores the default.
     void setNetworkReachability(std::function<bool()> reachable);
 
     QNetworkAccessManager* urlSession() const { return m_urlSession; }
@@ -110,25 +120,23 @@ public:
     void del(const QString& url, const std::optional<QByteArray>& body,
              const std::optional<QueryParameters>& parameters, ServiceCompletion completion) override;
 
-    QCoro::Task<ServiceResult<ServiceResponse>> getAsync(QString url,
-                                                         std::optional<QueryParameters> parameters) override;
-    QCoro::Task<ServiceResult<ServiceResponse>> postAsync(QString url, std::optional<QByteArray> body,
-                                                          std::optional<QueryParameters> parameters,
-                                                          QString contentType) override;
+    QCoro::Task<TransferResult> getAsync(QString url, std::optional<QueryParameters> parameters,
+                                         CancellationToken token = {}) override;
+    QCoro::Task<TransferResult> postAsync(QString url, std::optional<QByteArray> body,
+                                          std::optional<QueryParameters> parameters, QString contentType,
+                                          CancellationToken token = {}) override;
 
 private:
     std::optional<QNetworkRequest> buildRequest(const QString& url,
                                                 const std::optional<QueryParameters>& parameters,
                                                 HTTPMethod method, const QString& contentType) const;
-    QNetworkReply* send(const QNetworkRequest& request, HTTPMethod method,
-                        const std::optional<QByteArray>& body);
+    QNetworkReply* send(const QNetworkRequest& request, const std::optional<QByteArray>& body);
     void runWithCompletion(const QString& url, const std::optional<QueryParameters>& parameters,
                            HTTPMethod method, const QString& contentType,
                            const std::optional<QByteArray>& body, ServiceCompletion completion);
-    QCoro::Task<ServiceResult<ServiceResponse>> runAsync(QString url,
-                                                         std::optional<QueryParameters> parameters,
-                                                         HTTPMethod method, QString contentType,
-                                                         std::optional<QByteArray> body);
+    QCoro::Task<TransferResult> runAsync(QString url, std::optional<QueryParameters> parameters,
+                                         HTTPMethod method, QString contentType,
+                                         std::optional<QByteArray> body, CancellationToken token);
 
     QNetworkAccessManager* m_urlSession;
     QSslConfiguration m_ssl;

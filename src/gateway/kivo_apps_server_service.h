@@ -2,6 +2,7 @@
 // The gateway client's interface: one call is one HTTPS request with the fixed header set, reported as
 // the answer (body and status) or a KivoServiceError. It knows nothing about weather.
 
+#include "gateway/cancellation.h"
 #include "gateway/kivo_service_error.h"
 
 #include <QByteArray>
@@ -29,6 +30,10 @@ struct ServiceResponse {
     bool operator==(const ServiceResponse&) const = default;
 };
 
+// The awaited operations' answer: the response, or the gateway's error or the caller's cancellation (the
+// client decodes nothing, so never a JsonError).
+using TransferResult = Expected<ServiceResponse, RequestError>;
+
 // Completion of the callback operations: the answer (absent when no whole HTTP answer came) and the
 // error, if any. Called once, always after the call that started the request has returned.
 using ServiceCompletion =
@@ -48,12 +53,14 @@ public:
     virtual void del(const QString& url, const std::optional<QByteArray>& body,
                      const std::optional<QueryParameters>& parameters, ServiceCompletion completion) = 0;
 
-    // The awaited operations. Arguments are taken by value: they must outlive the caller's frame.
-    virtual QCoro::Task<ServiceResult<ServiceResponse>>
-    getAsync(QString url, std::optional<QueryParameters> parameters) = 0;
-    virtual QCoro::Task<ServiceResult<ServiceResponse>> postAsync(QString url, std::optional<QByteArray> body,
-                                                                  std::optional<QueryParameters> parameters,
-                                                                  QString contentType) = 0;
+    // The awaited operations. Arguments are taken by value: they must outlive the caller's frame. Once
+    // `token` is cancelled the request is aborted (or never sent) and the result is Cancelled; otherwise
+    // the error is a KivoServiceError.
+    virtual QCoro::Task<TransferResult> getAsync(QString url, std::optional<QueryParameters> parameters,
+                                                 CancellationToken token = {}) = 0;
+    virtual QCoro::Task<TransferResult> postAsync(QString url, std::optional<QByteArray> body,
+                                                  std::optional<QueryParameters> parameters,
+                                                  QString contentType, CancellationToken token = {}) = 0;
 };
 
 } // namespace kivo

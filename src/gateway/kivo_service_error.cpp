@@ -23,6 +23,8 @@ QString KivoServiceError::name() const {
 QString describe(const RequestError& error) {
     if (const auto* service = std::get_if<KivoServiceError>(&error))
         return service->name();
+    if (isCancelled(error))
+        return QStringLiteral("cancelled");
     return QStringLiteral("decodingError: ") + QString::fromStdString(std::get<JsonError>(error).message());
 }
 

@@ -56,13 +56,31 @@ private:
     std::optional<QByteArray> m_payload;
 };
 
-// Why an awaited document request has no document: the gateway's error, or a body that did not decode.
-using RequestError = std::variant<KivoServiceError, JsonError>;
+// The caller gave the request up (see cancellation.h). Not a failure of the gateway or of the network, so
+// not a KivoServiceError: callers drop the outcome instead of reporting it.
+struct Cancelled {
+    bool operator==(const Cancelled&) const = default;
+};
+
+// Why an awaited request has no result: the gateway's error, a body that did not decode, or the caller's
+// cancellation.
+using RequestError = std::variant<KivoServiceError, JsonError, Cancelled>;
 
 template <class T> using ServiceResult = Expected<T, KivoServiceError>;
 template <class T> using DocumentResult = Expected<T, RequestError>;
 
-// A short description for logs and kivo-tool: the error's case name, or "decodingError: PATH: REASON".
+inline bool isCancelled(const RequestError& error) {
+    return std::holds_alternative<Cancelled>(error);
+}
+// The gateway's error, when that is why there is no result.
+inline std::optional<KivoServiceError> serviceError(const RequestError& error) {
+    if (const auto* service = std::get_if<KivoServiceError>(&error))
+        return *service;
+    return std::nullopt;
+}
+
+// A short description for logs and kivo-tool: the error's case name, "decodingError: PATH: REASON" or
+// "cancelled".
 QString describe(const RequestError& error);
 
 } // namespace kivo

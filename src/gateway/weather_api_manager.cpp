@@ -139,8 +139,9 @@ WeatherAPIManager::weatherInformation(QString code, WeatherDataType type, std::o
 }
 
 template <class T>
-QCoro::Task<DocumentResult<T>> WeatherAPIManager::getDocument(QString url, QueryParameters parameters) {
-    auto request = m_services->apiManager().getAsync(std::move(url), std::move(parameters));
+QCoro::Task<DocumentResult<T>> WeatherAPIManager::getDocument(QString url, QueryParameters parameters,
+                                                              CancellationToken token) {
+    auto request = m_services->apiManager().getAsync(std::move(url), std::move(parameters), std::move(token));
     const auto response = co_await std::move(request);
     if (!response)
         co_return RequestError(response.error());
@@ -177,14 +178,17 @@ WeatherAPIManager::hourlyForecast(QString code, int hours, std::optional<QString
         forecastParameters(code, QStringLiteral("hours"), hours, language));
 }
 
-QCoro::Task<DocumentResult<LocationList>> WeatherAPIManager::searchLocations(QString keyword) {
+QCoro::Task<DocumentResult<LocationList>> WeatherAPIManager::searchLocations(QString keyword,
+                                                                             CancellationToken token) {
     auto parameters = locationParameters();
     parameters[QStringLiteral("keyword")] = keyword;
-    return getDocument<LocationList>(m_locationBase + QStringLiteral("/search"), std::move(parameters));
+    return getDocument<LocationList>(m_locationBase + QStringLiteral("/search"), std::move(parameters),
+                                     std::move(token));
 }
 
 void WeatherAPIManager::locationForCoordinates(const QString& latitude, const QString& longitude,
-                                               LocationCompletion completion) {
+                                               const QObject* context, LocationCompletion completion) {
+    completion = guardedBy(context, std::move(completion));
     auto parameters = locationParameters();
     parameters[QStringLiteral("latLong")] = latitude + QLatin1Char(':') + longitude;
     m_services->apiManager().get(m_locationBase + QStringLiteral("/coordinates/search"), parameters,
@@ -202,7 +206,8 @@ void WeatherAPIManager::locationForCoordinates(const QString& latitude, const QS
                                  });
 }
 
-void WeatherAPIManager::savedLocations(int page, LocationListCompletion completion) {
+void WeatherAPIManager::savedLocations(int page, const QObject* context, LocationListCompletion completion) {
+    completion = guardedBy(context, std::move(completion));
     auto parameters = locationParameters();
     parameters[QStringLiteral("page")] = QString::number(page);
     parameters[QStringLiteral("pageSize")] = QString::number(kSavedLocationsPageSize);
@@ -222,15 +227,18 @@ void WeatherAPIManager::savedLocations(int page, LocationListCompletion completi
                                  });
 }
 
-void WeatherAPIManager::addLocation(const Location& location, SuccessCompletion completion) {
-    saveLocation(location,
+void WeatherAPIManager::addLocation(const Location& location, const QObject* context,
+                                    SuccessCompletion completion) {
+    saveLocation(location, context,
                  [completion = std::move(completion)](bool success, const std::optional<QByteArray>&) {
                      if (completion)
                          completion(success);
                  });
 }
 
-void WeatherAPIManager::saveLocation(const Location& location, SaveCompletion completion) {
+void WeatherAPIManager::saveLocation(const Location& location, const QObject* context,
+                                     SaveCompletion completion) {
+    completion = guardedBy(context, std::move(completion));
     const std::string json = encodeJson(location);
     m_services->apiManager().post(
         m_locationBase, QByteArray::fromStdString(json), locationParameters(), kJson,
@@ -250,11 +258,14 @@ std::optional<QString> WeatherAPIManager::deleteUrl(const QString& id) const {
     return m_locationBase + QLatin1Char('/') + QString::fromLatin1(QUrl::toPercentEncoding(id));
 }
 
-void WeatherAPIManager::deleteLocation(const QString& id, SuccessCompletion completion) {
+void WeatherAPIManager::deleteLocation(const QString& id, const QObject* context,
+                                       SuccessCompletion completion) {
+    completion = guardedBy(context, std::move(completion));
     const auto url = deleteUrl(id);
     if (!url) {
-        // Reported from the event loop like every answer, never inside this call.
-        QTimer::singleShot(0, [completion = std::move(completion)] {
+        // Reported from the event loop like every answer, never inside this call, and dropped with the
+        // context like every answer.
+        QTimer::singleShot(0, context, [completion = std::move(completion)] {
             if (completion)
                 completion(false);
         });

@@ -57,18 +57,19 @@ public:
     QCoro::Task<DocumentResult<HourlyItemForecast>> hourlyForecast(QString code, int hours,
                                                                    std::optional<QString> language) override;
 
-    QCoro::Task<DocumentResult<LocationList>> searchLocations(QString keyword) override;
-    void locationForCoordinates(const QString& latitude, const QString& longitude,
+    QCoro::Task<DocumentResult<LocationList>> searchLocations(QString keyword,
+                                                              CancellationToken token = {}) override;
+    void locationForCoordinates(const QString& latitude, const QString& longitude, const QObject* context,
                                 LocationCompletion completion) override;
-    void savedLocations(int page, LocationListCompletion completion) override;
-    void addLocation(const Location& location, SuccessCompletion completion) override;
+    void savedLocations(int page, const QObject* context, LocationListCompletion completion) override;
+    void addLocation(const Location& location, const QObject* context, SuccessCompletion completion) override;
     // addLocation that also hands over the gateway's answer, for callers that show it: a full list is
     // still a success here (the gateway answers it with 200 and says so in the body).
     using SaveCompletion = std::function<void(bool success, const std::optional<QByteArray>& answer)>;
-    void saveLocation(const Location& location, SaveCompletion completion);
+    void saveLocation(const Location& location, const QObject* context, SaveCompletion completion);
     // The id goes into the URL as one percent-encoded path segment; an id that cannot be one (empty, "."
     // or "..") sends nothing and reports failure.
-    void deleteLocation(const QString& id, SuccessCompletion completion) override;
+    void deleteLocation(const QString& id, const QObject* context, SuccessCompletion completion) override;
 
     // The delete URL for an id, or nothing when the id cannot be a single path segment.
     std::optional<QString> deleteUrl(const QString& id) const;
@@ -79,7 +80,9 @@ private:
     // The daily and hourly requests' parameters; `countName` is "days" or "hours".
     QueryParameters forecastParameters(const QString& code, const QString& countName, int count,
                                        const std::optional<QString>& language) const;
-    template <class T> QCoro::Task<DocumentResult<T>> getDocument(QString url, QueryParameters parameters);
+    template <class T>
+    QCoro::Task<DocumentResult<T>> getDocument(QString url, QueryParameters parameters,
+                                               CancellationToken token = {});
 
     std::shared_ptr<WeatherServicesDataSourcable> m_services;
     std::shared_ptr<KeyValueStorageProtocol> m_storage;

@@ -19,12 +19,15 @@ std::shared_ptr<UserDefaultsProtocol> CurrentLocationRepo::openCache() {
 }
 
 void CurrentLocationRepo::fetchCurrentLocation(const QString& latitude, const QString& longitude,
-                                               CurrentLocationCompletion completion) {
+                                               const QObject* context, CurrentLocationCompletion completion) {
     const std::weak_ptr<State> weakState = m_state;
+    // No context for the request itself: the answer must still reach the cache and clear pendingRequest
+    // when the caller has gone. The repository's own state is guarded by the weak pointer, the caller by
+    // its context.
     m_service->locationForCoordinates(
-        latitude, longitude,
-        [weakState, completion = std::move(completion)](std::optional<Location> location,
-                                                        std::optional<KivoServiceError> error) {
+        latitude, longitude, nullptr,
+        [weakState, completion = guardedBy(context, std::move(completion))](
+            std::optional<Location> location, std::optional<KivoServiceError> error) {
             if (error)
                 location.reset();
             const std::shared_ptr<State> state = weakState.lock();

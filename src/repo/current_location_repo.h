@@ -19,9 +19,11 @@ public:
     virtual ~CurrentLocationRepoProtocol() = default;
 
     // Sends the coordinates search and records the time of the request at once; the completion gets the
-    // place, or nothing for any failure, once.
+    // place, or nothing for any failure, once, unless `context` has been destroyed by then (see
+    // guardedBy). The answer is cached and pendingRequest cleared whether or not the caller is still
+    // there, as long as the repository is.
     virtual void fetchCurrentLocation(const QString& latitude, const QString& longitude,
-                                      CurrentLocationCompletion completion) = 0;
+                                      const QObject* context, CurrentLocationCompletion completion) = 0;
     virtual std::optional<Location> cachedCurrentLocation() const = 0;
     // True when the last request is more than 600 seconds older than `now()`.
     virtual bool isCacheStale(const DateProvider& now) const = 0;
@@ -47,7 +49,7 @@ public:
     // The suite "WeatherKivo.CurrentLocation" of the data directory, or null when it cannot be opened.
     static std::shared_ptr<UserDefaultsProtocol> openCache();
 
-    void fetchCurrentLocation(const QString& latitude, const QString& longitude,
+    void fetchCurrentLocation(const QString& latitude, const QString& longitude, const QObject* context,
                               CurrentLocationCompletion completion) override;
     std::optional<Location> cachedCurrentLocation() const override;
     bool isCacheStale(const DateProvider& now) const override;

@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 
+#include <utility>
+
 namespace kivo {
 
 namespace {
@@ -50,6 +52,31 @@ std::optional<QDateTime> parseExpiry(const QString& text) {
     // The wall-clock time is offsetSeconds ahead of UTC.
     return local.addSecs(-offsetSeconds);
 }
+
+// One registration of a code in the pending list, released exactly once: when the owner says so or, at the
+// latest, when the claim is destroyed. Moving it into a coroutine's frame ties the release to the frame.
+class WeatherRepo::Claim {
+public:
+    Claim(std::shared_ptr<Pending> pending, QString code)
+        : m_pending(std::move(pending))
+        , m_code(std::move(code)) {}
+    Claim(Claim&& other) noexcept
+        : m_pending(std::move(other.m_pending))
+        , m_code(std::move(other.m_code)) {}
+    Claim& operator=(Claim&&) = delete;
+    Claim(const Claim&) = delete;
+    Claim& operator=(const Claim&) = delete;
+    ~Claim() { release(); }
+
+    void release() {
+        if (const auto pending = std::exchange(m_pending, nullptr))
+            clearFirst(pending->pendingRequestsLock, pending->pendingRequests, m_code);
+    }
+
+private:
+    std::shared_ptr<Pending> m_pending;
+    QString m_code;
+};
 
 WeatherRepo::WeatherRepo(std::shared_ptr<WeatherDataSourcable> service, DateProvider dateProvider,
                          std::shared_ptr<UserDefaultsProtocol> cache)
@@ -102,18 +129,32 @@ bool WeatherRepo::isExpired(const WeatherData& weatherData) const {
 QCoro::Task<WeatherFetchResult> WeatherRepo::fetchWeatherData(QString code, WeatherDataType type,
                                                               std::optional<QString> language, int days,
                                                               int hours) {
-    // Copies, so the fetch does not depend on the repository outliving it.
-    const std::shared_ptr<WeatherDataSourcable> service = m_service;
-    const std::shared_ptr<UserDefaultsProtocol> cache = m_cache;
-    const std::shared_ptr<Pending> pending = m_pending;
-    // Every way out clears the registration, a throwing data source included; otherwise the code could
-    // never be fetched again in this process.
-    struct ClearOnExit {
-        Pending& pending;
-        const QString& code;
-        ~ClearOnExit() { clearFirst(pending.pendingRequestsLock, pending.pendingRequests, code); }
-    } clearOnExit{*pending, code};
+    // The caller registered the code; the fetch takes that registration over and clears it on every way
+    // out, a throwing data source included, or the code could never be fetched again in this process.
+    return fetch(m_service, m_cache, Claim(m_pending, code), code, type, std::move(language), days, hours);
+}
 
+QCoro::Task<WeatherLoadResult> WeatherRepo::loadWeather(QString code, WeatherDataType type,
+                                                        std::optional<QString> language, bool force) {
+    if (!registerPendingRequest(code))
+        co_return WeatherLoadResult{std::nullopt, false, true, false};
+    Claim claim(m_pending, code);
+    if (std::optional<WeatherData> cached = cachedWeatherData(code);
+        cached && !force && !isExpired(*cached)) {
+        claim.release();
+        co_return WeatherLoadResult{std::move(cached), true, false, false};
+    }
+    // Nothing of `this` is used from here on: the fetch holds copies of what it needs.
+    WeatherFetchResult fetched = co_await fetch(m_service, m_cache, std::move(claim), code, type,
+                                                std::move(language), kForecastDays, kForecastHours);
+    co_return WeatherLoadResult{std::move(fetched.weatherData), false, false, fetched.failed};
+}
+
+// Static, with everything it uses in its own frame, so a fetch outlives the repository that started it.
+QCoro::Task<WeatherFetchResult> WeatherRepo::fetch(std::shared_ptr<WeatherDataSourcable> service,
+                                                   std::shared_ptr<UserDefaultsProtocol> cache, Claim claim,
+                                                   QString code, WeatherDataType type,
+                                                   std::optional<QString> language, int days, int hours) {
     ServiceResult<WeatherDataDTO> info = co_await service->weatherInformation(code, type, language);
     if (!info)
         co_return WeatherFetchResult{std::nullopt, true};
@@ -130,6 +171,7 @@ QCoro::Task<WeatherFetchResult> WeatherRepo::fetchWeatherData(QString code, Weat
         const std::optional<QString> text = utf8Text(encodeJson(snapshot));
         cache->set(text ? std::optional<DefaultsValue>(*text) : std::nullopt, code);
     }
+    claim.release();
     co_return WeatherFetchResult{std::move(snapshot), false};
 }
 

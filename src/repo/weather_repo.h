@@ -30,6 +30,18 @@ struct CachedWeather {
     bool isExpired = true;
 };
 
+// What the home logic asks for with every fetch.
+inline constexpr int kForecastDays = 15;
+inline constexpr int kForecastHours = 120;
+
+// The outcome of loadWeather: at most one of fromCache, alreadyPending and failed is set.
+struct WeatherLoadResult {
+    std::optional<WeatherData> weatherData; // cached or fetched; absent when already pending or failed
+    bool fromCache = false;                 // answered from an unexpired cached entry (never when forced)
+    bool alreadyPending = false;            // another load of the code held the claim: nothing was asked
+    bool failed = false;                    // the snapshot request failed
+};
+
 class WeatherRepoProtocol {
 public:
     virtual ~WeatherRepoProtocol() = default;
@@ -46,6 +58,14 @@ public:
     virtual QCoro::Task<WeatherFetchResult> fetchWeatherData(QString code, WeatherDataType type,
                                                              std::optional<QString> language, int days,
                                                              int hours) = 0;
+
+    // The snapshot of a code, from the cache or the gateway, in the one calling order every caller
+    // follows: claim the code (already claimed: nothing asked, alreadyPending); an unexpired cached
+    // snapshot answers unless `force`; otherwise fetch with kForecastDays and kForecastHours. The claim
+    // is released on every path, also when the caller drops the task while the fetch runs (the fetch
+    // then finishes and caches on its own). Does not need the repository to outlive the task.
+    virtual QCoro::Task<WeatherLoadResult> loadWeather(QString code, WeatherDataType type,
+                                                       std::optional<QString> language, bool force) = 0;
 };
 
 // The instant of an expiry text in the form "2030-01-01T00:00:00.000+0000": milliseconds and a numeric
@@ -69,6 +89,8 @@ public:
     QCoro::Task<WeatherFetchResult> fetchWeatherData(QString code, WeatherDataType type,
                                                      std::optional<QString> language, int days,
                                                      int hours) override;
+    QCoro::Task<WeatherLoadResult> loadWeather(QString code, WeatherDataType type,
+                                               std::optional<QString> language, bool force) override;
 
     // The codes with a fetch under way, in order of registration.
     std::vector<QString> pendingRequests() const;
@@ -78,6 +100,12 @@ private:
         std::mutex pendingRequestsLock;
         std::vector<QString> pendingRequests;
     };
+    class Claim;
+
+    static QCoro::Task<WeatherFetchResult> fetch(std::shared_ptr<WeatherDataSourcable> service,
+                                                 std::shared_ptr<UserDefaultsProtocol> cache, Claim claim,
+                                                 QString code, WeatherDataType type,
+                                                 std::optional<QString> language, int days, int hours);
 
     std::shared_ptr<WeatherDataSourcable> m_service;
     DateProvider m_dateProvider;

@@ -1,4 +1,5 @@
 #include "gateway_test_support.h"
+#include "platform/connectivity.h"
 
 #include <QTcpServer>
 #include <QtTest>
@@ -30,9 +31,7 @@ class KivoAppsServerTest : public QObject {
         return QStringLiteral("https://") + server->host() + path;
     }
 
-    ServiceResult<ServiceResponse> await(QCoro::Task<ServiceResult<ServiceResponse>> task) {
-        return awaitTask(std::move(task));
-    }
+    TransferResult await(QCoro::Task<TransferResult> task) { return awaitTask(std::move(task)); }
 
 private slots:
     void init() {
@@ -92,7 +91,7 @@ private slots:
         const auto result = await(api->getAsync(url(), std::nullopt));
         if (asyncError) {
             QVERIFY(!result.ok());
-            QCOMPARE(result.error(), *asyncError);
+            QCOMPARE(serviceError(result.error()), *asyncError);
         } else {
             QVERIFY(result.ok());
             QCOMPARE(result.value().body, body);
@@ -145,9 +144,11 @@ private slots:
         QCOMPARE(got.error, std::nullopt);
         QCOMPARE(got.body, std::nullopt);
 
-        const auto result = await(api->getAsync(target, std::nullopt));
+        // A token that is never cancelled changes nothing: a time-out aborts the reply too, and stays
+        // otherError rather than a cancellation.
+        const auto result = await(api->getAsync(target, std::nullopt, CancellationSource().token()));
         QVERIFY(!result.ok());
-        QCOMPARE(result.error(), KivoServiceError::otherError());
+        QCOMPARE(serviceError(result.error()), KivoServiceError::otherError());
         server->releaseHeld();
     }
 
@@ -165,7 +166,7 @@ private slots:
 
         const auto result = await(api->getAsync(remote, std::nullopt));
         QVERIFY(!result.ok());
-        QCOMPARE(result.error(), KivoServiceError::noInternetError());
+        QCOMPARE(serviceError(result.error()), KivoServiceError::noInternetError());
     }
 
     void unformableUrlIsOtherError_data() {
@@ -184,7 +185,7 @@ private slots:
         QCOMPARE(got.body, std::nullopt);
         const auto result = await(api->getAsync(url, std::nullopt));
         QVERIFY(!result.ok());
-        QCOMPARE(result.error(), KivoServiceError::otherError());
+        QCOMPARE(serviceError(result.error()), KivoServiceError::otherError());
         QVERIFY(server->requests().empty());
     }
 
@@ -263,7 +264,7 @@ private slots:
         QVERIFY(!got.body);
         const auto result = await(api->getAsync(url(), std::nullopt));
         QVERIFY(!result.ok());
-        QCOMPARE(result.error(), KivoServiceError::otherError());
+        QCOMPARE(serviceError(result.error()), KivoServiceError::otherError());
         QVERIFY(server->requests().empty());
     }
 
@@ -378,6 +379,128 @@ private slots:
         QTimer::singleShot(30000, &loop, &QEventLoop::quit);
         loop.exec();
         QCOMPARE(order, (std::vector<QByteArray>{"fast", "slow"}));
+    }
+
+    // The request carries its method, and sending goes by it (methodsAndBodies shows what arrives).
+    void requestCarriesItsMethod_data() {
+        QTest::addColumn<int>("method");
+        QTest::addColumn<QByteArray>("verb");
+        QTest::newRow("GET") << int(HTTPMethod::get) << QByteArray("GET");
+        QTest::newRow("PUT") << int(HTTPMethod::put) << QByteArray("PUT");
+        QTest::newRow("POST") << int(HTTPMethod::post) << QByteArray("POST");
+        QTest::newRow("DELETE") << int(HTTPMethod::del) << QByteArray("DELETE");
+    }
+    void requestCarriesItsMethod() {
+        QFETCH(int, method);
+        QFETCH(QByteArray, verb);
+        const auto request = KivoAppsServerServiceHelper::makeRequest("https://gateway.test/x", std::nullopt,
+                                                                      HTTPMethod(method), "application/json");
+        QVERIFY(request);
+        QCOMPARE(request->attribute(QNetworkRequest::CustomVerbAttribute).toByteArray(), verb);
+        QCOMPARE(int(requestMethod(*request)), method);
+    }
+
+    // A cancelled token: the request is not sent, or its reply is aborted (the server sees the connection
+    // go away mid-answer), and the result is Cancelled, not a KivoServiceError.
+    void cancellation_data() {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("when");
+        for (const char* method : {"GET", "POST"}) {
+            QTest::addRow("%s before sending", method) << QByteArray(method) << "before";
+            QTest::addRow("%s waiting for the status", method) << QByteArray(method) << "held";
+            QTest::addRow("%s in the middle of the body", method) << QByteArray(method) << "body";
+        }
+    }
+    void cancellation() {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, when);
+        CancellationSource source;
+        if (when == "before")
+            source.cancel();
+        else if (when == "held")
+            server->script(method, kPath, ScriptedResponse(200, "late").held());
+        else
+            server->script(method, kPath, ScriptedResponse(200, "[").endlessly());
+
+        const auto result = startTask(method == "GET" ? api->getAsync(url(), std::nullopt, source.token())
+                                                      : api->postAsync(url(), QByteArray("{}"), std::nullopt,
+                                                                       "application/json", source.token()));
+        if (when != "before") {
+            QVERIFY(spinUntil([&] { return server->requests().size() == 1; }));
+            QVERIFY(!result->has_value());
+            source.cancel();
+        }
+        QVERIFY(spinUntil([&] { return result->has_value(); }));
+        QVERIFY(!(*result)->ok());
+        QVERIFY(isCancelled((*result)->error()));
+        QCOMPARE(serviceError((*result)->error()), std::nullopt);
+        QCOMPARE(describe((*result)->error()), QStringLiteral("cancelled"));
+        if (when == "before")
+            QVERIFY(server->requests().empty());
+        if (when == "body")
+            QVERIFY(spinUntil([&] { return server->abandonedResponses() == 1; }));
+        server->releaseHeld();
+    }
+
+    // Cancelling after the answer changes nothing; one source cancels every request given its token.
+    void cancellationAfterTheAnswerAndForSeveralRequests() {
+        server->script("GET", kPath, ScriptedResponse(200, "done"));
+        CancellationSource first;
+        const auto answered = await(api->getAsync(url(), std::nullopt, first.token()));
+        first.cancel();
+        QVERIFY(answered.ok());
+        QCOMPARE(answered.value().body, QByteArray("done"));
+
+        server->script("GET", "/a", ScriptedResponse(200, "[").endlessly());
+        server->script("GET", "/b", ScriptedResponse(200, "late").held());
+        CancellationSource both;
+        const auto a = startTask(api->getAsync(url("/a"), std::nullopt, both.token()));
+        const auto b = startTask(api->getAsync(url("/b"), std::nullopt, both.token()));
+        QVERIFY(spinUntil([&] { return server->requests().size() == 3; }));
+        both.cancel();
+        QVERIFY(spinUntil([&] { return a->has_value() && b->has_value(); }));
+        QVERIFY(isCancelled((*a)->error()) && isCancelled((*b)->error()));
+        QVERIFY(spinUntil([&] { return server->abandonedResponses() == 1; }));
+        server->releaseHeld();
+    }
+
+    // The injected connectivity is asked afresh for every request.
+    void manualConnectivityDrivesTheOfflineTest() {
+        auto connectivity = std::make_shared<platform::ManualConnectivity>(false);
+        api->setConnectivity(connectivity);
+        api->setRequestTimeout(std::chrono::milliseconds(2000));
+        const QString remote = QStringLiteral("https://gateway.invalid/v1/thing");
+        QCOMPARE(complete([&](auto done) { api->get(remote, std::nullopt, done); }).error,
+                 KivoServiceError::noInternetError());
+        QCOMPARE(serviceError(await(api->getAsync(remote, std::nullopt)).error()),
+                 KivoServiceError::noInternetError());
+
+        // Online again: the name that cannot be looked up is an ordinary transport failure.
+        connectivity->setOnline(true);
+        const Completed online = complete([&](auto done) { api->get(remote, std::nullopt, done); });
+        QCOMPARE(online.error, std::nullopt);
+        QCOMPARE(serviceError(await(api->getAsync(remote, std::nullopt)).error()),
+                 KivoServiceError::otherError());
+    }
+
+    // When awaitTask gives up, the task it leaves running must not reach back into its stack frame.
+    void awaitTaskGivingUpLeavesNothingDangling() {
+        server->script("GET", kPath, ScriptedResponse(200, "late").held());
+        int finishedReplies = 0;
+        const QObject counting;
+        connect(session.get(), &QNetworkAccessManager::finished, &counting, [&] { ++finishedReplies; });
+        bool threw = false;
+        try {
+            awaitTask(api->getAsync(url(), std::nullopt), 100);
+        } catch (const std::runtime_error&) {
+            threw = true;
+        }
+        QVERIFY(threw);
+        // Released only once held: a release before the request arrives would not apply to it.
+        QVERIFY(spinUntil([&] { return server->requests().size() == 1; }));
+        server->releaseHeld();
+        // The abandoned coroutine resumes within the reply's finished signal, before this sees the count.
+        QVERIFY(spinUntil([&] { return finishedReplies == 1; }));
     }
 
     void rawValues() {

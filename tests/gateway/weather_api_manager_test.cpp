@@ -72,12 +72,13 @@ public:
               const QString&, ServiceCompletion) override {}
     void del(const QString&, const std::optional<QByteArray>&, const std::optional<QueryParameters>&,
              ServiceCompletion) override {}
-    QCoro::Task<ServiceResult<ServiceResponse>> getAsync(QString, std::optional<QueryParameters>) override {
-        co_return KivoServiceError::otherError();
+    QCoro::Task<TransferResult> getAsync(QString, std::optional<QueryParameters>,
+                                         CancellationToken) override {
+        co_return RequestError(KivoServiceError::otherError());
     }
-    QCoro::Task<ServiceResult<ServiceResponse>> postAsync(QString, std::optional<QByteArray>,
-                                                          std::optional<QueryParameters>, QString) override {
-        co_return KivoServiceError::otherError();
+    QCoro::Task<TransferResult> postAsync(QString, std::optional<QByteArray>, std::optional<QueryParameters>,
+                                          QString, CancellationToken) override {
+        co_return RequestError(KivoServiceError::otherError());
     }
 };
 
@@ -99,7 +100,7 @@ class WeatherAPIManagerTest : public QObject {
                                                                                     const QString& lon) {
         std::pair<std::optional<Location>, std::optional<KivoServiceError>> answer;
         runUntilDone([&](auto done) {
-            weather->locationForCoordinates(lat, lon, [&, done](auto location, auto error) {
+            weather->locationForCoordinates(lat, lon, this, [&, done](auto location, auto error) {
                 answer = {std::move(location), std::move(error)};
                 done();
             });
@@ -110,7 +111,7 @@ class WeatherAPIManagerTest : public QObject {
     std::optional<ServiceResult<LocationList>> saved(int page) {
         std::optional<ServiceResult<LocationList>> answer;
         runUntilDone([&](auto done) {
-            weather->savedLocations(page, [&, done](ServiceResult<LocationList> result) {
+            weather->savedLocations(page, this, [&, done](ServiceResult<LocationList> result) {
                 answer.emplace(std::move(result));
                 done();
             });
@@ -121,7 +122,7 @@ class WeatherAPIManagerTest : public QObject {
     bool add(const Location& location) {
         bool success = false;
         runUntilDone([&](auto done) {
-            weather->addLocation(location, [&, done](bool ok) {
+            weather->addLocation(location, this, [&, done](bool ok) {
                 success = ok;
                 done();
             });
@@ -135,7 +136,7 @@ class WeatherAPIManagerTest : public QObject {
         bool inside = true;
         bool calledInside = false;
         runUntilDone([&](auto done) {
-            weather->deleteLocation(id, [&, done](bool ok) {
+            weather->deleteLocation(id, this, [&, done](bool ok) {
                 success = ok;
                 calledInside = inside;
                 done();
@@ -145,6 +146,13 @@ class WeatherAPIManagerTest : public QObject {
         if (calledInside)
             qWarning("deleteLocation answered inside the call");
         return success && !calledInside;
+    }
+
+    // A held answer is ended by a short time-out; every other request keeps the default, so a slow
+    // machine cannot turn an ordinary answer into a time-out.
+    void answerEveryRequestWith(const ScriptedResponse& response) {
+        server->setFallback(response);
+        api->setRequestTimeout(response.hold ? std::chrono::milliseconds(200) : kDefaultRequestTimeout);
     }
 
     const RecordedRequest& onlyRequest() {
@@ -165,7 +173,6 @@ private slots:
         api = std::make_shared<KivoAppsServerAPIManager>(session.get());
         QVERIFY(api->addTrustedCaFile(server->caFile()));
         api->setNetworkReachability([] { return true; });
-        api->setRequestTimeout(std::chrono::milliseconds(200));
         preferences = std::make_shared<KeyValueStorage>(std::make_shared<platform::MemoryDefaultsStore>());
         vendor = kVendor;
         weather = std::make_unique<WeatherAPIManager>(std::make_shared<WeatherServices>(api), preferences,
@@ -283,7 +290,12 @@ private slots:
         QFETCH(QString, locale);
         QFETCH(std::optional<bool>, storedMetric);
         QFETCH(QString, metric);
-        platform::setLocaleFacts(platform::localeFactsFor(locale));
+        // The store takes the device's facts when it is made.
+        preferences = std::make_shared<KeyValueStorage>(std::make_shared<platform::MemoryDefaultsStore>(),
+                                                        platform::localeFactsFor(locale));
+        weather = std::make_unique<WeatherAPIManager>(std::make_shared<WeatherServices>(api), preferences,
+                                                      GatewayEndpoint{server->host(), kKey},
+                                                      [this] { return vendor; });
         if (storedMetric)
             preferences->setUnitSystem(*storedMetric ? DeviceUnitSystem::metric : DeviceUnitSystem::imperial);
         server->setFallback(ScriptedResponse(200, "{}"));
@@ -319,7 +331,7 @@ private slots:
     void infoAnswers() {
         QFETCH(ScriptedResponse, response);
         QFETCH(std::optional<KivoServiceError>, error);
-        server->setFallback(response);
+        answerEveryRequestWith(response);
         const auto result =
             await(weather->weatherInformation("1", WeatherDataType::specificLocation, std::nullopt));
         if (error) {
@@ -356,7 +368,7 @@ private slots:
     void awaitedDocumentAnswers() {
         QFETCH(ScriptedResponse, response);
         QFETCH(QString, expected);
-        server->setFallback(response);
+        answerEveryRequestWith(response);
         const auto daily = await(weather->dailyForecast("1", 15, std::nullopt));
         if (expected == "document") {
             QVERIFY(daily.ok());
@@ -396,7 +408,7 @@ private slots:
         QFETCH(ScriptedResponse, response);
         QFETCH(bool, location);
         QFETCH(std::optional<KivoServiceError>, error);
-        server->setFallback(response);
+        answerEveryRequestWith(response);
         const auto [place, failure] = coordinates("1", "2");
         QCOMPARE(place.has_value(), location);
         if (location)
@@ -420,7 +432,7 @@ private slots:
     void savedLocationsAnswers() {
         QFETCH(ScriptedResponse, response);
         QFETCH(std::optional<KivoServiceError>, error);
-        server->setFallback(response);
+        answerEveryRequestWith(response);
         const auto result = saved(1);
         QVERIFY(result.has_value());
         if (error) {
@@ -447,7 +459,7 @@ private slots:
     void saveAndDeleteSuccess() {
         QFETCH(ScriptedResponse, response);
         QFETCH(bool, success);
-        server->setFallback(response);
+        answerEveryRequestWith(response);
         QCOMPARE(add(sampleLocation()), success);
         QCOMPARE(remove("abc"), success);
     }
@@ -483,7 +495,7 @@ private slots:
     void errorStatusesAreNeverDocuments() {
         QFETCH(QString, route);
         QFETCH(ScriptedResponse, response);
-        server->setFallback(response);
+        answerEveryRequestWith(response);
         const auto isDecodingError = [](const auto& result) {
             return !result.ok() && std::holds_alternative<JsonError>(result.error());
         };
@@ -532,10 +544,10 @@ private slots:
         QFETCH(ScriptedResponse, response);
         QFETCH(bool, success);
         QFETCH(std::optional<QByteArray>, answer);
-        server->setFallback(response);
+        answerEveryRequestWith(response);
         std::optional<std::pair<bool, std::optional<QByteArray>>> got;
         runUntilDone([&](auto done) {
-            weather->saveLocation(sampleLocation(),
+            weather->saveLocation(sampleLocation(), this,
                                   [&, done](bool ok, const std::optional<QByteArray>& body) {
                                       got.emplace(ok, body);
                                       done();
@@ -573,6 +585,71 @@ private slots:
             QCOMPARE(sent.size(), 1u);
             QCOMPARE(sent[0].target, target);
         }
+    }
+
+    // A superseded search: its request is aborted at the server and the result says cancelled.
+    void cancelledSearchAbortsItsRequest() {
+        server->script("GET", kLocation + "/search", ScriptedResponse(200, "[").endlessly());
+        CancellationSource search;
+        const auto result = startTask(weather->searchLocations("Lis", search.token()));
+        QVERIFY(spinUntil([&] { return server->requests().size() == 1; }));
+        search.cancel();
+        QVERIFY(spinUntil([&] { return result->has_value(); }));
+        QVERIFY(!(*result)->ok());
+        QVERIFY(isCancelled((*result)->error()));
+        QVERIFY(spinUntil([&] { return server->abandonedResponses() == 1; }));
+
+        // A later search with a fresh source is untouched by the old cancellation.
+        server->script("GET", kLocation + "/search", ScriptedResponse(200, json(LocationList{})));
+        CancellationSource next;
+        QVERIFY(await(weather->searchLocations("Lisb", next.token())).ok());
+    }
+
+    // A completion whose context has been destroyed is dropped, never called; a live context's is called.
+    void completionsAreDroppedWithTheirContext_data() {
+        QTest::addColumn<QString>("operation");
+        QTest::newRow("coordinates") << "coordinates";
+        QTest::newRow("saved locations") << "saved";
+        QTest::newRow("add") << "add";
+        QTest::newRow("delete") << "delete";
+        QTest::newRow("delete, id refused before sending") << "delete-refused";
+    }
+    void completionsAreDroppedWithTheirContext() {
+        QFETCH(QString, operation);
+        server->setFallback(ScriptedResponse(200, json(sampleLocation())));
+        int finishedReplies = 0;
+        const QObject counting;
+        connect(session.get(), &QNetworkAccessManager::finished, &counting, [&] { ++finishedReplies; });
+
+        int dropped = 0;
+        int delivered = 0;
+        const auto start = [&](const QObject* context, int& calls) {
+            const auto count = [&calls](auto&&...) { ++calls; };
+            if (operation == "coordinates")
+                weather->locationForCoordinates("1", "2", context, count);
+            else if (operation == "saved")
+                weather->savedLocations(1, context, count);
+            else if (operation == "add")
+                weather->addLocation(sampleLocation(), context, count);
+            else
+                weather->deleteLocation(operation == "delete" ? "abc" : "..", context, count);
+        };
+        auto owner = std::make_unique<QObject>();
+        start(owner.get(), dropped);
+        owner.reset();
+        const QObject survivor;
+        start(&survivor, delivered);
+
+        QVERIFY(spinUntil([&] { return delivered == 1; }));
+        // Both answers are in once the manager has finished both replies (it hears of each before the
+        // completion does); the refused delete answers from a zero timer, which one more turns flushes.
+        if (operation != "delete-refused")
+            QVERIFY(spinUntil([&] { return finishedReplies == 2; }));
+        bool flushed = false;
+        QTimer::singleShot(0, [&] { flushed = true; });
+        QVERIFY(spinUntil([&] { return flushed; }));
+        QCOMPARE(dropped, 0);
+        QCOMPARE(delivered, 1);
     }
 };
 

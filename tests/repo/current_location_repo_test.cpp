@@ -45,7 +45,7 @@ class CurrentLocationRepoTest : public QObject {
             m_repo->setPendingRequest(false);
             return false;
         }
-        m_repo->fetchCurrentLocation(coordinateText(latitude), coordinateText(longitude),
+        m_repo->fetchCurrentLocation(coordinateText(latitude), coordinateText(longitude), this,
                                      [this](std::optional<Location> location) {
                                          ++m_answers;
                                          m_lastAnswer = std::move(location);
@@ -243,6 +243,45 @@ private slots:
         QVERIFY(m_lastAnswer && m_lastAnswer->locationName == std::optional<std::string>("Paris"));
         QVERIFY(!m_cache->object(CurrentLocationRepo::kCacheKey));
         QCOMPARE(m_cache->mostRecentlyRequestedOn(), m_bench->now);
+    }
+
+    // A caller that is destroyed while its request is in flight never hears the answer; the repository,
+    // if still there, caches it and clears pendingRequest all the same. With the repository gone too,
+    // nothing is touched at all.
+    void answerAfterTheCallerIsGone_data() {
+        QTest::addColumn<bool>("dropRepository");
+        QTest::newRow("repository kept") << false;
+        QTest::newRow("repository destroyed too") << true;
+    }
+    void answerAfterTheCallerIsGone() {
+        QFETCH(bool, dropRepository);
+        const Location paris = place("Paris", "623");
+        m_bench->server.script("GET", gatewayPath(kCoordinates),
+                               ScriptedResponse(200, bytes(encodeJson(paris))).held());
+        int finishedReplies = 0;
+        const QObject counting;
+        QObject::connect(&m_bench->urlSession, &QNetworkAccessManager::finished, &counting,
+                         [&] { ++finishedReplies; });
+        int calls = 0;
+        auto caller = std::make_unique<QObject>();
+        QVERIFY(m_repo->beginPendingRequest());
+        m_repo->fetchCurrentLocation(QStringLiteral("48.8566"), QStringLiteral("2.3522"), caller.get(),
+                                     [&calls](std::optional<Location>) { ++calls; });
+        QVERIFY(spinUntil([&] { return coordinateRequests() == 1; }));
+        caller.reset();
+        if (dropRepository)
+            m_repo.reset();
+        m_bench->server.releaseHeld();
+        // The manager hears of the finished reply before the repository's handler runs, within one signal.
+        QVERIFY(spinUntil([&] { return finishedReplies == 1; }));
+
+        QCOMPARE(calls, 0);
+        if (dropRepository) {
+            QVERIFY(!m_cache->object(CurrentLocationRepo::kCacheKey));
+            return;
+        }
+        QVERIFY(!m_repo->pendingRequest());
+        QVERIFY(m_repo->cachedCurrentLocation() && *m_repo->cachedCurrentLocation() == paris);
     }
 
     void beginPendingRequestIsOneStep() {

@@ -71,21 +71,6 @@ struct GatewayBench {
     }
 };
 
-// Runs the event loop until `done` has been set, or a safety limit that only stops a broken test hanging.
-template <class Predicate> bool spinUntil(Predicate done, int safetyLimitMs = 30000) {
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    QTimer::singleShot(safetyLimitMs, &loop, &QEventLoop::quit);
-    poll.start(1);
-    if (!done())
-        loop.exec();
-    return done();
-}
-
 inline WeatherData snapshotFixture() {
     return loadFixture<WeatherData>("snapshot.json");
 }

@@ -73,29 +73,8 @@ private:
     std::shared_ptr<WeatherDataSourcable> m_inner;
 };
 
-// The calling order the home logic follows for one code.
-struct FlowResult {
-    bool registered = false;
-    bool fromCache = false;
-    std::optional<WeatherData> weatherData;
-};
-
-QCoro::Task<FlowResult> loadWeather(WeatherRepo& repo, QString code, bool force = false) {
-    FlowResult result;
-    result.registered = repo.registerPendingRequest(code);
-    if (!result.registered)
-        co_return result;
-    if (std::optional<WeatherData> cached = repo.cachedWeatherData(code);
-        cached && !force && !repo.isExpired(*cached)) {
-        repo.clearPendingRequest(code);
-        result.fromCache = true;
-        result.weatherData = std::move(cached);
-        co_return result;
-    }
-    WeatherFetchResult fetched = co_await repo.fetchWeatherData(code, WeatherDataType::specificLocation,
-                                                                QStringLiteral("en"), 15, 120);
-    result.weatherData = std::move(fetched.weatherData);
-    co_return result;
+QCoro::Task<WeatherLoadResult> load(WeatherRepo& repo, const QString& code, bool force = false) {
+    return repo.loadWeather(code, WeatherDataType::specificLocation, QStringLiteral("en"), force);
 }
 
 } // namespace
@@ -340,41 +319,128 @@ private slots:
         m_bench->server.script("GET", gatewayPath(kHourly),
                                ScriptedResponse(200, bytes(encodeJson(docs.hourly))));
 
-        std::vector<std::optional<FlowResult>> results(4);
-        auto run = [](QCoro::Task<FlowResult> task, std::optional<FlowResult>& out) -> QCoro::Task<void> {
-            out = co_await std::move(task);
+        const std::vector<std::shared_ptr<std::optional<WeatherLoadResult>>> results{
+            startTask(load(*m_repo, QStringLiteral("623"))),
+            startTask(load(*m_repo, QStringLiteral("623"))),
+            startTask(load(*m_repo, QStringLiteral("99"))),
+            startTask(load(*m_repo, QStringLiteral("623"), true)),
         };
-        std::vector<QCoro::Task<void>> running;
-        running.push_back(run(loadWeather(*m_repo, QStringLiteral("623")), results[0]));
-        running.push_back(run(loadWeather(*m_repo, QStringLiteral("623")), results[1]));
-        running.push_back(run(loadWeather(*m_repo, QStringLiteral("99")), results[2]));
-        running.push_back(run(loadWeather(*m_repo, QStringLiteral("623"), true), results[3]));
         QCOMPARE(m_repo->pendingRequests(), std::vector<QString>({"623", "99"}));
         QVERIFY(spinUntil([&] { return m_bench->server.requests().size() == 2; }));
         m_bench->server.releaseHeld();
         QVERIFY(spinUntil([&] {
-            return std::all_of(results.begin(), results.end(), [](auto& r) { return r.has_value(); });
+            return std::all_of(results.begin(), results.end(), [](auto& r) { return r->has_value(); });
         }));
 
-        QVERIFY(results[0]->registered && results[0]->weatherData);
-        QVERIFY(!results[1]->registered && !results[1]->weatherData);
-        QVERIFY(results[2]->registered && results[2]->weatherData);
-        QVERIFY(!results[3]->registered && !results[3]->weatherData);
+        const auto fetched = [](const WeatherLoadResult& r) {
+            return r.weatherData && !r.fromCache && !r.alreadyPending && !r.failed;
+        };
+        const auto turnedAway = [](const WeatherLoadResult& r) {
+            return !r.weatherData && !r.fromCache && r.alreadyPending && !r.failed;
+        };
+        QVERIFY(fetched(**results[0]));
+        QVERIFY(turnedAway(**results[1]));
+        QVERIFY(fetched(**results[2]));
+        QVERIFY(turnedAway(**results[3]));
         QCOMPARE(m_bench->server.requests("GET", gatewayPath(kInfo)).size(), size_t(2));
         QCOMPARE(m_bench->server.requests("GET", gatewayPath(kDaily)).size(), size_t(2));
         QCOMPARE(m_bench->server.requests("GET", gatewayPath(kHourly)).size(), size_t(2));
         QVERIFY(m_repo->pendingRequests().empty());
+    }
 
-        // Now cached and fresh: the next load answers from the cache without a request; a forced one asks.
-        m_bench->server.clearRequests();
-        const FlowResult cached = awaitTask(loadWeather(*m_repo, QStringLiteral("623")));
-        QVERIFY(cached.fromCache && cached.weatherData);
-        QVERIFY(m_bench->server.requests().empty());
-        QVERIFY(m_repo->pendingRequests().empty());
-        m_bench->server.clearScripts();
+    // The one calling order for a code: claim, cache or fetch, release.
+    void loadWeather_data() {
+        QTest::addColumn<QString>("cached"); // "none", "fresh", "expired" or "undecodable"
+        QTest::addColumn<bool>("force");
+        QTest::addColumn<bool>("infoFails");
+        QTest::addColumn<int>("requests");
+        QTest::addColumn<QString>("outcome"); // "cache", "fetched" or "failed"
+
+        QTest::newRow("nothing cached") << "none" << false << false << 3 << "fetched";
+        QTest::newRow("fresh entry") << "fresh" << false << false << 0 << "cache";
+        QTest::newRow("fresh entry, forced") << "fresh" << true << false << 3 << "fetched";
+        QTest::newRow("expired entry") << "expired" << false << false << 3 << "fetched";
+        QTest::newRow("entry that does not decode") << "undecodable" << false << false << 3 << "fetched";
+        QTest::newRow("nothing cached, info fails") << "none" << false << true << 1 << "failed";
+        QTest::newRow("expired entry, info fails") << "expired" << false << true << 1 << "failed";
+        QTest::newRow("fresh entry, forced, info fails") << "fresh" << true << true << 1 << "failed";
+    }
+    void loadWeather() {
+        QFETCH(QString, cached);
+        QFETCH(bool, force);
+        QFETCH(bool, infoFails);
+        QFETCH(int, requests);
+        QFETCH(QString, outcome);
+
+        const Documents docs = documents();
         scriptAll(docs);
-        QVERIFY(awaitTask(loadWeather(*m_repo, QStringLiteral("623"), true)).weatherData);
-        QCOMPARE(m_bench->server.requests().size(), size_t(3));
+        if (infoFails)
+            m_bench->server.script("GET", gatewayPath(kInfo), ScriptedResponse(404));
+        WeatherData entry = snapshotFixture();
+        entry.expires = (cached == "expired" ? "2029-12-30T00:00:00.000+0000" : kFuture.toStdString());
+        std::optional<DefaultsValue> stored;
+        if (cached == "undecodable")
+            stored = DefaultsValue(QStringLiteral("{\"expires\": 5}"));
+        else if (cached != "none")
+            stored = DefaultsValue(QString::fromStdString(encodeJson(entry)));
+        if (stored)
+            m_cache->set(*stored, QStringLiteral("623"));
+
+        const WeatherLoadResult result = awaitTask(m_repo->loadWeather(
+            QStringLiteral("623"), WeatherDataType::defaultLocation, std::nullopt, force));
+
+        QCOMPARE(int(m_bench->server.requests().size()), requests);
+        QVERIFY(m_repo->pendingRequests().empty());
+        QVERIFY(!result.alreadyPending);
+        QCOMPARE(result.fromCache, outcome == "cache");
+        QCOMPARE(result.failed, outcome == "failed");
+        if (outcome == "cache") {
+            QCOMPARE(result.weatherData, std::optional(entry));
+        } else if (outcome == "fetched") {
+            QCOMPARE(result.weatherData,
+                     std::optional(assembleWeatherData(docs.info, "623", docs.daily, docs.hourly)));
+            const auto sent = m_bench->server.requests();
+            QCOMPARE(sent[0].queryValue(QStringLiteral("codeType")), QStringLiteral("countryCode"));
+            QCOMPARE(sent[1].queryValue(QStringLiteral("days")), QString::number(kForecastDays));
+            QCOMPARE(sent[2].queryValue(QStringLiteral("hours")), QString::number(kForecastHours));
+            QCOMPARE(cacheEntry(QStringLiteral("623")),
+                     std::optional(DefaultsValue(QString::fromStdString(encodeJson(*result.weatherData)))));
+        } else {
+            QVERIFY(!result.weatherData);
+            QCOMPARE(cacheEntry(QStringLiteral("623")), stored);
+        }
+    }
+
+    // A load whose caller drops the task (and even the repository) mid-fetch still finishes: the snapshot
+    // is cached and the claim released, so the code can be loaded again.
+    void abandonedLoadStillReleasesItsClaim_data() {
+        QTest::addColumn<bool>("dropRepository");
+        QTest::newRow("repository kept") << false;
+        QTest::newRow("repository destroyed") << true;
+    }
+    void abandonedLoadStillReleasesItsClaim() {
+        QFETCH(bool, dropRepository);
+        const Documents docs = documents();
+        scriptAll(docs);
+        m_bench->server.script("GET", gatewayPath(kInfo),
+                               ScriptedResponse(200, bytes(encodeJson(docs.info))).held());
+        {
+            auto abandoned = load(*m_repo, QStringLiteral("623"));
+            Q_UNUSED(abandoned);
+        }
+        QVERIFY(spinUntil([&] { return m_bench->server.requests().size() == 1; }));
+        QCOMPARE(m_repo->pendingRequests(), std::vector<QString>({"623"}));
+        if (dropRepository)
+            m_repo.reset();
+        m_bench->server.releaseHeld();
+        QVERIFY(spinUntil([&] { return cacheEntry(QStringLiteral("623")).has_value(); }));
+        if (dropRepository)
+            return;
+        QVERIFY(spinUntil([&] { return m_repo->pendingRequests().empty(); }));
+        m_bench->server.clearRequests();
+        const WeatherLoadResult again = awaitTask(load(*m_repo, QStringLiteral("623")));
+        QVERIFY(again.fromCache && again.weatherData);
+        QVERIFY(m_bench->server.requests().empty());
     }
 
     // Registration from many threads: never two holders of one code at once.

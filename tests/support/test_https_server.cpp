@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -103,6 +104,7 @@ struct TestHttpsServer::Impl {
     std::map<std::pair<QByteArray, QString>, std::size_t> used;
     ScriptedResponse fallback{404, {}, "text/plain"};
     std::vector<RecordedRequest> recorded;
+    int abandoned = 0;
 
     ScriptedResponse responseFor(const QByteArray& method, const QString& path) {
         const auto key = std::make_pair(method, path);
@@ -142,6 +144,24 @@ struct TestHttpsServer::Impl {
         }
 
         res.status = response.status;
+        if (response.endless) {
+            // Not a compressible type: the server would gzip JSON for Qt (which asks for it) and hold the
+            // trickle back in the compressor, writing nothing a gone client could fail.
+            res.set_chunked_content_provider(
+                "application/octet-stream",
+                [this](std::size_t, httplib::DataSink& sink) {
+                    if (!sink.write(" ", 1))
+                        return false;
+                    std::unique_lock lock(mutex);
+                    return !wake.wait_for(lock, std::chrono::milliseconds(5), [&] { return stopping; });
+                },
+                [this](bool success) {
+                    std::lock_guard lock(mutex);
+                    if (!success && !stopping)
+                        ++abandoned;
+                });
+            return;
+        }
         if (response.dropConnection) {
             const std::size_t announced = static_cast<std::size_t>(response.body.size()) + 64;
             res.set_content_provider(announced, response.contentType.toStdString(),
@@ -157,6 +177,8 @@ TestHttpsServer::TestHttpsServer()
     // The server is often the test's first TLS user; the client in the same process needs the library to
     // outlive its worker thread.
     platform::keepTlsLibraryUntilExit();
+    // A client that goes away mid-answer must fail the server's next write, not end the test program.
+    std::signal(SIGPIPE, SIG_IGN);
     const SharedCertificate& certificate = sharedCertificate();
     if (!certificate.error.isEmpty()) {
         d->error = certificate.error;
@@ -255,6 +277,11 @@ void TestHttpsServer::releaseHeld() {
         ++d->releaseGeneration;
     }
     d->wake.notify_all();
+}
+
+int TestHttpsServer::abandonedResponses() const {
+    std::lock_guard lock(d->mutex);
+    return d->abandoned;
 }
 
 void TestHttpsServer::stop() {

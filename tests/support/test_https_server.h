@@ -34,6 +34,10 @@ struct ScriptedResponse {
     bool hold = false;
     // Send the status line and headers, then close the connection before the announced body.
     bool dropConnection = false;
+    // Send the status line and headers (as application/octet-stream, chunked), then a byte of body every
+    // few milliseconds, never finishing, until the client goes away (counted by abandonedResponses()) or
+    // the server stops. For tests of a client that gives up mid-answer.
+    bool endless = false;
 
     // Chainable variations: ScriptedResponse(200, body).dropped(), ScriptedResponse().held().
     ScriptedResponse held() const {
@@ -44,6 +48,11 @@ struct ScriptedResponse {
     ScriptedResponse dropped() const {
         auto r = *this;
         r.dropConnection = true;
+        return r;
+    }
+    ScriptedResponse endlessly() const {
+        auto r = *this;
+        r.endless = true;
         return r;
     }
 };
@@ -92,6 +101,8 @@ public:
 
     // Lets every held request finish (they answer with their scripted status and body).
     void releaseHeld();
+    // How many endless answers lost their client: the connection went away while the server wrote.
+    int abandonedResponses() const;
     void stop();
 
 private:

@@ -181,10 +181,6 @@ private:
     QString m_language;
 };
 
-// What the home logic asks for.
-constexpr int kForecastDays = 15;
-constexpr int kForecastHours = 120;
-
 int failWith(const KivoServiceError& error) {
     return tool::error(error.name().toStdString(), kFailure);
 }
@@ -249,7 +245,7 @@ int runLocate(const Arguments& args) {
     std::optional<Location> location;
     std::optional<KivoServiceError> failure;
     runLoop([&](auto done) {
-        client->weather().locationForCoordinates(coordinateText(*lat), coordinateText(*lon),
+        client->weather().locationForCoordinates(coordinateText(*lat), coordinateText(*lon), nullptr,
                                                  [&, done](auto place, auto error) {
                                                      location = std::move(place);
                                                      failure = std::move(error);
@@ -283,11 +279,12 @@ int addPlace(Client& client, const std::string& path) {
     bool success = false;
     std::optional<QByteArray> answer;
     runLoop([&](auto done) {
-        client.weather().saveLocation(*location, [&, done](bool ok, const std::optional<QByteArray>& body) {
-            success = ok;
-            answer = body;
-            done();
-        });
+        client.weather().saveLocation(*location, nullptr,
+                                      [&, done](bool ok, const std::optional<QByteArray>& body) {
+                                          success = ok;
+                                          answer = body;
+                                          done();
+                                      });
     });
     if (answer && !answer->trimmed().isEmpty())
         std::cout << answer->trimmed().toStdString() << '\n';
@@ -321,7 +318,7 @@ int runPlaces(const Arguments& args) {
         }
         std::optional<ServiceResult<LocationList>> result;
         runLoop([&](auto done) {
-            client->weather().savedLocations(page, [&, done](ServiceResult<LocationList> answer) {
+            client->weather().savedLocations(page, nullptr, [&, done](ServiceResult<LocationList> answer) {
                 result.emplace(std::move(answer));
                 done();
             });
@@ -336,10 +333,11 @@ int runPlaces(const Arguments& args) {
             return addPlace(*client, positional[1]);
         bool success = false;
         runLoop([&](auto done) {
-            client->weather().deleteLocation(QString::fromStdString(positional[1]), [&, done](bool ok) {
-                success = ok;
-                done();
-            });
+            client->weather().deleteLocation(QString::fromStdString(positional[1]), nullptr,
+                                             [&, done](bool ok) {
+                                                 success = ok;
+                                                 done();
+                                             });
         });
         if (!success)
             return error("the gateway did not delete the place", kFailure);
@@ -384,8 +382,8 @@ private:
     std::shared_ptr<WeatherDataSourcable> m_endpoints;
 };
 
-// The repository's order for one code: register it, answer from an unexpired cached snapshot, else fetch
-// the snapshot, daily and hourly documents and cache the assembled snapshot.
+// The repository's load of one code: an unexpired cached snapshot, else the snapshot, daily and hourly
+// documents fetched and the assembled snapshot cached.
 int runFetch(const Arguments& args) {
     Options options;
     int exitCode = 0;
@@ -404,14 +402,9 @@ int runFetch(const Arguments& args) {
     const QString code = QString::fromStdString(options.positional[0]);
     const auto source = std::make_shared<FailureRecordingSource>(client->weatherService());
     WeatherRepo repo(source, systemDateProvider(), WeatherRepo::openCache());
-    if (!repo.registerPendingRequest(code))
+    const WeatherLoadResult result = awaitTask(repo.loadWeather(code, type, client->language(), false));
+    if (result.alreadyPending)
         return error("a fetch for " + options.positional[0] + " is already under way", kFailure);
-    if (const auto cached = repo.cachedWeatherWithExpiry(code); cached && !cached->isExpired) {
-        repo.clearPendingRequest(code);
-        return print(cached->weatherData);
-    }
-    const WeatherFetchResult result =
-        awaitTask(repo.fetchWeatherData(code, type, client->language(), kForecastDays, kForecastHours));
     if (!result.weatherData)
         return error("the weather request for " + options.positional[0] + " failed: " +
                          source->infoFailure.value_or(QStringLiteral("unknown error")).toStdString(),
