@@ -4,6 +4,7 @@
 // manager over a scripted position source, connectivity set by hand, and virtual time for every delay.
 
 #include "analytics/analytics_service.h"
+#include "gateway/gateway_settings.h"
 #include "gateway/kivo_apps_server.h"
 #include "gateway/weather_api_manager.h"
 #include "home/home_view_model.h"
@@ -17,6 +18,7 @@
 #include "repo/current_location_repo.h"
 #include "repo/key_value_storage.h"
 #include "repo/weather_repo.h"
+#include "support/await_task.h"
 #include "support/local_gateway.h"
 #include "model/json.h"
 #include "repo/user_defaults.h"
@@ -73,11 +75,10 @@ struct HomeBench {
         platform::setDataDirectory(dataDir.path());
         if (!gateway.start())
             qFatal("local gateway: %s", gateway.error().c_str());
-        KivoAppsServer::setHeaderProvider([] {
-            return std::optional<HeaderMap>(HeaderMap{{QStringLiteral("Kivo-User-Id"), QStringLiteral("home-test")},
-                                                      {QStringLiteral("Kivo-App-Id"), QStringLiteral("kivo")}});
-        });
-        client = std::make_shared<KivoAppsServerAPIManager>(&urlSession, connectivity.get());
+        KivoAppsServer::setHeaderProvider(makeGatewayHeaderProvider(
+            {[] { return std::optional<QString>(QStringLiteral("kivo")); }, QStringLiteral("home-test"),
+             [] { return QStringLiteral("E621E1F8-C36C-495A-93FC-0C247A3E6E5F"); }, std::nullopt}));
+        client = std::make_shared<KivoAppsServerAPIManager>(&urlSession, connectivity);
         client->addTrustedCaFile(QString::fromStdString(gateway.server().caFile().string()));
         storage = KeyValueStorage::standard();
         api = std::make_shared<WeatherAPIManager>(
@@ -139,7 +140,7 @@ struct HomeBench {
         settle();
     }
 
-    std::int64_t requests(const std::string& counter) const {
+    std::int64_t requests(const std::string& counter) {
         const auto counters = gateway.server().counters();
         const auto it = counters.find(counter);
         return it == counters.end() ? 0 : it->second;
@@ -154,8 +155,9 @@ struct HomeBench {
                 out.emplace(co_await api->searchLocations(keyword, {}));
             }(api, keyword, found);
             QTRY_VERIFY_WITH_TIMEOUT(found.has_value(), 30000);
-            QVERIFY2(found->ok() && found->value().locationList && !found->value().locationList->empty(),
-                     qPrintable(keyword));
+            if (!found->ok())
+                QFAIL(qPrintable(keyword + QStringLiteral(": ") + describe(found->error())));
+            QVERIFY2(found->value().locationList && !found->value().locationList->empty(), qPrintable(keyword));
             bool done = false, saved = false;
             QObject context;
             api->addLocation(found->value().locationList->front(), &context, [&](bool ok) {
@@ -170,6 +172,14 @@ struct HomeBench {
     // Writes a snapshot into the weather cache as an earlier fetch would have.
     void putCached(const QString& code, const WeatherData& snapshot) {
         WeatherRepo::openCache()->set(DefaultsValue(QString::fromStdString(encodeJson(snapshot))), code);
+    }
+
+    // Pull-to-refresh, waited for.
+    void refresh() {
+        awaitTask([](home::HomeViewModel& vm) -> QCoro::Task<bool> {
+            co_await vm.refresh();
+            co_return true;
+        }(*viewModel));
     }
 
     QStringList pageNames() const {

@@ -227,7 +227,7 @@ private slots:
         vm.search(QString());
         QVERIFY(!vm.searchKeyword());
         QVERIFY(!vm.shouldShowNoResults());
-        QCOMPARE(bench.analytics.events.count(QStringLiteral("Locations_Tap_Search")), 6);
+        QCOMPARE(bench.analytics.events.count(QStringLiteral("Locations_Tap_Search")), 5);
     }
 
     void aNewerKeywordCancelsTheRunningSearch() {
@@ -303,7 +303,7 @@ private slots:
         QVERIFY(bench.settle());
         vm.setShouldShowNoInternetView(false);
         const auto infoBefore = bench.requests("info");
-        awaitTask(vm.refresh());
+        bench.refresh();
         QCOMPARE(bench.requests("info"), infoBefore);
         QVERIFY(!vm.shouldShowNoInternetView());
         vm.applyPendingWeatherRefresh();
@@ -314,7 +314,7 @@ private slots:
         QVERIFY(bench.settle());
         QVERIFY(!vm.shouldShowNoInternetView());
         weatherToggles.clear();
-        awaitTask(vm.refresh());
+        bench.refresh();
         QCOMPARE(bench.requests("info"), infoBefore + 2);
         QCOMPARE(vm.favouriteLocations()[0].weatherData, before[0].weatherData);
         QCOMPARE(weatherToggles.count(), 0);

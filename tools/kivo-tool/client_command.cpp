@@ -1,23 +1,17 @@
 // kivo-tool's gateway client: search, locate and places, over the same pipeline, settings and headers
 // as the app. Results go to stdout; everything logged goes to stderr.
 
+#include "client.h"
 #include "command.h"
 
-#include "gateway/gateway_settings.h"
 #include "gateway/kivo_apps_server.h"
-#include "gateway/language_code_helper.h"
 #include "gateway/weather_api_manager.h"
 #include "model/json.h"
-#include "platform/data_directory.h"
-#include "platform/vendor_id.h"
 #include "repo/key_value_storage.h"
 #include "repo/weather_repo.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
 
 #include <cmath>
 #include <iostream>
@@ -27,160 +21,6 @@
 
 namespace kivo::tool {
 namespace {
-
-struct Options {
-    std::map<std::string, std::string> values; // option name without "--" → value
-    std::vector<std::string> positional;
-};
-
-// Splits "--name value" / "--name=value" options (only the names given) from the positional arguments.
-// "--" ends the options; a separate value may not start with "--", so an option whose value was left out
-// never takes the next option as its value.
-bool parseOptions(const Arguments& args, const std::vector<std::string>& names, Options& out,
-                  std::string& problem) {
-    auto known = [&](const std::string& name) {
-        return std::find(names.begin(), names.end(), name) != names.end();
-    };
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--") {
-            out.positional.insert(out.positional.end(), args.begin() + std::ptrdiff_t(i) + 1, args.end());
-            break;
-        }
-        if (arg.rfind("--", 0) != 0) {
-            out.positional.push_back(arg);
-            continue;
-        }
-        const auto equals = arg.find('=');
-        const std::string name = arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
-        if (!known(name)) {
-            problem = "unknown option " + arg;
-            return false;
-        }
-        if (equals != std::string::npos) {
-            out.values[name] = arg.substr(equals + 1);
-        } else if (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) {
-            out.values[name] = args[++i];
-        } else {
-            problem = "option " + arg + " needs a value";
-            return false;
-        }
-    }
-    return true;
-}
-
-std::vector<std::string> commonOptionNames() {
-    std::vector<std::string> names{"data-dir", "metric"};
-    for (const QString& name : gatewaySettingNames())
-        names.push_back(name.toStdString());
-    return names;
-}
-
-// Runs the event loop until `start` reports through its callback.
-template <class Start> void runLoop(Start start) {
-    QEventLoop loop;
-    bool finished = false;
-    start([&] {
-        finished = true;
-        loop.quit();
-    });
-    if (!finished)
-        loop.exec();
-}
-
-template <class T>
-QCoro::Task<void> storeInto(QCoro::Task<T> task, std::optional<T>& out, std::function<void()> done) {
-    out.emplace(co_await std::move(task));
-    done();
-}
-
-template <class T> T awaitTask(QCoro::Task<T> task) {
-    std::optional<T> result;
-    runLoop([&](auto done) {
-        auto runner = storeInto(std::move(task), result, done);
-        Q_UNUSED(runner);
-    });
-    return std::move(*result);
-}
-
-// The app's client, built from the command's options.
-class Client {
-public:
-    static std::unique_ptr<Client> make(const Options& options, std::string& problem) {
-        auto client = std::unique_ptr<Client>(new Client);
-        if (!client->setUp(options, problem))
-            return nullptr;
-        return client;
-    }
-
-    WeatherAPIManager& weather() { return *m_weather; }
-    std::shared_ptr<WeatherAPIManager> weatherService() const { return m_weather; }
-    const QString& language() const { return m_language; }
-
-private:
-    Client()
-        : m_app(m_argc, m_argv) {}
-
-    bool setUp(const Options& options, std::string& problem) {
-        const auto value = [&](const char* name) -> std::optional<std::string> {
-            const auto it = options.values.find(name);
-            return it == options.values.end() ? std::nullopt : std::optional(it->second);
-        };
-        if (auto dir = value("data-dir"))
-            platform::setDataDirectory(QString::fromStdString(*dir));
-
-        QStringList settingArguments{QStringLiteral("kivo-tool")};
-        for (const QString& name : gatewaySettingNames())
-            if (auto v = value(name.toUtf8().constData()))
-                settingArguments << QStringLiteral("--") + name << QString::fromStdString(*v);
-        const GatewaySettings settings = readGatewaySettings(settingArguments);
-        if (const auto why = settings.problem()) {
-            problem = why->toStdString();
-            return false;
-        }
-
-        m_api = std::make_shared<KivoAppsServerAPIManager>(&m_session);
-        if (settings.caFile && !m_api->addTrustedCaFile(*settings.caFile)) {
-            problem = "no certificate could be read from " + settings.caFile->toStdString();
-            return false;
-        }
-
-        m_preferences = KeyValueStorage::standard();
-        if (auto metric = value("metric")) {
-            if (*metric != "true" && *metric != "false") {
-                problem = "--metric takes true or false";
-                return false;
-            }
-            m_preferences->setUnitSystem(*metric == "true" ? DeviceUnitSystem::metric
-                                                           : DeviceUnitSystem::imperial);
-        }
-
-        if (settings.userId) {
-            KivoAppsServer::setHeaderProvider(
-                makeGatewayHeaderProvider({[appId = settings.appId] { return appId; }, *settings.userId,
-                                           platform::vendorID, std::nullopt}));
-        } else {
-            std::cerr
-                << "KivoAppsServer not configured: missing Kivo-User-Id — weather/location requests will "
-                   "fail authentication\n";
-        }
-        m_language = settings.language.value_or(LanguageCodeHelper().languageCode());
-        m_weather = std::make_shared<WeatherAPIManager>(
-            std::make_shared<WeatherServices>(m_api), m_preferences, settings.endpoint(), platform::vendorID);
-        return true;
-    }
-
-    int m_argc = 1;
-    char m_name[10] = "kivo-tool";
-    char* m_argv[2] = {m_name, nullptr};
-    QCoreApplication m_app;
-    QNetworkAccessManager m_session;
-    std::shared_ptr<KivoAppsServerAPIManager> m_api;
-    std::shared_ptr<KeyValueStorage> m_preferences;
-    std::shared_ptr<WeatherAPIManager> m_weather;
-    QString m_language;
-};
-
 int failWith(const KivoServiceError& error) {
     return tool::error(error.name().toStdString(), kFailure);
 }
@@ -191,22 +31,6 @@ int failWith(const RequestError& error) {
 template <class T> int print(const T& record) {
     std::cout << encodeJson(record) << '\n';
     return 0;
-}
-
-// Parses the options common to every client command plus `extra`, and builds the client.
-std::unique_ptr<Client> prepare(const Arguments& args, const std::vector<std::string>& extra,
-                                Options& options, int& exitCode) {
-    auto names = commonOptionNames();
-    names.insert(names.end(), extra.begin(), extra.end());
-    std::string problem;
-    if (!parseOptions(args, names, options, problem)) {
-        exitCode = error(problem);
-        return nullptr;
-    }
-    auto client = Client::make(options, problem);
-    if (!client)
-        exitCode = error(problem);
-    return client;
 }
 
 int runSearch(const Arguments& args) {

@@ -7,6 +7,7 @@
 #include "command.h"
 
 #include "analytics/analytics_service.h"
+#include "platform/analytics_client.h"
 #include "home/home_view_model.h"
 #include "location/location_manager.h"
 #include "platform/connectivity.h"
@@ -347,7 +348,11 @@ int runHome(const Arguments& args) {
             return error("--location-permission takes granted, denied or ask");
         promptMode = *mode;
     }
-    std::shared_ptr<AnalyticsService> analytics = makeAnalyticsService(options.value("analytics-log"));
+    // The analytics stand-in writes its JSON lines only while collection is on: here, when a log is asked for.
+    const std::optional<std::string> analyticsLog = options.value("analytics-log");
+    platform::AnalyticsClient analyticsClient(analyticsLog ? QString::fromStdString(*analyticsLog) : QString());
+    analyticsClient.setAnalyticsCollectionEnabled(analyticsLog.has_value());
+    std::shared_ptr<AnalyticsService> analytics = AnalyticsService::over(analyticsClient);
 
     std::ifstream file;
     const std::string path = options.positional.empty() ? "-" : options.positional[0];

@@ -1,0 +1,118 @@
+#include "client.h"
+
+#include "gateway/gateway_settings.h"
+#include "gateway/language_code_helper.h"
+#include "platform/data_directory.h"
+#include "platform/vendor_id.h"
+
+#include <iostream>
+
+namespace kivo::tool {
+
+// Splits "--name value" / "--name=value" options (only the names given) from the positional arguments.
+// "--" ends the options; a separate value may not start with "--", so an option whose value was left out
+// never takes the next option as its value.
+bool parseOptions(const Arguments& args, const std::vector<std::string>& names, Options& out,
+                  std::string& problem) {
+    auto known = [&](const std::string& name) {
+        return std::find(names.begin(), names.end(), name) != names.end();
+    };
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--") {
+            out.positional.insert(out.positional.end(), args.begin() + std::ptrdiff_t(i) + 1, args.end());
+            break;
+        }
+        if (arg.rfind("--", 0) != 0) {
+            out.positional.push_back(arg);
+            continue;
+        }
+        const auto equals = arg.find('=');
+        const std::string name = arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+        if (!known(name)) {
+            problem = "unknown option " + arg;
+            return false;
+        }
+        if (equals != std::string::npos) {
+            out.values[name] = arg.substr(equals + 1);
+        } else if (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) {
+            out.values[name] = args[++i];
+        } else {
+            problem = "option " + arg + " needs a value";
+            return false;
+        }
+    }
+    return true;
+}
+
+std::vector<std::string> commonOptionNames() {
+    std::vector<std::string> names{"data-dir", "metric"};
+    for (const QString& name : gatewaySettingNames())
+        names.push_back(name.toStdString());
+    return names;
+}
+
+bool Client::setUp(const Options& options, std::string& problem) {
+    const auto value = [&](const std::string& name) { return options.value(name); };
+    if (auto dir = value("data-dir"))
+        platform::setDataDirectory(QString::fromStdString(*dir));
+
+    QStringList settingArguments{QStringLiteral("kivo-tool")};
+    for (const QString& name : gatewaySettingNames())
+        if (auto v = value(name.toStdString()))
+            settingArguments << QStringLiteral("--") + name << QString::fromStdString(*v);
+    const GatewaySettings settings = readGatewaySettings(settingArguments);
+    if (const auto why = settings.problem()) {
+        problem = why->toStdString();
+        return false;
+    }
+
+    m_api = std::make_shared<KivoAppsServerAPIManager>(&m_session, m_connectivity);
+    if (settings.caFile && !m_api->addTrustedCaFile(*settings.caFile)) {
+        problem = "no certificate could be read from " + settings.caFile->toStdString();
+        return false;
+    }
+
+    m_preferences = KeyValueStorage::standard();
+    if (auto metric = value("metric")) {
+        if (*metric != "true" && *metric != "false") {
+            problem = "--metric takes true or false";
+            return false;
+        }
+        m_preferences->setUnitSystem(*metric == "true" ? DeviceUnitSystem::metric
+                                                       : DeviceUnitSystem::imperial);
+    }
+
+    if (settings.userId) {
+        KivoAppsServer::setHeaderProvider(
+            makeGatewayHeaderProvider({[appId = settings.appId] { return appId; }, *settings.userId,
+                                       platform::vendorID, std::nullopt}));
+    } else {
+        std::cerr
+            << "KivoAppsServer not configured: missing Kivo-User-Id — weather/location requests will "
+               "fail authentication\n";
+    }
+    m_language = settings.language.value_or(LanguageCodeHelper().languageCode());
+    m_weather = std::make_shared<WeatherAPIManager>(
+        std::make_shared<WeatherServices>(m_api), m_preferences, settings.endpoint(), platform::vendorID);
+    return true;
+}
+
+
+// Parses the options common to every client command plus `extra`, and builds the client.
+std::unique_ptr<Client> prepare(const Arguments& args, const std::vector<std::string>& extra,
+                                Options& options, int& exitCode) {
+    auto names = commonOptionNames();
+    names.insert(names.end(), extra.begin(), extra.end());
+    std::string problem;
+    if (!parseOptions(args, names, options, problem)) {
+        exitCode = error(problem);
+        return nullptr;
+    }
+    auto client = Client::make(options, problem);
+    if (!client)
+        exitCode = error(problem);
+    return client;
+}
+
+} // namespace kivo::tool
