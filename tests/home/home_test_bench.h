@@ -103,12 +103,13 @@ struct HomeBench {
     }
 
     // Builds the view model as the app does, with the platform reporting `status` once at start.
-    home::HomeViewModel& start(platform::LocationAuthorizationStatus status) {
+    home::HomeViewModel& start(platform::LocationAuthorizationStatus status,
+                               std::shared_ptr<WeatherRepoProtocol> repo = nullptr) {
         authorization->setStatus(status);
         locationService = std::make_shared<platform::LocationService>(authorization, positions);
         locationManager = std::make_unique<LocationManager>(storage, locationService);
         viewModel = std::make_unique<home::HomeViewModel>(home::HomeDependencies{
-            api, weatherRepo, currentLocationRepo, storage, locationManager.get(), &analytics, connectivity.get(),
+            api, repo ? repo : weatherRepo, currentLocationRepo, storage, locationManager.get(), &analytics, connectivity.get(),
             &scheduler, clock(), [] { return std::optional<QString>(QStringLiteral("en")); }});
         settle();
         return *viewModel;
@@ -132,6 +133,12 @@ struct HomeBench {
                 return true;
         }
         return false;
+    }
+
+    // Lets what is ready run (answers that arrived, posted work) without waiting for the rest.
+    void drain() {
+        for (int round = 0; round < 20; ++round)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
 
     // Moves virtual time on, running what falls due, then lets the work it started finish.

@@ -9,6 +9,10 @@
 
 #include <QSignalSpy>
 
+#include <qcoro/qcorosignal.h>
+
+#include <set>
+
 using namespace kivo;
 using namespace kivo::home;
 using namespace kivo::test;
@@ -28,6 +32,53 @@ PaginationInfo meta(std::optional<std::int64_t> items, std::optional<std::int64_
     info.pageSize = size;
     return info;
 }
+
+// Holds each code's weather load until the test opens its gate, so answers can arrive in any order.
+class Gate : public QObject {
+    Q_OBJECT
+signals:
+    void opened();
+};
+
+class GatedWeatherRepo final : public WeatherRepoProtocol {
+public:
+    explicit GatedWeatherRepo(std::shared_ptr<WeatherRepo> real)
+        : m_real(std::move(real)) {}
+
+    void open(const QString& code) {
+        m_open.insert(code);
+        emit m_gate.opened();
+    }
+    int waiting() const { return m_waiting; }
+
+    bool registerPendingRequest(const QString& code) override { return m_real->registerPendingRequest(code); }
+    void clearPendingRequest(const QString& code) override { m_real->clearPendingRequest(code); }
+    std::optional<WeatherData> cachedWeatherData(const QString& code) const override {
+        return m_real->cachedWeatherData(code);
+    }
+    std::optional<CachedWeather> cachedWeatherWithExpiry(const QString& code) const override {
+        return m_real->cachedWeatherWithExpiry(code);
+    }
+    bool isExpired(const WeatherData& data) const override { return m_real->isExpired(data); }
+    QCoro::Task<WeatherFetchResult> fetchWeatherData(QString code, WeatherDataType type, std::optional<QString> language,
+                                                     int days, int hours) override {
+        return m_real->fetchWeatherData(code, type, language, days, hours);
+    }
+    QCoro::Task<WeatherLoadResult> loadWeather(QString code, WeatherDataType type, std::optional<QString> language,
+                                               bool force) override {
+        ++m_waiting;
+        while (!m_open.count(code))
+            co_await qCoro(&m_gate, &Gate::opened);
+        --m_waiting;
+        co_return co_await m_real->loadWeather(code, type, language, force);
+    }
+
+private:
+    std::shared_ptr<WeatherRepo> m_real;
+    Gate m_gate;
+    std::set<QString> m_open;
+    int m_waiting = 0;
+};
 
 } // namespace
 
@@ -343,6 +394,42 @@ private slots:
         QCOMPARE(bench.analytics.take(), (QStringList{"Home_Tap_Swipe", "Home_Tap_Swipe"}));
         QVERIFY(bench.settle());
         QCOMPARE(bench.requests("info"), info);
+    }
+
+    void answersInAnyOrderAreStoredInPageOrderAndTheVisiblePageFirst() {
+        HomeBench bench;
+        bench.savePlaces({"Paris", "Berlin"});
+        auto gated = std::make_shared<GatedWeatherRepo>(bench.weatherRepo);
+        HomeViewModel& vm = bench.start(Status::authorizedWhenInUse, gated);
+        bench.positions->deliver(kLisbon);
+        QTRY_COMPARE(gated->waiting(), 3);
+        QCOMPARE(bench.pageNames(), (QStringList{"Lisbon", "Berlin", "Paris"}));
+        const auto codes = [&] {
+            QStringList out;
+            for (const FavouriteLocation& page : vm.favouriteLocations())
+                out << *page.code();
+            return out;
+        }();
+
+        // Page 2 answers first: nothing shows until the batch ends.
+        gated->open(codes[2]);
+        QTRY_COMPARE(gated->waiting(), 2);
+        QTRY_VERIFY(bench.weatherRepo->cachedWeatherData(codes[2]).has_value());
+        bench.drain();
+        QVERIFY(!vm.favourite(2)->weatherData);
+        QVERIFY(vm.isLoading());
+        // The visible page shows as soon as its own answer is in, before the rest.
+        gated->open(codes[0]);
+        QTRY_VERIFY(vm.favourite(0)->weatherData.has_value());
+        QVERIFY(vm.hasCompletedInitialWeatherLoad());
+        QVERIFY(!vm.favourite(2)->weatherData);
+        // The last answer ends the batch; every page is written at its own place.
+        gated->open(codes[1]);
+        QVERIFY(bench.settle());
+        QCOMPARE(bench.pageNames(), (QStringList{"Lisbon", "Berlin", "Paris"}));
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(vm.favourite(i)->weatherData->locationName, std::optional<std::string>(codes[i].toStdString()));
+        QVERIFY(!vm.isLoading());
     }
 
     void answersThatOutliveTheViewModelDoNothing() {
