@@ -44,7 +44,8 @@ int main(int argc, char** argv) {
     bench.positions->deliver({38.7223, -9.1393});
     bench.settle(120000);
     if (int(vm.favouriteLocations().size()) != kPages) {
-        std::fprintf(stderr, "home batch benchmark: %zu pages instead of %d\n", vm.favouriteLocations().size(), kPages);
+        std::fprintf(stderr, "home batch benchmark: %zu pages instead of %d\n",
+                     vm.favouriteLocations().size(), kPages);
         return 1;
     }
 
@@ -91,9 +92,10 @@ int main(int argc, char** argv) {
     const double allTarget = rounds * kLatencyMs + 50;
     const double cachedTarget = 30;
     const double v = median(visible), a = median(all), c = median(cached);
-    std::printf("latency L = %d ms, pages p = %d, connections per host c = %d, rounds ceil(3p/c) = %d\n", kLatencyMs,
-                kPages, kConnectionsPerHost, rounds);
-    std::printf("visible page applied  %7.1f ms  target %5.0f ms  ratio %.2f\n", v, visibleTarget, v / visibleTarget);
+    std::printf("latency L = %d ms, pages p = %d, connections per host c = %d, rounds ceil(3p/c) = %d\n",
+                kLatencyMs, kPages, kConnectionsPerHost, rounds);
+    std::printf("visible page applied  %7.1f ms  target %5.0f ms  ratio %.2f\n", v, visibleTarget,
+                v / visibleTarget);
     std::printf("every page applied    %7.1f ms  target %5.0f ms  ratio %.2f  (%.2f of the floor %d L)\n", a,
                 allTarget, a / allTarget, a / (rounds * kLatencyMs), rounds);
     std::printf("all cached and fresh  %7.1f ms  target %5.0f ms  ratio %.2f  requests 0\n", c, cachedTarget,

@@ -27,10 +27,10 @@ const std::vector<std::pair<int, QByteArray>>& roles() {
 
 } // namespace
 
-FavouriteLocationsModel::FavouriteLocationsModel(const std::vector<FavouriteLocation>* pages,
-                                                 std::shared_ptr<KeyValueStorageProtocol> storage,
-                                                 std::function<bool(const FavouriteLocation&)> isCurrentLocation,
-                                                 present::LanguageManager* language, QObject* parent)
+FavouriteLocationsModel::FavouriteLocationsModel(
+    const std::vector<FavouriteLocation>* pages, std::shared_ptr<KeyValueStorageProtocol> storage,
+    std::function<bool(const FavouriteLocation&)> isCurrentLocation, present::LanguageManager* language,
+    QObject* parent)
     : QAbstractListModel(parent)
     , m_pages(pages)
     , m_storage(std::move(storage))
@@ -41,7 +41,8 @@ FavouriteLocationsModel::FavouriteLocationsModel(const std::vector<FavouriteLoca
             refreshTexts();
     });
     if (language)
-        connect(language, &present::LanguageManager::languageChanged, this, &FavouriteLocationsModel::refreshTexts);
+        connect(language, &present::LanguageManager::languageChanged, this,
+                &FavouriteLocationsModel::refreshTexts);
 }
 
 int FavouriteLocationsModel::rowCount(const QModelIndex& parent) const {
@@ -60,7 +61,8 @@ QVariant FavouriteLocationsModel::data(const QModelIndex& index, int role) const
         return {};
     const FavouriteLocation& page = (*m_pages)[std::size_t(index.row())];
     static const WeatherData noWeather;
-    const HomeHeader header = HomeHeader::make(*m_storage, page.weatherData ? *page.weatherData : noWeather, page.location);
+    const HomeHeader header =
+        HomeHeader::make(*m_storage, page.weatherData ? *page.weatherData : noWeather, page.location);
     switch (role) {
     case PageIdRole:
         return page.id.toString(QUuid::WithoutBraces);

@@ -54,10 +54,12 @@ QVariantMap locationMap(const Location& location) {
 HomeViewModel::HomeViewModel(HomeDependencies dependencies, QObject* parent)
     : QObject(parent)
     , m_deps(std::move(dependencies))
-    , m_model(&m_favouriteLocations, m_deps.storage,
-              [this](const FavouriteLocation& page) { return m_defaultLocation && m_defaultLocation->id == page.id; },
-              m_deps.languageManager)
- {
+    , m_model(
+          &m_favouriteLocations, m_deps.storage,
+          [this](const FavouriteLocation& page) {
+              return m_defaultLocation && m_defaultLocation->id == page.id;
+          },
+          m_deps.languageManager) {
     m_model.setParent(this);
     if (m_deps.locationPermissionManager) {
         m_deps.locationPermissionManager->setDelegate(this);
@@ -71,10 +73,9 @@ HomeViewModel::HomeViewModel(HomeDependencies dependencies, QObject* parent)
     }
 }
 
+// The location manager holds its delegate weakly, so it needs no word when the view model goes.
 HomeViewModel::~HomeViewModel() {
     cancelSearch();
-    if (m_deps.locationPermissionManager)
-        m_deps.locationPermissionManager->setDelegate(nullptr);
 }
 
 // ---- small helpers -------------------------------------------------------------------------------
@@ -98,8 +99,8 @@ QDateTime HomeViewModel::now() const {
 }
 
 void HomeViewModel::post(std::function<void()> work) {
-    QMetaObject::invokeMethod(this, [work = std::move(work), token = beginOperation()] { work(); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [work = std::move(work), token = beginOperation()] { work(); }, Qt::QueuedConnection);
 }
 
 std::optional<int> HomeViewModel::indexOfCode(const QString& code) const {
@@ -113,7 +114,8 @@ std::optional<int> HomeViewModel::indexOfCode(const QString& code) const {
 WeatherDataType HomeViewModel::weatherDataType(int index, const FavouriteLocation& page) const {
     if (index != 0)
         return WeatherDataType::specificLocation;
-    const bool specific = m_deps.storage->currentLocation().has_value() || !page.code().value_or(QString()).isEmpty();
+    const bool specific =
+        m_deps.storage->currentLocation().has_value() || !page.code().value_or(QString()).isEmpty();
     return specific ? WeatherDataType::specificLocation : WeatherDataType::defaultLocation;
 }
 
@@ -137,43 +139,41 @@ std::optional<FavouriteLocation> HomeViewModel::favourite(int index) const {
 
 // ---- published state -----------------------------------------------------------------------------
 
-#define KIVO_SET(field, value, signal)                                                                        \
-    do {                                                                                                      \
-        if (field == value)                                                                                   \
-            return;                                                                                           \
-        field = value;                                                                                        \
-        emit signal();                                                                                        \
-    } while (false)
+// Stores a published field and announces it, only when it changes.
+template <class T> void HomeViewModel::assign(T& field, T value, void (HomeViewModel::*changed)()) {
+    if (field == value)
+        return;
+    field = std::move(value);
+    emit(this->*changed)();
+}
 
 void HomeViewModel::setShowSearch(bool value) {
-    KIVO_SET(m_showSearch, value, showSearchChanged);
+    assign(m_showSearch, value, &HomeViewModel::showSearchChanged);
 }
 void HomeViewModel::setShowLocationsViewAlert(bool value) {
-    KIVO_SET(m_showLocationsViewAlert, value, showLocationsViewAlertChanged);
+    assign(m_showLocationsViewAlert, value, &HomeViewModel::showLocationsViewAlertChanged);
 }
 void HomeViewModel::setShowSavedLocationLimitAlert(bool value) {
-    KIVO_SET(m_showSavedLocationLimitAlert, value, showSavedLocationLimitAlertChanged);
+    assign(m_showSavedLocationLimitAlert, value, &HomeViewModel::showSavedLocationLimitAlertChanged);
 }
 void HomeViewModel::setShouldShowNoInternetView(bool value) {
-    KIVO_SET(m_shouldShowNoInternetView, value, shouldShowNoInternetViewChanged);
+    assign(m_shouldShowNoInternetView, value, &HomeViewModel::shouldShowNoInternetViewChanged);
 }
 void HomeViewModel::setShowAlertToRedirectToSettings(bool value) {
-    KIVO_SET(m_showAlertToRedirectToSettings, value, showAlertToRedirectToSettingsChanged);
+    assign(m_showAlertToRedirectToSettings, value, &HomeViewModel::showAlertToRedirectToSettingsChanged);
 }
 void HomeViewModel::setUserSwipped(bool value) {
-    KIVO_SET(m_userSwipped, value, userSwippedChanged);
+    assign(m_userSwipped, value, &HomeViewModel::userSwippedChanged);
 }
 void HomeViewModel::setIsLoading(bool value) {
-    KIVO_SET(m_isLoading, value, isLoadingChanged);
+    assign(m_isLoading, value, &HomeViewModel::isLoadingChanged);
 }
 void HomeViewModel::setIsLoadingMoreSavedLocations(bool value) {
-    KIVO_SET(m_isLoadingMoreSavedLocations, value, isLoadingMoreSavedLocationsChanged);
+    assign(m_isLoadingMoreSavedLocations, value, &HomeViewModel::isLoadingMoreSavedLocationsChanged);
 }
 void HomeViewModel::setTotalNumberOfFavouriteLocations(int value) {
-    KIVO_SET(m_totalNumberOfFavouriteLocations, value, totalNumberOfFavouriteLocationsChanged);
+    assign(m_totalNumberOfFavouriteLocations, value, &HomeViewModel::totalNumberOfFavouriteLocationsChanged);
 }
-
-#undef KIVO_SET
 
 void HomeViewModel::setHasCompletedInitialWeatherLoad() {
     // Only ever goes from false to true.
@@ -183,8 +183,8 @@ void HomeViewModel::setHasCompletedInitialWeatherLoad() {
     emit hasCompletedInitialWeatherLoadChanged();
 }
 
-void HomeViewModel::setSearchState(std::optional<QString> keyword, std::optional<std::vector<Location>> results,
-                                   bool noResults) {
+void HomeViewModel::setSearchState(std::optional<QString> keyword,
+                                   std::optional<std::vector<Location>> results, bool noResults) {
     if (m_searchKeyword != keyword) {
         m_searchKeyword = std::move(keyword);
         emit searchKeywordChanged();
@@ -266,7 +266,8 @@ void HomeViewModel::setActiveTabIndex(int index) {
 
 std::function<void()> HomeViewModel::withRefresh(std::function<void()> completion) {
     return [this, completion = std::move(completion)] {
-        [](QPointer<HomeViewModel> self, std::function<void()> completion, OperationToken) -> QCoro::Task<void> {
+        [](QPointer<HomeViewModel> self, std::function<void()> completion,
+           OperationToken) -> QCoro::Task<void> {
             co_await self->refreshWeather(false, true, false);
             if (!self)
                 co_return;
@@ -284,7 +285,8 @@ void HomeViewModel::loadSavedLocations(std::function<void()> completion) {
 void HomeViewModel::reloadFirstPage(std::function<void()> completion) {
     m_deps.locationDataManager->savedLocations(
         1, this,
-        [this, completion = std::move(completion), token = beginOperation()](ServiceResult<LocationList> result) {
+        [this, completion = std::move(completion),
+         token = beginOperation()](ServiceResult<LocationList> result) {
             if (!m_isLoading)
                 setIsLoading(!m_isWeatherDataCached);
             setFavouriteLocations({});
@@ -340,16 +342,19 @@ void HomeViewModel::loadMoreSavedLocations() {
             std::vector<FavouriteLocation> appended;
             for (const Location& location : result.value().locationList.value_or(std::vector<Location>{})) {
                 const std::optional<QString> code =
-                    location.code ? std::optional<QString>(QString::fromStdString(*location.code)) : std::nullopt;
-                const auto match = std::find_if(m_favouriteLocations.begin(), m_favouriteLocations.end(),
-                                                [&code](const FavouriteLocation& page) { return page.code() == code; });
+                    location.code ? std::optional<QString>(QString::fromStdString(*location.code))
+                                  : std::nullopt;
+                const auto match =
+                    std::find_if(m_favouriteLocations.begin(), m_favouriteLocations.end(),
+                                 [&code](const FavouriteLocation& page) { return page.code() == code; });
                 if (match != m_favouriteLocations.end()) {
                     match->location = location;
                     m_model.pageChanged(int(match - m_favouriteLocations.begin()));
                     continue;
                 }
-                const auto pending = std::find_if(appended.begin(), appended.end(),
-                                                  [&code](const FavouriteLocation& page) { return page.code() == code; });
+                const auto pending =
+                    std::find_if(appended.begin(), appended.end(),
+                                 [&code](const FavouriteLocation& page) { return page.code() == code; });
                 if (pending != appended.end())
                     pending->location = location;
                 else
@@ -368,13 +373,14 @@ void HomeViewModel::loadMoreSavedLocations() {
 void HomeViewModel::addFavourite(const Location& location) {
     const std::optional<QString> code =
         location.code ? std::optional<QString>(QString::fromStdString(*location.code)) : std::nullopt;
-    m_deps.locationDataManager->addLocation(location, this, [this, code, token = beginOperation()](bool saved) {
-        if (!saved)
-            return;
-        m_deps.storage->setHasFavouriteLocations(true);
-        reloadFirstPage([this, code] { afterAddReload(code); });
-        closeLocations();
-    });
+    m_deps.locationDataManager->addLocation(location, this,
+                                            [this, code, token = beginOperation()](bool saved) {
+                                                if (!saved)
+                                                    return;
+                                                m_deps.storage->setHasFavouriteLocations(true);
+                                                reloadFirstPage([this, code] { afterAddReload(code); });
+                                                closeLocations();
+                                            });
 }
 
 void HomeViewModel::addSearchResult(int index) {
@@ -392,8 +398,9 @@ void HomeViewModel::afterAddReload(const std::optional<QString>& addedCode) {
         return all;
     }());
 
-    const auto match = std::find_if(m_favouriteLocations.begin(), m_favouriteLocations.end(),
-                                    [&addedCode](const FavouriteLocation& page) { return page.code() == addedCode; });
+    const auto match =
+        std::find_if(m_favouriteLocations.begin(), m_favouriteLocations.end(),
+                     [&addedCode](const FavouriteLocation& page) { return page.code() == addedCode; });
     if (match != m_favouriteLocations.end()) {
         const int index = int(match - m_favouriteLocations.begin());
         setActiveTabIndex(index);
@@ -411,7 +418,8 @@ void HomeViewModel::afterAddReload(const std::optional<QString>& addedCode) {
                                      });
     if (saved >= 8)
         setShowSavedLocationLimitAlert(true);
-    else if (isValidIndex(m_activeTabIndex) && !m_favouriteLocations[std::size_t(m_activeTabIndex)].weatherData) {
+    else if (isValidIndex(m_activeTabIndex) &&
+             !m_favouriteLocations[std::size_t(m_activeTabIndex)].weatherData) {
         const FavouriteLocation& page = m_favouriteLocations[std::size_t(m_activeTabIndex)];
         if (page.code())
             fetchWeather(*page.code(), false);
@@ -427,38 +435,39 @@ void HomeViewModel::removeFavourite(const std::optional<QString>& id) {
                 return;
         }
     }
-    m_deps.locationDataManager->deleteLocation(*id, this, [this, id = *id, token = beginOperation()](bool deleted) {
-        if (!deleted)
-            return;
-        std::optional<int> removedIndex;
-        for (std::size_t i = 0; i < m_favouriteLocations.size(); ++i) {
-            if (idOf(m_favouriteLocations[i]) == id) {
-                removedIndex = int(i);
-                break;
+    m_deps.locationDataManager->deleteLocation(
+        *id, this, [this, id = *id, token = beginOperation()](bool deleted) {
+            if (!deleted)
+                return;
+            std::optional<int> removedIndex;
+            for (std::size_t i = 0; i < m_favouriteLocations.size(); ++i) {
+                if (idOf(m_favouriteLocations[i]) == id) {
+                    removedIndex = int(i);
+                    break;
+                }
             }
-        }
-        for (int i = int(m_favouriteLocations.size()) - 1; i >= 0; --i) {
-            if (idOf(m_favouriteLocations[std::size_t(i)]) == id) {
-                m_model.beginRemove(i);
-                m_favouriteLocations.erase(m_favouriteLocations.begin() + i);
-                m_model.endRemove();
+            for (int i = int(m_favouriteLocations.size()) - 1; i >= 0; --i) {
+                if (idOf(m_favouriteLocations[std::size_t(i)]) == id) {
+                    m_model.beginRemove(i);
+                    m_favouriteLocations.erase(m_favouriteLocations.begin() + i);
+                    m_model.endRemove();
+                }
             }
-        }
-        const int count = int(m_favouriteLocations.size());
-        setTotalNumberOfFavouriteLocations(count);
-        m_deps.storage->setHasFavouriteLocations(count > 0);
-        if (count > 0) {
-            if (removedIndex && *removedIndex < m_activeTabIndex)
-                setActiveTabIndex(std::max(m_activeTabIndex - 1, 0));
-            else if (removedIndex && *removedIndex == m_activeTabIndex)
-                setActiveTabIndex(std::min(count - 1, m_activeTabIndex));
-            setActiveLocation(favourite(m_activeTabIndex));
-        } else {
-            setActiveTabIndex(0);
-            setActiveLocation(std::nullopt);
-            fallbackCheck();
-        }
-    });
+            const int count = int(m_favouriteLocations.size());
+            setTotalNumberOfFavouriteLocations(count);
+            m_deps.storage->setHasFavouriteLocations(count > 0);
+            if (count > 0) {
+                if (removedIndex && *removedIndex < m_activeTabIndex)
+                    setActiveTabIndex(std::max(m_activeTabIndex - 1, 0));
+                else if (removedIndex && *removedIndex == m_activeTabIndex)
+                    setActiveTabIndex(std::min(count - 1, m_activeTabIndex));
+                setActiveLocation(favourite(m_activeTabIndex));
+            } else {
+                setActiveTabIndex(0);
+                setActiveLocation(std::nullopt);
+                fallbackCheck();
+            }
+        });
 }
 
 void HomeViewModel::selectFavourite(const QUuid& id) {
@@ -570,7 +579,8 @@ void HomeViewModel::locationDidUpdate(double latitude, double longitude) {
     CurrentLocationRepoProtocol& repo = *m_deps.currentLocationRepo;
     if (!repo.beginPendingRequest())
         return;
-    if (std::optional<Location> cached = repo.cachedCurrentLocation(); cached && !repo.isCacheStale([this] { return now(); })) {
+    if (std::optional<Location> cached = repo.cachedCurrentLocation();
+        cached && !repo.isCacheStale([this] { return now(); })) {
         repo.setPendingRequest(false);
         useResolvedLocation(*cached);
         return;
@@ -671,8 +681,9 @@ void HomeViewModel::resolveFallbackLocation() {
                 return;
             if (location) {
                 m_isUsingFallbackLocation = true;
-                m_fallbackLocationCode =
-                    location->code ? std::optional<QString>(QString::fromStdString(*location->code)) : std::nullopt;
+                m_fallbackLocationCode = location->code
+                                             ? std::optional<QString>(QString::fromStdString(*location->code))
+                                             : std::nullopt;
                 m_defaultLocation = FavouriteLocation::make(*location);
                 setActiveLocation(m_defaultLocation);
             }
@@ -724,8 +735,8 @@ QCoro::Task<void> HomeViewModel::refreshWeather(bool forceRefresh, bool isInitia
         }
         co_return;
     }
-    if (isInitialLoad && (!isValidIndex(m_activeTabIndex) ||
-                          !m_favouriteLocations[std::size_t(m_activeTabIndex)].weatherData))
+    if (isInitialLoad &&
+        (!isValidIndex(m_activeTabIndex) || !m_favouriteLocations[std::size_t(m_activeTabIndex)].weatherData))
         setIsLoading(true);
 
     // Every chain starts before any is awaited, so the pages load side by side; awaiting in page order
@@ -776,8 +787,8 @@ std::vector<int> HomeViewModel::warmUpFromCache(const std::vector<int>& indices)
     return remaining;
 }
 
-QCoro::Task<std::optional<WeatherRefreshResult>> HomeViewModel::refreshTask(int index, bool isInitialLoad,
-                                                                            bool defersApply, bool forceRefresh) {
+QCoro::Task<std::optional<WeatherRefreshResult>>
+HomeViewModel::refreshTask(int index, bool isInitialLoad, bool defersApply, bool forceRefresh) {
     if (!isValidIndex(index))
         co_return std::nullopt;
     FavouriteLocation page = m_favouriteLocations[std::size_t(index)];
@@ -789,7 +800,8 @@ QCoro::Task<std::optional<WeatherRefreshResult>> HomeViewModel::refreshTask(int 
     const OperationToken token = beginOperation();
     const std::shared_ptr<WeatherRepoProtocol> repo = m_deps.weatherRepo;
     const std::optional<QString> language = m_deps.language ? m_deps.language() : std::nullopt;
-    const WeatherLoadResult load = co_await repo->loadWeather(*code, weatherDataType(index, page), language, forceRefresh);
+    const WeatherLoadResult load =
+        co_await repo->loadWeather(*code, weatherDataType(index, page), language, forceRefresh);
     if (!self)
         co_return std::nullopt;
 
@@ -815,7 +827,9 @@ QCoro::Task<std::optional<WeatherRefreshResult>> HomeViewModel::refreshTask(int 
                     target = int(i);
             }
             if (target < 0 || m_favouriteLocations[std::size_t(target)].code() != code)
-                target = isValidIndex(index) && m_favouriteLocations[std::size_t(index)].code() == code ? index : -1;
+                target = isValidIndex(index) && m_favouriteLocations[std::size_t(index)].code() == code
+                             ? index
+                             : -1;
             if (target >= 0) {
                 FavouriteLocation updated = m_favouriteLocations[std::size_t(target)];
                 updated.setWeather(*load.weatherData, now());
@@ -884,8 +898,9 @@ QCoro::Task<void> HomeViewModel::fetchWeatherTask(QString code, int index, bool 
     QPointer<HomeViewModel> self(this);
     const OperationToken token = beginOperation();
     const std::shared_ptr<WeatherRepoProtocol> repo = m_deps.weatherRepo;
-    const WeatherDataType type = isValidIndex(index) ? weatherDataType(index, m_favouriteLocations[std::size_t(index)])
-                                                     : WeatherDataType::specificLocation;
+    const WeatherDataType type = isValidIndex(index)
+                                     ? weatherDataType(index, m_favouriteLocations[std::size_t(index)])
+                                     : WeatherDataType::specificLocation;
     const std::optional<QString> language = m_deps.language ? m_deps.language() : std::nullopt;
     const WeatherLoadResult load = co_await repo->loadWeather(code, type, language, force);
     if (!self)

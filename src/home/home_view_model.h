@@ -5,10 +5,10 @@
 // process; every observable change happens there. Network work runs as coroutines that hold the view
 // model weakly, so an answer that arrives after it is gone does nothing.
 
+#include "gateway/cancellation.h"
 #include "home/favourite_location.h"
 #include "home/favourite_locations_model.h"
 #include "home/no_internet_message.h"
-#include "gateway/cancellation.h"
 #include "location/location_manager.h"
 #include "repo/current_location_repo.h"
 #include "repo/weather_repo.h"
@@ -151,9 +151,7 @@ public:
     Q_INVOKABLE QString noInternetText() const { return m_message.text(); }
     // Page 1 of the saved places, then a batch refresh of every page, then `completion`.
     void loadSavedLocations(std::function<void()> completion) override;
-    Q_INVOKABLE void reloadSavedLocations() {
-        loadSavedLocations({});
-    }
+    Q_INVOKABLE void reloadSavedLocations() { loadSavedLocations({}); }
     Q_INVOKABLE void useCurrentLocation();
     Q_INVOKABLE void openAppSettings();
     Q_INVOKABLE void search(const QString& keyword);
@@ -216,6 +214,7 @@ private:
     WeatherDataType weatherDataType(int index, const FavouriteLocation& page) const;
     void post(std::function<void()> work);
 
+    template <class T> void assign(T& field, T value, void (HomeViewModel::*changed)());
     void setSearchState(std::optional<QString> keyword, std::optional<std::vector<Location>> results,
                         bool noResults);
     void setIsLoading(bool value);
@@ -242,8 +241,8 @@ private:
     void cancelSearch();
 
     std::vector<int> warmUpFromCache(const std::vector<int>& indices);
-    QCoro::Task<std::optional<WeatherRefreshResult>> refreshTask(int index, bool isInitialLoad, bool defersApply,
-                                                                 bool forceRefresh);
+    QCoro::Task<std::optional<WeatherRefreshResult>> refreshTask(int index, bool isInitialLoad,
+                                                                 bool defersApply, bool forceRefresh);
     void applyBatch(std::vector<WeatherRefreshResult> results, bool isInitialLoad);
     QCoro::Task<void> fetchWeatherTask(QString code, int index, bool force);
 

@@ -9,6 +9,7 @@
 #include "gateway/weather_api_manager.h"
 #include "home/home_view_model.h"
 #include "location/location_manager.h"
+#include "model/json.h"
 #include "platform/connectivity.h"
 #include "platform/data_directory.h"
 #include "platform/location_authorization.h"
@@ -17,11 +18,10 @@
 #include "platform/scheduler.h"
 #include "repo/current_location_repo.h"
 #include "repo/key_value_storage.h"
+#include "repo/user_defaults.h"
 #include "repo/weather_repo.h"
 #include "support/await_task.h"
 #include "support/local_gateway.h"
-#include "model/json.h"
-#include "repo/user_defaults.h"
 
 #include <QElapsedTimer>
 
@@ -40,7 +40,8 @@ class RecordingAnalytics final : public AnalyticsProtocol {
 public:
     using AnalyticsProtocol::logEvent;
     QStringList events;
-    void logEvent(AnalyticsEvent event, const std::optional<QMap<AnalyticsParameter, AnalyticsProperty>>&) override {
+    void logEvent(AnalyticsEvent event,
+                  const std::optional<QMap<AnalyticsParameter, AnalyticsProperty>>&) override {
         events << QStringLiteral("event-%1").arg(int(event));
     }
     void logEvent(const QString& name, const std::optional<QVariantMap>&) override { events << name; }
@@ -54,7 +55,8 @@ struct HomeBench {
     QTemporaryDir dataDir;
     LocalGateway gateway;
     QNetworkAccessManager urlSession;
-    std::shared_ptr<platform::ManualConnectivity> connectivity = std::make_shared<platform::ManualConnectivity>(true);
+    std::shared_ptr<platform::ManualConnectivity> connectivity =
+        std::make_shared<platform::ManualConnectivity>(true);
     std::shared_ptr<KivoAppsServerAPIManager> client;
     std::shared_ptr<WeatherAPIManager> api;
     std::shared_ptr<KeyValueStorage> storage;
@@ -83,10 +85,12 @@ struct HomeBench {
         storage = KeyValueStorage::standard();
         api = std::make_shared<WeatherAPIManager>(
             std::make_shared<WeatherServices>(client), storage,
-            GatewayEndpoint{QStringLiteral("127.0.0.1:%1").arg(gateway.server().port()), QString::fromLatin1(kApiKey)},
+            GatewayEndpoint{QStringLiteral("127.0.0.1:%1").arg(gateway.server().port()),
+                            QString::fromLatin1(kApiKey)},
             [] { return QStringLiteral("E621E1F8-C36C-495A-93FC-0C247A3E6E5F"); });
         weatherRepo = std::make_shared<WeatherRepo>(api, clock(), WeatherRepo::openCache());
-        currentLocationRepo = std::make_shared<CurrentLocationRepo>(api, clock(), CurrentLocationRepo::openCache());
+        currentLocationRepo =
+            std::make_shared<CurrentLocationRepo>(api, clock(), CurrentLocationRepo::openCache());
         positions = std::make_shared<platform::ScriptedPositionSource>();
         authorization = std::make_shared<platform::LocationAuthorization>(nullptr, nullptr);
     }
@@ -108,9 +112,10 @@ struct HomeBench {
         authorization->setStatus(status);
         locationService = std::make_shared<platform::LocationService>(authorization, positions);
         locationManager = std::make_unique<LocationManager>(storage, locationService);
-        viewModel = std::make_unique<home::HomeViewModel>(home::HomeDependencies{
-            api, repo ? repo : weatherRepo, currentLocationRepo, storage, locationManager.get(), &analytics, connectivity.get(),
-            &scheduler, clock(), [] { return std::optional<QString>(QStringLiteral("en")); }});
+        viewModel = std::make_unique<home::HomeViewModel>(
+            home::HomeDependencies{api, repo ? repo : weatherRepo, currentLocationRepo, storage,
+                                   locationManager.get(), &analytics, connectivity.get(), &scheduler, clock(),
+                                   [] { return std::optional<QString>(QStringLiteral("en")); }});
         settle();
         return *viewModel;
     }
@@ -164,7 +169,8 @@ struct HomeBench {
             QTRY_VERIFY_WITH_TIMEOUT(found.has_value(), 30000);
             if (!found->ok())
                 QFAIL(qPrintable(keyword + QStringLiteral(": ") + describe(found->error())));
-            QVERIFY2(found->value().locationList && !found->value().locationList->empty(), qPrintable(keyword));
+            QVERIFY2(found->value().locationList && !found->value().locationList->empty(),
+                     qPrintable(keyword));
             bool done = false, saved = false;
             QObject context;
             api->addLocation(found->value().locationList->front(), &context, [&](bool ok) {
@@ -192,8 +198,9 @@ struct HomeBench {
     QStringList pageNames() const {
         QStringList names;
         for (const home::FavouriteLocation& page : viewModel->favouriteLocations())
-            names << (page.location && page.location->locationName ? QString::fromStdString(*page.location->locationName)
-                                                                   : QStringLiteral("?"));
+            names << (page.location && page.location->locationName
+                          ? QString::fromStdString(*page.location->locationName)
+                          : QStringLiteral("?"));
         return names;
     }
 };

@@ -60,12 +60,13 @@ public:
         return m_real->cachedWeatherWithExpiry(code);
     }
     bool isExpired(const WeatherData& data) const override { return m_real->isExpired(data); }
-    QCoro::Task<WeatherFetchResult> fetchWeatherData(QString code, WeatherDataType type, std::optional<QString> language,
-                                                     int days, int hours) override {
+    QCoro::Task<WeatherFetchResult> fetchWeatherData(QString code, WeatherDataType type,
+                                                     std::optional<QString> language, int days,
+                                                     int hours) override {
         return m_real->fetchWeatherData(code, type, language, days, hours);
     }
-    QCoro::Task<WeatherLoadResult> loadWeather(QString code, WeatherDataType type, std::optional<QString> language,
-                                               bool force) override {
+    QCoro::Task<WeatherLoadResult> loadWeather(QString code, WeatherDataType type,
+                                               std::optional<QString> language, bool force) override {
         ++m_waiting;
         while (!m_open.count(code))
             co_await qCoro(&m_gate, &Gate::opened);
@@ -94,10 +95,12 @@ private slots:
         QTest::newRow("no page information") << std::optional<PaginationInfo>() << 2 << 2 << false;
         QTest::newRow("total pages left") << std::optional(meta({}, 3, 2, {})) << 2 << 2 << true;
         QTest::newRow("last of total pages") << std::optional(meta(40, 3, 3, 8)) << 3 << 3 << false;
-        QTest::newRow("17 items of the default 8 is 3 pages") << std::optional(meta(17, {}, 2, {})) << 2 << 2 << true;
+        QTest::newRow("17 items of the default 8 is 3 pages")
+            << std::optional(meta(17, {}, 2, {})) << 2 << 2 << true;
         QTest::newRow("17 items, on page 3") << std::optional(meta(17, {}, 3, {})) << 3 << 3 << false;
         QTest::newRow("page size 0 counts as 1") << std::optional(meta(2, {}, 1, 0)) << 1 << 1 << true;
-        QTest::newRow("reply without its page number") << std::optional(meta(16, {}, {}, 8)) << 2 << 2 << false;
+        QTest::newRow("reply without its page number")
+            << std::optional(meta(16, {}, {}, 8)) << 2 << 2 << false;
         QTest::newRow("nothing to count by") << std::optional(meta({}, {}, 1, 8)) << 1 << 1 << false;
     }
     void pagingAfterReply() {
@@ -116,7 +119,8 @@ private slots:
         bench.positions->deliver(kLisbon);
         QVERIFY(bench.settle());
 
-        QCOMPARE(bench.pageNames(), (QStringList{QStringLiteral("Lisbon"), QStringLiteral("Berlin"), QStringLiteral("Paris")}));
+        QCOMPARE(bench.pageNames(),
+                 (QStringList{QStringLiteral("Lisbon"), QStringLiteral("Berlin"), QStringLiteral("Paris")}));
         QVERIFY(vm.hasCompletedInitialWeatherLoad());
         QVERIFY(!vm.isLoading());
         for (const FavouriteLocation& page : vm.favouriteLocations()) {
@@ -428,7 +432,8 @@ private slots:
         QVERIFY(bench.settle());
         QCOMPARE(bench.pageNames(), (QStringList{"Lisbon", "Berlin", "Paris"}));
         for (int i = 0; i < 3; ++i)
-            QCOMPARE(vm.favourite(i)->weatherData->locationName, std::optional<std::string>(codes[i].toStdString()));
+            QCOMPARE(vm.favourite(i)->weatherData->locationName,
+                     std::optional<std::string>(codes[i].toStdString()));
         QVERIFY(!vm.isLoading());
     }
 

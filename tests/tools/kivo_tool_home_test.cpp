@@ -38,16 +38,18 @@ class KivoToolHomeTest : public QObject {
     std::unique_ptr<QTemporaryDir> data;
 
     // Runs the script and returns one step per printed line.
-    std::vector<Step> home(const QStringList& script, const QStringList& extra, ProcessRun* runOut = nullptr) {
+    std::vector<Step> home(const QStringList& script, const QStringList& extra,
+                           ProcessRun* runOut = nullptr) {
         QFile file(data->filePath("script.txt"));
         if (!file.open(QIODevice::WriteOnly))
             qFatal("cannot write the script");
         file.write(script.join('\n').toUtf8() + '\n');
         file.close();
-        QStringList arguments{"home", file.fileName(), "--gateway",
-                              QStringLiteral("127.0.0.1:%1").arg(gateway->server().port()), "--ca-file",
-                              QString::fromStdString(gateway->server().caFile().string()), "--data-dir",
-                              data->filePath("app"), "--user-id", "home-user"};
+        QStringList arguments{"home",       file.fileName(),
+                              "--gateway",  QStringLiteral("127.0.0.1:%1").arg(gateway->server().port()),
+                              "--ca-file",  QString::fromStdString(gateway->server().caFile().string()),
+                              "--data-dir", data->filePath("app"),
+                              "--user-id",  "home-user"};
         arguments << extra;
         ProcessOptions options;
         options.timeoutMs = 240000;
@@ -93,12 +95,14 @@ private slots:
 
     void grantingAccessThenSavingPlacesUpToTheLimit() {
         QStringList script{"home-shown", "settle", "position 38.7223 -9.1393", "settle"};
-        const QStringList places{"Paris", "Berlin", "Madrid", "Rome", "Vienna", "Prague", "Warsaw", "Dublin", "Oslo"};
+        const QStringList places{"Paris",  "Berlin", "Madrid", "Rome", "Vienna",
+                                 "Prague", "Warsaw", "Dublin", "Oslo"};
         for (const QString& place : places)
             script << "search " + place << "settle"
                    << "add 0"
                    << "settle";
-        const auto steps = home(script, {"--permission", "notDetermined", "--location-permission", "granted"});
+        const auto steps =
+            home(script, {"--permission", "notDetermined", "--location-permission", "granted"});
         QCOMPARE(steps.size(), std::size_t(script.size()));
 
         // The question was answered yes, the position became the first page.
@@ -121,8 +125,8 @@ private slots:
     }
 
     void pullToRefreshOfflineShowsTheNoticeOnlyWhenApplied() {
-        const auto steps = home({"permission authorizedWhenInUse", "position 48.8566 2.3522", "settle", "offline",
-                                 "refresh", "apply", "online"},
+        const auto steps = home({"permission authorizedWhenInUse", "position 48.8566 2.3522", "settle",
+                                 "offline", "refresh", "apply", "online"},
                                 {});
         QCOMPARE(steps.size(), std::size_t(7));
         QCOMPARE(names(steps[2].state), QStringList{"Paris"});

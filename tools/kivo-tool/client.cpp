@@ -88,16 +88,14 @@ bool Client::setUp(const Options& options, std::string& problem) {
             makeGatewayHeaderProvider({[appId = settings.appId] { return appId; }, *settings.userId,
                                        platform::vendorID, std::nullopt}));
     } else {
-        std::cerr
-            << "KivoAppsServer not configured: missing Kivo-User-Id — weather/location requests will "
-               "fail authentication\n";
+        std::cerr << "KivoAppsServer not configured: missing Kivo-User-Id — weather/location requests will "
+                     "fail authentication\n";
     }
     m_language = settings.language.value_or(LanguageCodeHelper().languageCode());
-    m_weather = std::make_shared<WeatherAPIManager>(
-        std::make_shared<WeatherServices>(m_api), m_preferences, settings.endpoint(), platform::vendorID);
+    m_weather = std::make_shared<WeatherAPIManager>(std::make_shared<WeatherServices>(m_api), m_preferences,
+                                                    settings.endpoint(), platform::vendorID);
     return true;
 }
-
 
 // Parses the options common to every client command plus `extra`, and builds the client.
 std::unique_ptr<Client> prepare(const Arguments& args, const std::vector<std::string>& extra,

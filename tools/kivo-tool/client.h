@@ -23,7 +23,6 @@
 
 namespace kivo::tool {
 
-
 struct Options {
     std::map<std::string, std::string> values; // option name without "--" → value
     std::vector<std::string> positional;
@@ -99,13 +98,13 @@ private:
     char* m_argv[2] = {m_name, nullptr};
     QCoreApplication m_app;
     QNetworkAccessManager m_session;
-    std::shared_ptr<platform::ManualConnectivity> m_connectivity = std::make_shared<platform::ManualConnectivity>(true);
+    std::shared_ptr<platform::ManualConnectivity> m_connectivity =
+        std::make_shared<platform::ManualConnectivity>(true);
     std::shared_ptr<KivoAppsServerAPIManager> m_api;
     std::shared_ptr<KeyValueStorage> m_preferences;
     std::shared_ptr<WeatherAPIManager> m_weather;
     QString m_language;
 };
-
 
 // Parses the options common to every client command plus `extra`, and builds the client.
 std::unique_ptr<Client> prepare(const Arguments& args, const std::vector<std::string>& extra,

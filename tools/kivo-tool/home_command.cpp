@@ -7,9 +7,9 @@
 #include "command.h"
 
 #include "analytics/analytics_service.h"
-#include "platform/analytics_client.h"
 #include "home/home_view_model.h"
 #include "location/location_manager.h"
+#include "platform/analytics_client.h"
 #include "platform/connectivity.h"
 #include "platform/location_authorization.h"
 #include "platform/location_service.h"
@@ -47,7 +47,8 @@ public:
 
     QStringList take() { return std::exchange(m_events, {}); }
 
-    void logEvent(AnalyticsEvent event, const std::optional<QMap<AnalyticsParameter, AnalyticsProperty>>& parameters) override {
+    void logEvent(AnalyticsEvent event,
+                  const std::optional<QMap<AnalyticsParameter, AnalyticsProperty>>& parameters) override {
         m_next->logEvent(event, parameters);
     }
     void logEvent(const QString& name, const std::optional<QVariantMap>& parameters) override {
@@ -93,7 +94,8 @@ QJsonObject stateOf(const HomeViewModel& vm, const KeyValueStorageProtocol& pref
     return QJsonObject{
         {"favouriteLocations", pages},
         {"activeTabIndex", vm.activeTabIndex()},
-        {"activeLocation", vm.activeLocation() ? text(vm.activeLocation()->code()) : QJsonValue(QJsonValue::Null)},
+        {"activeLocation",
+         vm.activeLocation() ? text(vm.activeLocation()->code()) : QJsonValue(QJsonValue::Null)},
         {"isLoading", vm.isLoading()},
         {"hasCompletedInitialWeatherLoad", vm.hasCompletedInitialWeatherLoad()},
         {"showSearch", vm.showSearch()},
@@ -120,7 +122,8 @@ std::optional<int> wholeNumber(const QString& value) {
 std::optional<double> coordinate(const QString& value, double limit) {
     bool ok = false;
     const double number = value.toDouble(&ok);
-    return ok && std::isfinite(number) && std::fabs(number) <= limit ? std::optional<double>(number) : std::nullopt;
+    return ok && std::isfinite(number) && std::fabs(number) <= limit ? std::optional<double>(number)
+                                                                     : std::nullopt;
 }
 
 class HomeDriver {
@@ -139,7 +142,8 @@ public:
         m_viewModel = std::make_unique<HomeViewModel>(home::HomeDependencies{
             client.weatherService(),
             std::make_shared<WeatherRepo>(client.weatherService(), clock, WeatherRepo::openCache()),
-            std::make_shared<CurrentLocationRepo>(client.weatherService(), clock, CurrentLocationRepo::openCache()),
+            std::make_shared<CurrentLocationRepo>(client.weatherService(), clock,
+                                                  CurrentLocationRepo::openCache()),
             client.preferences(),
             m_locationManager.get(),
             m_events.get(),
@@ -172,8 +176,9 @@ public:
         if (action == QLatin1String("permission")) {
             const auto status = platform::parseLocationAuthorizationStatus(rest);
             if (!status) {
-                problem = QStringLiteral("permission takes notDetermined, restricted, denied, authorizedWhenInUse, "
-                                         "authorizedAlways or other");
+                problem =
+                    QStringLiteral("permission takes notDetermined, restricted, denied, authorizedWhenInUse, "
+                                   "authorizedAlways or other");
                 return false;
             }
             m_authorization->setStatus(*status);
@@ -264,9 +269,8 @@ public:
         QJsonArray events;
         for (const QString& name : m_events->take())
             events.append(name);
-        return QJsonObject{{"action", line},
-                           {"state", stateOf(*m_viewModel, *m_client.preferences())},
-                           {"events", events}};
+        return QJsonObject{
+            {"action", line}, {"state", stateOf(*m_viewModel, *m_client.preferences())}, {"events", events}};
     }
 
 private:
@@ -348,9 +352,11 @@ int runHome(const Arguments& args) {
             return error("--location-permission takes granted, denied or ask");
         promptMode = *mode;
     }
-    // The analytics stand-in writes its JSON lines only while collection is on: here, when a log is asked for.
+    // The analytics stand-in writes its JSON lines only while collection is on: here, when a log is asked
+    // for.
     const std::optional<std::string> analyticsLog = options.value("analytics-log");
-    platform::AnalyticsClient analyticsClient(analyticsLog ? QString::fromStdString(*analyticsLog) : QString());
+    platform::AnalyticsClient analyticsClient(analyticsLog ? QString::fromStdString(*analyticsLog)
+                                                           : QString());
     analyticsClient.setAnalyticsCollectionEnabled(analyticsLog.has_value());
     std::shared_ptr<AnalyticsService> analytics = AnalyticsService::over(analyticsClient);
 
@@ -375,7 +381,8 @@ int runHome(const Arguments& args) {
         QString problem;
         if (!driver.run(line, problem))
             return error("line " + std::to_string(lineNumber) + ": " + problem.toStdString());
-        std::cout << QJsonDocument(driver.report(line)).toJson(QJsonDocument::Compact).toStdString() << std::endl;
+        std::cout << QJsonDocument(driver.report(line)).toJson(QJsonDocument::Compact).toStdString()
+                  << std::endl;
     }
     return 0;
 }
