@@ -6,31 +6,6 @@ namespace kivo {
 
 namespace {
 
-std::optional<QString> fromArguments(const QStringList& arguments, const QString& name) {
-    const QString flag = QStringLiteral("--") + name;
-    const QString prefix = flag + u'=';
-    std::optional<QString> found;
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        if (arguments[i] == QStringLiteral("--"))
-            break;
-        if (arguments[i] == flag && i + 1 < arguments.size())
-            found = arguments[++i];
-        else if (arguments[i].startsWith(prefix))
-            found = arguments[i].mid(prefix.size());
-    }
-    if (found && found->isEmpty())
-        return std::nullopt;
-    return found;
-}
-
-std::optional<QString> lookUp(const QStringList& arguments, const QProcessEnvironment& environment,
-                              const QString& name, const QString& variable) {
-    if (auto value = fromArguments(arguments, name))
-        return value;
-    const QString value = environment.value(variable);
-    return value.isEmpty() ? std::nullopt : std::optional(value);
-}
-
 // The key is the file's first line; anything longer than a key is not one.
 std::optional<QString> readKeyFile(const QString& path) {
     QFile file(path);
@@ -50,18 +25,18 @@ AppSettingsResult readAppSettings(const QStringList& arguments, const QProcessEn
     if (const std::optional<QString> problem = settings.gateway.problem())
         errors << *problem;
 
-    if (auto text = lookUp(arguments, environment, QStringLiteral("environment"),
-                           QStringLiteral("KIVO_ENVIRONMENT"))) {
+    if (auto text = settingValue(arguments, environment, QStringLiteral("environment"),
+                                 QStringLiteral("KIVO_ENVIRONMENT"))) {
         if (auto chosen = targetEnvironmentFromText(*text))
             settings.environment = *chosen;
         else
             errors << QStringLiteral("the environment must be development or production");
     }
     settings.infoFile =
-        lookUp(arguments, environment, QStringLiteral("info"), QStringLiteral("KIVO_INFO_FILE"));
+        settingValue(arguments, environment, QStringLiteral("info"), QStringLiteral("KIVO_INFO_FILE"));
 
-    if (auto keyFile = lookUp(arguments, environment, QStringLiteral("config-key-file"),
-                              QStringLiteral("KIVO_CONFIG_KEY_FILE"))) {
+    if (auto keyFile = settingValue(arguments, environment, QStringLiteral("config-key-file"),
+                                    QStringLiteral("KIVO_CONFIG_KEY_FILE"))) {
         if (auto key = readKeyFile(*keyFile))
             settings.configurationKey = *key;
         else

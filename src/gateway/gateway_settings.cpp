@@ -5,6 +5,27 @@
 #include <algorithm>
 
 namespace kivo {
+
+std::optional<QString> settingValue(const QStringList& arguments, const QProcessEnvironment& environment,
+                                    const QString& name, const QString& variable) {
+    const QString flag = QStringLiteral("--") + name;
+    const QString prefix = flag + QLatin1Char('=');
+    std::optional<QString> found;
+    // The last occurrence wins, as with most command lines.
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (arguments[i] == QLatin1String("--"))
+            break;
+        if (arguments[i] == flag && i + 1 < arguments.size())
+            found = arguments[++i];
+        else if (arguments[i].startsWith(prefix))
+            found = arguments[i].mid(prefix.size());
+    }
+    if (found && !found->isEmpty())
+        return found;
+    const QString value = environment.value(variable);
+    return value.isEmpty() ? std::nullopt : std::optional(value);
+}
+
 namespace {
 
 struct Setting {
@@ -19,32 +40,10 @@ constexpr Setting kAppId{"app-id", "KIVO_APP_ID"};
 constexpr Setting kUserId{"user-id", "KIVO_USER_ID"};
 constexpr Setting kLanguage{"language", "KIVO_LANGUAGE"};
 
-std::optional<QString> fromArguments(const QStringList& arguments, const char* name) {
-    const QString flag = QStringLiteral("--") + QLatin1String(name);
-    const QString prefix = flag + QLatin1Char('=');
-    std::optional<QString> found;
-    // The last occurrence wins, as with most command lines.
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        if (arguments[i] == QLatin1String("--"))
-            break;
-        if (arguments[i] == flag && i + 1 < arguments.size())
-            found = arguments[++i];
-        else if (arguments[i].startsWith(prefix))
-            found = arguments[i].mid(prefix.size());
-    }
-    if (found && found->isEmpty())
-        return std::nullopt;
-    return found;
-}
-
 std::optional<QString> lookUp(const QStringList& arguments, const QProcessEnvironment& environment,
                               const Setting& setting) {
-    if (auto value = fromArguments(arguments, setting.name))
-        return value;
-    const QString value = environment.value(QLatin1String(setting.environment));
-    if (!value.isEmpty())
-        return value;
-    return std::nullopt;
+    return settingValue(arguments, environment, QLatin1String(setting.name),
+                        QLatin1String(setting.environment));
 }
 
 bool isAsciiAlnum(QChar c) {

@@ -40,6 +40,12 @@ struct GatewaySettings {
     std::optional<QString> problem() const;
 };
 
+// A setting's value: "--NAME VALUE" or "--NAME=VALUE" among the arguments (the first, the program name, is
+// skipped; the last occurrence wins; "--" ends the options), else the environment variable. An empty value
+// counts as not given.
+std::optional<QString> settingValue(const QStringList& arguments, const QProcessEnvironment& environment,
+                                    const QString& name, const QString& variable);
+
 // A host name (letters, digits and hyphens in dot-separated labels) or an IP literal ("[…]" for IPv6),
 // optionally followed by ":PORT" (1 to 65535); nothing else.
 bool isGatewayHost(const QString& text);

@@ -20,6 +20,21 @@ namespace kivo::platform {
 
 namespace {
 
+// Writes a value (or its absence) into a store's copy in memory; true when that changed what it holds.
+bool storeInMemory(std::map<QString, DefaultsValue>& values, const QString& key,
+                   const std::optional<DefaultsValue>& value) {
+    const auto it = values.find(key);
+    if (value) {
+        const bool differs = it == values.end() || !(it->second == *value);
+        values.insert_or_assign(key, *value);
+        return differs;
+    }
+    if (it == values.end())
+        return false;
+    values.erase(it);
+    return true;
+}
+
 // The kind column keeps what SQLite's own types cannot tell apart (a Boolean from an integer).
 enum Kind : int { kindBool = 0, kindInteger = 1, kindDouble = 2, kindText = 3, kindData = 4 };
 
@@ -293,14 +308,7 @@ void SqliteDefaultsStore::set(const std::optional<DefaultsValue>& value, const Q
             qCWarning(lcDefaults, "storing a value failed: %s", sqlite3_errmsg(m_db));
             return;
         }
-        const auto it = m_values.find(key);
-        if (value) {
-            differs = it == m_values.end() || !(it->second == *value);
-            m_values.insert_or_assign(key, *value);
-        } else if (it != m_values.end()) {
-            differs = true;
-            m_values.erase(it);
-        }
+        differs = storeInMemory(m_values, key, value);
     }
     if (differs)
         emit changed(key);
@@ -316,14 +324,7 @@ void MemoryDefaultsStore::set(const std::optional<DefaultsValue>& value, const Q
     bool differs = false;
     {
         std::lock_guard lock(m_mutex);
-        const auto it = m_values.find(key);
-        if (value) {
-            differs = it == m_values.end() || !(it->second == *value);
-            m_values.insert_or_assign(key, *value);
-        } else if (it != m_values.end()) {
-            differs = true;
-            m_values.erase(it);
-        }
+        differs = storeInMemory(m_values, key, value);
     }
     if (differs)
         emit changed(key);
