@@ -58,13 +58,13 @@ int main(int argc, char** argv) {
             if (visibleMs < 0)
                 visibleMs = double(clock.nsecsElapsed()) / 1e6;
         });
-        bool done = false;
+        auto done = std::make_shared<bool>(false);
         clock.start();
-        [](home::HomeViewModel& vm, bool& done) -> QCoro::Task<void> {
+        [](home::HomeViewModel& vm, std::shared_ptr<bool> done) -> QCoro::Task<void> {
             co_await vm.refreshWeather(true, false, false);
-            done = true;
+            *done = true;
         }(vm, done);
-        while (!done)
+        while (!*done)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         all.push_back(double(clock.nsecsElapsed()) / 1e6);
         visible.push_back(visibleMs);
@@ -73,12 +73,12 @@ int main(int argc, char** argv) {
         // Every page cached and fresh: nothing is asked.
         const auto before = bench.requests("total");
         clock.restart();
-        done = false;
-        [](home::HomeViewModel& vm, bool& done) -> QCoro::Task<void> {
+        done = std::make_shared<bool>(false);
+        [](home::HomeViewModel& vm, std::shared_ptr<bool> done) -> QCoro::Task<void> {
             co_await vm.refreshWeather(false, true, false);
-            done = true;
+            *done = true;
         }(vm, done);
-        while (!done)
+        while (!*done)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         cached.push_back(double(clock.nsecsElapsed()) / 1e6);
         if (bench.requests("total") != before) {

@@ -161,12 +161,8 @@ struct HomeBench {
     // Saves places straight at the gateway, as an earlier session of the app would have.
     void savePlaces(const QStringList& keywords) {
         for (const QString& keyword : keywords) {
-            std::optional<DocumentResult<LocationList>> found;
-            [](std::shared_ptr<WeatherAPIManager> api, QString keyword,
-               std::optional<DocumentResult<LocationList>>& out) -> QCoro::Task<void> {
-                out.emplace(co_await api->searchLocations(keyword, {}));
-            }(api, keyword, found);
-            QTRY_VERIFY_WITH_TIMEOUT(found.has_value(), 30000);
+            const std::optional<DocumentResult<LocationList>> found =
+                awaitTask(api->searchLocations(keyword, {}));
             if (!found->ok())
                 QFAIL(qPrintable(keyword + QStringLiteral(": ") + describe(found->error())));
             QVERIFY2(found->value().locationList && !found->value().locationList->empty(),

@@ -229,12 +229,13 @@ public:
                 vm.setUserSwipped(true);
             vm.setActiveTabIndex(*n);
         } else if (line == QLatin1String("refresh")) {
-            bool done = false;
-            [](HomeViewModel& vm, bool& done) -> QCoro::Task<void> {
+            // Shared, so a refresh that outlasts the wait has somewhere to say so.
+            const auto done = std::make_shared<bool>(false);
+            [](HomeViewModel& vm, std::shared_ptr<bool> done) -> QCoro::Task<void> {
                 co_await vm.refresh();
-                done = true;
+                *done = true;
             }(vm, done);
-            spinUntil([&] { return done; }, 70s);
+            spinUntil([&] { return *done; }, 70s);
         } else if (line == QLatin1String("apply")) {
             vm.applyPendingWeatherRefresh();
         } else if (line == QLatin1String("load-more")) {
