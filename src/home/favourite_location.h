@@ -35,11 +35,6 @@ struct FavouriteLocation {
     bool operator==(const FavouriteLocation& other) const;
 };
 
-// Two page codes match when both are absent or both present and equal.
-inline bool sameCode(const std::optional<QString>& a, const std::optional<QString>& b) {
-    return a == b;
-}
-
 struct WeatherRefreshResult {
     int offset = 0; // the page index the refresh task worked on
     FavouriteLocation forecast;

@@ -610,20 +610,10 @@ void HomeViewModel::locationAccessDidChange(LocationAccessStatus status) {
     if (isRefused(status)) {
         m_didAttemptSanFranciscoFallback = false;
         dropStoredCurrentLocationPage();
-    } else {
-        const std::optional<Location> stored = m_deps.storage->currentLocation();
-        if (stored && !m_isUsingFallbackLocation) {
-            setIsLoading(true);
-            std::vector<FavouriteLocation> kept;
-            for (const FavouriteLocation& page : m_favouriteLocations) {
-                if (!page.location || page.location->id != stored->id)
-                    kept.push_back(page);
-            }
-            setFavouriteLocations(std::move(kept));
-            m_defaultLocation.reset();
-            m_deps.storage->setCurrentLocation(std::nullopt);
-            loadSavedLocations({});
-        }
+    } else if (!m_isUsingFallbackLocation && m_deps.storage->currentLocation()) {
+        setIsLoading(true);
+        dropStoredCurrentLocationPage();
+        loadSavedLocations({});
     }
     firstRunStep(status);
 }

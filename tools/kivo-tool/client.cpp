@@ -5,6 +5,7 @@
 #include "platform/data_directory.h"
 #include "platform/vendor_id.h"
 
+#include <cmath>
 #include <iostream>
 
 namespace kivo::tool {
@@ -50,6 +51,14 @@ std::vector<std::string> commonOptionNames() {
     for (const QString& name : gatewaySettingNames())
         names.push_back(name.toStdString());
     return names;
+}
+
+std::optional<double> parseCoordinate(const std::string& text, double limit) {
+    bool ok = false;
+    const double value = QString::fromStdString(text).toDouble(&ok);
+    if (!ok || !std::isfinite(value) || std::fabs(value) > limit)
+        return std::nullopt;
+    return value;
 }
 
 bool Client::setUp(const Options& options, std::string& problem) {

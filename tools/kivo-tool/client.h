@@ -39,6 +39,9 @@ struct Options {
 bool parseOptions(const Arguments& args, const std::vector<std::string>& names, Options& out,
                   std::string& problem);
 
+// Degrees from -limit to limit, or nothing for any other text.
+std::optional<double> parseCoordinate(const std::string& text, double limit);
+
 // The options every client command takes.
 std::vector<std::string> commonOptionNames();
 

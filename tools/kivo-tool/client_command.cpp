@@ -13,7 +13,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <cmath>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -44,14 +43,6 @@ int runSearch(const Arguments& args) {
     const auto result =
         awaitTask(client->weather().searchLocations(QString::fromStdString(options.positional[0])));
     return result ? print(result.value()) : failWith(result.error());
-}
-
-std::optional<double> parseCoordinate(const std::string& text, double limit) {
-    bool ok = false;
-    const double value = QString::fromStdString(text).toDouble(&ok);
-    if (!ok || !std::isfinite(value) || std::fabs(value) > limit)
-        return std::nullopt;
-    return value;
 }
 
 int runLocate(const Arguments& args) {

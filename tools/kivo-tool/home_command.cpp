@@ -27,7 +27,6 @@
 #include <QJsonObject>
 #include <QTextStream>
 
-#include <cmath>
 #include <fstream>
 #include <iostream>
 
@@ -119,13 +118,6 @@ std::optional<int> wholeNumber(const QString& value) {
     return ok ? std::optional<int>(number) : std::nullopt;
 }
 
-std::optional<double> coordinate(const QString& value, double limit) {
-    bool ok = false;
-    const double number = value.toDouble(&ok);
-    return ok && std::isfinite(number) && std::fabs(number) <= limit ? std::optional<double>(number)
-                                                                     : std::nullopt;
-}
-
 class HomeDriver {
 public:
     HomeDriver(Client& client, platform::LocationAuthorizationStatus permission,
@@ -183,8 +175,10 @@ public:
             }
             m_authorization->setStatus(*status);
         } else if (action == QLatin1String("position")) {
-            const auto latitude = words.size() == 2 ? coordinate(words[0], 90) : std::nullopt;
-            const auto longitude = words.size() == 2 ? coordinate(words[1], 180) : std::nullopt;
+            const auto latitude =
+                words.size() == 2 ? parseCoordinate(words[0].toStdString(), 90) : std::nullopt;
+            const auto longitude =
+                words.size() == 2 ? parseCoordinate(words[1].toStdString(), 180) : std::nullopt;
             if (!latitude || !longitude) {
                 problem = QStringLiteral("position takes LAT (-90 to 90) and LON (-180 to 180)");
                 return false;
