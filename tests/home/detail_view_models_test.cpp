@@ -1,7 +1,7 @@
 #include "home/detail_view_models.h"
+#include "page_fixtures.h"
 #include "platform/locale_facts.h"
 #include "present/language_manager.h"
-#include "support/fixtures.h"
 #include "support/in_memory_preferences.h"
 
 #include <QSignalSpy>
@@ -11,12 +11,9 @@ using namespace kivo;
 using namespace kivo::home;
 
 namespace {
-const QDateTime kNow = QDateTime::fromString("2026-05-06T13:20:00Z", Qt::ISODate);
-const QString deg = QStringLiteral(u"\u00B0");
-
-WeatherData lisbon() {
-    return test::loadFixture<WeatherData>("page_lisbon.json");
-}
+using test::deg;
+using test::kNow;
+using test::lisbon;
 
 QVariant role(const QAbstractListModel* model, int row, const QByteArray& name) {
     return model->data(model->index(row), model->roleNames().key(name));

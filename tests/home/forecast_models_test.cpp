@@ -1,6 +1,6 @@
 #include "home/forecast_models.h"
+#include "page_fixtures.h"
 #include "platform/locale_facts.h"
-#include "support/fixtures.h"
 
 #include <QTest>
 
@@ -8,11 +8,8 @@ using namespace kivo;
 using namespace kivo::home;
 
 namespace {
-const QDateTime kNow = QDateTime::fromString("2026-05-06T13:20:00Z", Qt::ISODate);
-
-WeatherData lisbon() {
-    return test::loadFixture<WeatherData>("page_lisbon.json");
-}
+using test::kNow;
+using test::lisbon;
 
 Hourly hourAt(const char* date) {
     Hourly hour;

@@ -2,9 +2,9 @@
 // and text each value takes, and that they follow unit and language changes by themselves.
 
 #include "home/page_presentation.h"
+#include "page_fixtures.h"
 #include "platform/locale_facts.h"
 #include "present/language_manager.h"
-#include "support/fixtures.h"
 #include "support/in_memory_preferences.h"
 
 #include <QSignalSpy>
@@ -14,15 +14,11 @@ using namespace kivo;
 using namespace kivo::home;
 
 namespace {
-const QDateTime kNow = QDateTime::fromString("2026-05-06T13:20:00Z", Qt::ISODate);
-const QString deg = QStringLiteral(u"\u00B0");
+using test::deg;
+using test::kNow;
+using test::lisbon;
+using test::lisbonPlace;
 
-WeatherData lisbon() {
-    return test::loadFixture<WeatherData>("page_lisbon.json");
-}
-Location lisbonPlace() {
-    return test::loadFixture<Location>("page_lisbon_location.json");
-}
 } // namespace
 
 class PagePresentationTest : public QObject {
