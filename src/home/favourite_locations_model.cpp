@@ -56,13 +56,40 @@ QHash<int, QByteArray> FavouriteLocationsModel::roleNames() const {
     return names;
 }
 
-QVariant FavouriteLocationsModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() < 0 || index.row() >= rowCount())
-        return {};
-    const FavouriteLocation& page = (*m_pages)[std::size_t(index.row())];
+namespace {
+
+// What the page header shows: worked out once per page and shared by the header's roles.
+HomeHeader headerOf(const KeyValueStorageProtocol& prefs, const FavouriteLocation& page) {
     static const WeatherData noWeather;
-    const HomeHeader header =
-        HomeHeader::make(*m_storage, page.weatherData ? *page.weatherData : noWeather, page.location);
+    return HomeHeader::make(prefs, page.weatherData ? *page.weatherData : noWeather, page.location);
+}
+
+bool isHeaderRole(int role) {
+    return role >= FavouriteLocationsModel::TemperatureRole && role <= FavouriteLocationsModel::VideoLoopRole;
+}
+
+QVariant headerValue(const HomeHeader& header, int role) {
+    switch (role) {
+    case FavouriteLocationsModel::TemperatureRole:
+        return header.temperatureText;
+    case FavouriteLocationsModel::ConditionTextRole:
+        return header.conditionText;
+    case FavouriteLocationsModel::IconRole:
+        return header.iconName;
+    case FavouriteLocationsModel::StillRole:
+        return header.stillName;
+    case FavouriteLocationsModel::VideoRole:
+        return header.video.fileName();
+    case FavouriteLocationsModel::VideoLoopRole:
+        return header.video.duration;
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
+QVariant FavouriteLocationsModel::pageValue(const FavouriteLocation& page, int role) const {
     switch (role) {
     case PageIdRole:
         return page.id.toString(QUuid::WithoutBraces);
@@ -76,30 +103,27 @@ QVariant FavouriteLocationsModel::data(const QModelIndex& index, int role) const
         return page.weatherData.has_value();
     case IsCurrentLocationRole:
         return m_isCurrentLocation && m_isCurrentLocation(page);
-    case TemperatureRole:
-        return header.temperatureText;
-    case ConditionTextRole:
-        return header.conditionText;
-    case IconRole:
-        return header.iconName;
-    case StillRole:
-        return header.stillName;
-    case VideoRole:
-        return header.video.fileName();
-    case VideoLoopRole:
-        return header.video.duration;
     default:
         return {};
     }
 }
 
+QVariant FavouriteLocationsModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() < 0 || index.row() >= rowCount())
+        return {};
+    const FavouriteLocation& page = (*m_pages)[std::size_t(index.row())];
+    return isHeaderRole(role) ? headerValue(headerOf(*m_storage, page), role) : pageValue(page, role);
+}
+
 QVariantMap FavouriteLocationsModel::get(int row) const {
     QVariantMap values;
-    const QModelIndex at = index(row);
-    if (!at.isValid())
+    if (row < 0 || row >= rowCount())
         return values;
+    const FavouriteLocation& page = (*m_pages)[std::size_t(row)];
+    const HomeHeader header = headerOf(*m_storage, page);
     for (const auto& [role, name] : roles())
-        values.insert(QString::fromLatin1(name), data(at, role));
+        values.insert(QString::fromLatin1(name),
+                      isHeaderRole(role) ? headerValue(header, role) : pageValue(page, role));
     return values;
 }
 

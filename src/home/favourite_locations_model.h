@@ -71,6 +71,9 @@ signals:
     void countChanged();
 
 private:
+    // The roles that do not need the page header.
+    QVariant pageValue(const FavouriteLocation& page, int role) const;
+
     const std::vector<FavouriteLocation>* m_pages;
     std::shared_ptr<KeyValueStorageProtocol> m_storage;
     std::function<bool(const FavouriteLocation&)> m_isCurrentLocation;
