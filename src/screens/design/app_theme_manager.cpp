@@ -1,5 +1,7 @@
 #include "app_theme_manager.h"
 
+#include "present/resource_url.h"
+
 #include <QGuiApplication>
 #include <QQmlEngine>
 
@@ -83,6 +85,14 @@ QFont AppThemeManager::font(qreal pointSize, int weight) const {
     f.setPixelSize(std::max(1, qRound(pointSize)));
     f.setWeight(QFont::Weight(std::clamp(weight, 100, 900)));
     return f;
+}
+
+QUrl AppThemeManager::stillImage(const QString& name) const {
+    return name.isEmpty() ? QUrl() : present::resourceUrl(present::ResourceKind::still, name);
+}
+
+QUrl AppThemeManager::cardImage(const QString& name) const {
+    return name.isEmpty() ? QUrl() : present::resourceUrl(present::ResourceKind::card, name);
 }
 
 void AppThemeManager::setIsTablet(bool value) {

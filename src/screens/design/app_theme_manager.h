@@ -10,6 +10,7 @@
 #include <QColor>
 #include <QFont>
 #include <QObject>
+#include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
 #include <array>
@@ -106,6 +107,11 @@ public:
     QFont subheadlineSemibold() const { return font(15, QFont::DemiBold); }
     QFont subheadlineMedium() const { return font(15, QFont::Medium); }
     QFont footnoteSemibold() const { return font(13, QFont::DemiBold); }
+
+    // The URLs of the artwork the condition catalogue names: a home still, a saved-place card image. An
+    // empty name gives an empty URL.
+    Q_INVOKABLE QUrl stillImage(const QString& name) const;
+    Q_INVOKABLE QUrl cardImage(const QString& name) const;
 
     bool isTablet() const { return m_isTablet; }
     void setIsTablet(bool value);
