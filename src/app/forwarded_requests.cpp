@@ -1,6 +1,5 @@
 #include "forwarded_requests.h"
 
-#include "links/link_entry_points.h"
 #include "platform/logger.h"
 
 namespace kivo {
@@ -107,6 +106,24 @@ parseForwardableArguments(const QStringList& arguments, const QStringList& value
     if (platform::encodeForwardedRequest(request).size() > platform::kMaxForwardedMessageBytes)
         return QStringLiteral("the request is longer than %1 bytes").arg(platform::kMaxForwardedMessageBytes);
     return std::optional(request);
+}
+
+SceneConnectionOptions sceneConnectionOptions(const ForwardedRequest& request) {
+    SceneConnectionOptions options;
+    switch (request.kind) {
+    case ForwardedRequest::Kind::openUrl:
+        if (const std::optional<QUrl> url = absoluteUrl(request.url))
+            options.urls << *url;
+        break;
+    case ForwardedRequest::Kind::continueUserActivity:
+        options.userActivityWebpageUrls << absoluteUrl(request.url);
+        break;
+    case ForwardedRequest::Kind::notificationResponse:
+        options.notificationResponse =
+            NotificationResponse{request.actionIdentifier, request.notificationJson};
+        break;
+    }
+    return options;
 }
 
 ForwardedDelivery deliverForwardedRequest(const ForwardedRequest& request, LinkEntryPoints& links,

@@ -12,6 +12,7 @@
 // an absolute one is the router's rule (links/deep_link_manager_base.h). The notification payload is
 // passed as it came, for the notification service's own rules. No log line holds a URL's query.
 
+#include "links/link_entry_points.h"
 #include "model/expected.h"
 #include "platform/single_instance.h"
 
@@ -25,9 +26,6 @@ namespace platform {
 class Logger;
 }
 
-class LinkEntryPoints;
-class PushNotificationService;
-
 // The command line's request, if it makes one; an error line when its forwardable part is not usable.
 //
 // arguments: the program's arguments, the first (the program name) skipped. valueOptions: the names
@@ -39,9 +37,15 @@ class PushNotificationService;
 Expected<std::optional<platform::ForwardedRequest>, QString>
 parseForwardableArguments(const QStringList& arguments, const QStringList& valueOptions = {});
 
+// A first start's own request as the options its window is created with, from which the window takes
+// its launch link (a text that is not an absolute URL gives none). A notification response carries its
+// action identifier along, for the notification service that receives the same response once it exists.
+SceneConnectionOptions sceneConnectionOptions(const platform::ForwardedRequest& request);
+
 // What became of a delivered request.
 enum class ForwardedDelivery {
-    handedOn,           // followed now, or on the next turn of the event loop
+    handedOn,           // given to the router or the notification service, which follow it (by their
+                        // rules, which may refuse it) now or on the next turn of the event loop
     waitsForActivation, // pending on the router until the window becomes active: bring it forward
     dropped,            // nothing to do with it (no absolute URL, no notification service)
 };

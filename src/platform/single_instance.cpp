@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,8 +35,13 @@ constexpr int kVersion = 1;
 constexpr char kTaken = '\x01';
 // How long forward() waits between attempts while the holder of the name is still setting up.
 constexpr std::chrono::milliseconds kRetryPause{20};
+// How long listen() waits to see whether a socket left in the folder still answers.
+constexpr std::chrono::milliseconds kProbeTimeout{1000};
 // Marks a connection whose message has been dealt with, so a late disconnect or time-out says nothing.
 constexpr const char* kFinishedProperty = "kivoFinished";
+// Marks a connection that has sent something: one that hangs up without a byte (a start checking that
+// this instance answers) is no dropped request.
+constexpr const char* kStartedProperty = "kivoStarted";
 
 struct Kinds {
     ForwardedRequest::Kind kind;
@@ -149,6 +155,19 @@ bool someoneHoldsLock(int folderFd) {
     if (::fcntl(lock.get(), F_OFD_GETLK, &query) != 0)
         return true; // cannot tell: let the connection attempt decide
     return query.l_type != F_UNLCK;
+}
+
+bool someoneAnswers(const QString& socketPath) {
+    QLocalSocket probe;
+    probe.connectToServer(socketPath);
+    return probe.waitForConnected(int(kProbeTimeout.count()));
+}
+
+// A wait in milliseconds as Qt's blocking calls take it: -1 for no deadline, never more than an int.
+int waitMs(const QDeadlineTimer& deadline) {
+    if (deadline.isForever())
+        return -1;
+    return int(std::clamp<qint64>(deadline.remainingTime(), 0, std::numeric_limits<int>::max()));
 }
 
 } // namespace
@@ -336,7 +355,12 @@ bool SingleInstance::listen() {
         return fail(QStringLiteral("cannot lock the lock file: %1").arg(errnoText()));
     }
 
-    // Holding the lock, whatever socket is there was left by an instance that has ended.
+    // Holding the lock, a socket still there was normally left by an instance that has ended. One that
+    // answers belongs to an instance whose lock file was removed under it: that one still serves.
+    if (someoneAnswers(socketPath())) {
+        m_role = Role::secondary;
+        return false;
+    }
     const QByteArray socketName = QFile::encodeName(kSocketName);
     if (::unlinkat(folder.get(), socketName.constData(), 0) == 0)
         m_logger->log(kLogFile, QStringLiteral("listen"),
@@ -382,8 +406,12 @@ void SingleInstance::acceptConnections() {
         socket->setReadBufferSize(4 + kMaxForwardedMessageBytes);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrom(socket); });
         connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
-            if (!socket->property(kFinishedProperty).toBool())
+            if (socket->property(kFinishedProperty).toBool())
+                return;
+            if (socket->property(kStartedProperty).toBool())
                 drop(socket, QStringLiteral("an incomplete request (the sender hung up)"));
+            else
+                socket->setProperty(kFinishedProperty, true);
         });
         m_scheduler->schedule(m_idleTimeout, socket, [this, socket] {
             if (!socket->property(kFinishedProperty).toBool())
@@ -395,7 +423,11 @@ void SingleInstance::acceptConnections() {
 }
 
 void SingleInstance::readFrom(QLocalSocket* socket) {
-    if (socket->property(kFinishedProperty).toBool() || socket->bytesAvailable() < 4)
+    if (socket->property(kFinishedProperty).toBool())
+        return;
+    if (socket->bytesAvailable() > 0)
+        socket->setProperty(kStartedProperty, true);
+    if (socket->bytesAvailable() < 4)
         return;
     const QByteArray prefix = socket->peek(4);
     const quint32 size = qFromBigEndian<quint32>(prefix.constData());
@@ -455,18 +487,22 @@ bool SingleInstance::forward(const ForwardedRequest& request, std::chrono::milli
     const QDeadlineTimer deadline(timeout);
     QLocalSocket socket;
     for (;;) {
-        if (!someoneHoldsLock(folder.get()))
-            return failForward(QStringLiteral("no instance is running"));
         socket.connectToServer(socketPath());
-        if (socket.waitForConnected(int(deadline.remainingTime())))
+        if (socket.waitForConnected(waitMs(deadline)))
             break;
         const QLocalSocket::LocalSocketError error = socket.error();
+        const QString errorText = socket.errorString();
         socket.abort();
+        // No socket, or one no one listens on: a holder of the lock is still setting up; without one,
+        // there is nobody to wait for.
         const bool notYetListening =
             error == QLocalSocket::ServerNotFoundError || error == QLocalSocket::ConnectionRefusedError;
-        if (!notYetListening || deadline.remainingTime() <= 0)
-            return failForward(QStringLiteral("no instance answered: %1").arg(socket.errorString()));
-        QThread::msleep(ulong(std::min<qint64>(kRetryPause.count(), deadline.remainingTime())));
+        if (notYetListening && !someoneHoldsLock(folder.get()))
+            return failForward(QStringLiteral("no instance is running"));
+        if (!notYetListening || deadline.hasExpired())
+            return failForward(QStringLiteral("no instance answered: %1").arg(errorText));
+        const int left = waitMs(deadline);
+        QThread::msleep(ulong(left < 0 ? kRetryPause.count() : std::min<qint64>(kRetryPause.count(), left)));
     }
     const std::optional<uid_t> uid = peerUid(socket.socketDescriptor());
     if (!uid || *uid != ::geteuid())
@@ -474,11 +510,11 @@ bool SingleInstance::forward(const ForwardedRequest& request, std::chrono::milli
 
     socket.write(forwardedMessageLengthPrefix(quint32(message.size())) + message);
     while (socket.bytesToWrite() > 0) {
-        if (!socket.waitForBytesWritten(int(deadline.remainingTime())))
+        if (!socket.waitForBytesWritten(waitMs(deadline)))
             return failForward(QStringLiteral("the running instance did not take the request"));
     }
     while (socket.bytesAvailable() < 1) {
-        if (!socket.waitForReadyRead(int(deadline.remainingTime())) && socket.bytesAvailable() < 1)
+        if (!socket.waitForReadyRead(waitMs(deadline)) && socket.bytesAvailable() < 1)
             return failForward(QStringLiteral("the running instance did not take the request"));
     }
     char answer = 0;

@@ -18,6 +18,7 @@ using Kind = ForwardedRequest::Kind;
 
 Q_DECLARE_METATYPE(kivo::ForwardedDelivery)
 Q_DECLARE_METATYPE(std::optional<kivo::platform::ForwardedRequest>)
+Q_DECLARE_METATYPE(std::optional<QUrl>)
 
 namespace {
 
@@ -153,6 +154,41 @@ private slots:
         }
         QVERIFY2(result.ok(), result.ok() ? "" : qPrintable(result.error()));
         QCOMPARE(result.value(), expected);
+    }
+
+    // A first start's own request becomes its window's launch link.
+    void launchOptions_data() {
+        QTest::addColumn<ForwardedRequest>("request");
+        QTest::addColumn<std::optional<QUrl>>("launchLink");
+        const QUrl settings(QStringLiteral("https://weatherkivo.app/settings?t=S3CRET"));
+        QTest::newRow("URL") << openUrl(QStringLiteral("weatherkivo://place/1"))
+                             << std::optional(QUrl(QStringLiteral("weatherkivo://place/1")));
+        QTest::newRow("URL not absolute") << openUrl(QStringLiteral("place/1")) << std::optional<QUrl>();
+        QTest::newRow("user activity") << userActivity(settings.toString()) << std::optional(settings);
+        QTest::newRow("user activity without web page") << userActivity(QString()) << std::optional<QUrl>();
+        QTest::newRow("notification")
+            << notification(kSettingsPayload, QStringLiteral("snooze")) << std::optional(settings);
+        QTest::newRow("notification without link") << notification("{}") << std::optional<QUrl>();
+    }
+    void launchOptions() {
+        QFETCH(ForwardedRequest, request);
+        QFETCH(std::optional<QUrl>, launchLink);
+        const SceneConnectionOptions options = sceneConnectionOptions(request);
+        QCOMPARE(kivo::launchLink(options), launchLink);
+        if (request.kind == Kind::notificationResponse) {
+            QVERIFY(options.notificationResponse);
+            QCOMPARE(options.notificationResponse->actionIdentifier, request.actionIdentifier);
+            QCOMPARE(options.notificationResponse->userInfo, request.notificationJson);
+        }
+        // Queued on the router with the link source, never followed at creation.
+        LinkRig rig;
+        rig.active = true;
+        rig.entry->interfaceReady();
+        rig.entry->sceneWillConnect(options);
+        QVERIFY(rig.opened->isEmpty());
+        QCOMPARE(rig.router->pendingDeeplink().has_value(), launchLink.has_value());
+        if (launchLink)
+            QCOMPARE(*rig.router->pendingDeeplink(), (PendingDeepLink{ActionSource::link, *launchLink}));
     }
 
     // The request as the window's own event, followed at once (or on the next turn for notifications)

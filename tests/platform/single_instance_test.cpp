@@ -387,6 +387,24 @@ private slots:
         QCOMPARE(next.requests(), QList<ForwardedRequest>{request});
     }
 
+    // An instance whose lock file was removed under it still answers on its socket: a later start does
+    // not take the socket over but defers to it, and requests still reach it.
+    void answeringSocketIsNotTakenOver() {
+        Listener first(environment());
+        QCOMPARE(first.start(1), QStringLiteral("primary"));
+        QVERIFY(QFile::remove(folder() + QStringLiteral("/instance.lock")));
+        Listener second(environment());
+        QCOMPARE(second.start(), QStringLiteral("secondary"));
+        QCOMPARE(second.finish(), 3);
+        const ForwardedRequest request = openUrl(QStringLiteral("weatherkivo://settings"));
+        QCOMPARE(runForward(request).exitCode, 0);
+        QVERIFY(first.waitForRequests(1));
+        QCOMPARE(first.requests(), QList<ForwardedRequest>{request});
+        QCOMPARE(first.finish(), 0);
+        // The check that it answers was not a request it dropped.
+        QVERIFY2(!first.errors().contains("dropped"), first.errors().constData());
+    }
+
     // An instance that ends normally removes its socket; a later forward finds no one.
     void endedInstanceLeavesNothing() {
         {
