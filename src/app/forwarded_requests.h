@@ -11,6 +11,16 @@
 // Everything here is outside input. A URL that is not absolute is not handed on at all; what becomes of
 // an absolute one is the router's rule (links/deep_link_manager_base.h). The notification payload is
 // passed as it came, for the notification service's own rules. No log line holds a URL's query.
+//
+// At start-up (platform/single_instance.h):
+//
+//   const auto request = parseForwardableArguments(arguments, valueOptionNames);   // error: print, exit 2
+//   SingleInstance instance(QStringLiteral("weather-kivo"));
+//   if (!instance.listen() && instance.role() == SingleInstance::Role::secondary)
+//       → forward(**request, timeout) when there is a request, and exit
+//   first start: links.sceneWillConnect(sceneConnectionOptions(**request)) when there is a request;
+//   requestReceived → deliverForwardedRequest(request, links, notifications, window active, logger),
+//                     and activate the window when it reports waitsForActivation
 
 #include "links/link_entry_points.h"
 #include "model/expected.h"
