@@ -381,7 +381,9 @@ private slots:
                      QStringList{QStringLiteral("forward"), QStringLiteral("weather-kivo")} +
                          forwardArguments);
         QVERIFY(kivo::test::spinUntil([&] { return !rig.opened->isEmpty(); }));
-        QVERIFY(second.waitForFinished(30000));
+        // The event loop above may have seen it end already.
+        QVERIFY(second.state() == QProcess::NotRunning || second.waitForFinished(30000));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);
         QCOMPARE(*rig.opened, QStringList{opened});
     }

@@ -118,7 +118,10 @@ public:
 
     // Waits for the end and returns its exit code (-1 when it did not end on its own).
     int finish() {
-        if (!m_process.waitForFinished(kSafetyLimitMs) || m_process.exitStatus() != QProcess::NormalExit)
+        // Waiting for its output may already have seen it end.
+        const bool ended =
+            m_process.state() == QProcess::NotRunning || m_process.waitForFinished(kSafetyLimitMs);
+        if (!ended || m_process.exitStatus() != QProcess::NormalExit)
             return -1;
         readAvailable();
         return m_process.exitCode();
