@@ -4,6 +4,7 @@
 #include "app_delegate.h"
 #include "app_theme_manager.h"
 #include "desktop_links.h"
+#include "forwarded_requests.h"
 #include "home_composition.h"
 #include "launch_options.h"
 #include "root_view_controller.h"
@@ -11,6 +12,7 @@
 #include "screenshot.h"
 
 #include "platform/data_directory.h"
+#include "platform/single_instance.h"
 
 #include <QGuiApplication>
 #include <QPointer>
@@ -25,6 +27,7 @@ Q_IMPORT_QML_PLUGIN(Kivo_HomeModelPlugin)
 Q_IMPORT_QML_PLUGIN(Kivo_AppPlugin)
 
 using namespace kivo;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -33,16 +36,13 @@ int fail(const QString& message, int code = 2) {
     return code;
 }
 
-SceneConnectionOptions connectionOptions(const LaunchOptions& options) {
-    SceneConnectionOptions scene;
-    if (options.notificationResponse)
-        scene.notificationResponse =
-            NotificationResponse{options.actionIdentifier, *options.notificationResponse};
-    if (options.userActivity)
-        scene.userActivityWebpageUrls.append(*options.userActivity);
-    if (options.url)
-        scene.urls.append(*options.url);
-    return scene;
+// The options that take their value as the next argument, so it is not taken for a URL.
+QStringList valueOptionNames() {
+    return appSettingNames() + QStringList{"data-dir",      "position",
+                                           "nmea",          "location-permission",
+                                           "user-activity", "notification-response",
+                                           "action",        "screenshot",
+                                           "size",          "open"};
 }
 
 } // namespace
@@ -64,9 +64,28 @@ int main(int argc, char* argv[]) {
     if (options.dataDirectory)
         platform::setDataDirectory(*options.dataDirectory);
 
+    const auto forwardable = parseForwardableArguments(QGuiApplication::arguments(), valueOptionNames());
+    if (!forwardable)
+        return fail(forwardable.error());
+    const std::optional<platform::ForwardedRequest>& request = *forwardable;
+
     // ---- Single-instance hand-over ------------------------------------------------------------------
-    // The first kivo-weather listens for later starts; a later start forwards its URL, user activity or
-    // notification response to the first and exits 0 here, before any store is opened.
+    // The first kivo-weather of the user's session serves later starts; a later start hands its URL,
+    // user activity or notification response to it and exits, before any store is opened. Screenshot
+    // mode draws a window of its own for a picture and never takes part.
+    platform::SingleInstance instance(QStringLiteral("weather-kivo"));
+    if (!options.screenshot && !instance.listen() &&
+        instance.role() == platform::SingleInstance::Role::secondary) {
+        if (!request) {
+            std::fputs("kivo-weather is already running\n", stderr);
+            return 0;
+        }
+        if (!instance.forward(*request, 10s))
+            return fail(QStringLiteral("the running kivo-weather did not take the request: ") +
+                            instance.failureReason(),
+                        1);
+        return 0;
+    }
     // ---------------------------------------------------------------------------------------------------
 
     // The link destinations inside the application reach the root controller once it exists.
@@ -112,8 +131,22 @@ int main(int argc, char* argv[]) {
         return controller;
     };
     SceneDelegate scene(std::move(sceneParts));
-    if (!scene.willConnect(connectionOptions(options)))
+    if (!scene.willConnect(request ? sceneConnectionOptions(*request) : SceneConnectionOptions{}))
         return fail(QStringLiteral("the window could not be created"), 1);
+
+    // A later start's request arrives as the window's own event; in the background it waits for the
+    // window's activation, so the window is brought forward.
+    QObject::connect(&instance, &platform::SingleInstance::requestReceived, &scene,
+                     [&scene, &appCore](const platform::ForwardedRequest& forwarded) {
+                         const ForwardedDelivery delivery = deliverForwardedRequest(
+                             forwarded, appCore.links(), appCore.notifications(),
+                             SceneDelegate::isForegroundActive(), appCore.logger().get());
+                         if (delivery == ForwardedDelivery::waitsForActivation && scene.window()) {
+                             scene.window()->show();
+                             scene.window()->raise();
+                             scene.window()->requestActivate();
+                         }
+                     });
 
     if (options.openScreen) {
         const QString name = *options.openScreen;
