@@ -5,7 +5,9 @@
 #include "support/local_gateway.h"
 #include "support/process_run.h"
 
+#include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -17,6 +19,7 @@ private slots:
     void screenshot_data();
     void screenshot();
     void refusedCommandLine();
+    void laterStartHandsItsLinkToTheRunningWindow();
 };
 
 void KivoWeatherE2ETest::screenshot_data() {
@@ -74,6 +77,55 @@ void KivoWeatherE2ETest::refusedCommandLine() {
         test::runProcess(QStringLiteral(KIVO_WEATHER), {"--open", "profile", "--no-welcome"}, options);
     QCOMPARE(run.exitCode, 2);
     QVERIFY(run.err.contains("--open takes"));
+}
+
+void KivoWeatherE2ETest::laterStartHandsItsLinkToTheRunningWindow() {
+    test::LocalGateway gateway;
+    QVERIFY2(gateway.start(), gateway.error().c_str());
+    QTemporaryDir data;
+    QTemporaryDir runtime; // the session's own runtime folder, so no other kivo-weather is reached
+    QVERIFY(QFile::setPermissions(runtime.path(),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+
+    QProcess first;
+    first.setProcessEnvironment(environment);
+    first.start(QStringLiteral(KIVO_WEATHER),
+                {"--data-dir", data.path(), "--gateway",
+                 QStringLiteral("127.0.0.1:%1").arg(gateway.server().port()), "--ca-file",
+                 QString::fromStdString(gateway.server().caFile().string()), "--position", "38.7223,-9.1393",
+                 "--location-permission", "granted", "--no-welcome"});
+    QVERIFY(first.waitForStarted());
+    QByteArray firstLog;
+    const auto firstSaid = [&](const QByteArray& text) {
+        firstLog += first.readAllStandardError();
+        return firstLog.contains(text);
+    };
+
+    test::ProcessOptions options;
+    options.environment = environment;
+    options.timeoutMs = 30'000;
+    // Once the first serves, a later start is second whatever it brings.
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(runtime.filePath(QStringLiteral("weather-kivo/instance"))),
+                             20'000);
+    const test::ProcessRun second =
+        test::runProcess(QStringLiteral(KIVO_WEATHER), {"weatherkivo://settings?token=private"}, options);
+    QCOMPARE(second.exitCode, 0);
+    QVERIFY(!second.err.contains("private"));
+    QTRY_VERIFY_WITH_TIMEOUT(firstSaid("openSettings: weatherkivo://settings"), 20'000);
+    // The link's query is never written out.
+    QVERIFY2(!firstLog.contains("private"), firstLog.constData());
+    QCOMPARE(first.state(), QProcess::Running);
+
+    // A start with nothing to hand over only says so.
+    const test::ProcessRun third = test::runProcess(QStringLiteral(KIVO_WEATHER), {}, options);
+    QCOMPARE(third.exitCode, 0);
+    QVERIFY(third.err.contains("already running"));
+
+    first.terminate();
+    QVERIFY(first.waitForFinished(10'000));
 }
 
 QTEST_GUILESS_MAIN(KivoWeatherE2ETest)
