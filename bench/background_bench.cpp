@@ -1,6 +1,7 @@
 // The home background's cost next to a minimal Qt Quick program, each in a process of its own, started
 // the same way in the same run:
-//   minimal     one Window, one Text, and one looping clip (MediaPlayer + VideoOutput)
+//   minimal     one Window, one Text, and one looping clip (MediaPlayer + VideoOutput): the clip of the
+//               background's visible page, so both decode the same video
 //   background  one Window, one Text, and BackgroundView over nine pages (three players)
 // For each: exec → first frame, resident memory and CPU while idle with its clip looping, the longest
 // main-thread stall and the longest gap between frames while the pager moves once every 0.7 s (the
@@ -168,7 +169,7 @@ int runChild(bool background) {
             {{QStringLiteral("pages"), QVariant::fromValue<QObject*>(pages.model())}});
     else
         engine.setInitialProperties(
-            {{QStringLiteral("clip"), QUrl::fromLocalFile(QStringLiteral(KIVO_CLIPS "/Rain.mp4"))}});
+            {{QStringLiteral("clip"), QUrl::fromLocalFile(QStringLiteral(KIVO_CLIPS "/Sunny.mp4"))}});
     engine.loadData(background ? kBackgroundQml : kMinimalQml);
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
     if (!window)
