@@ -9,8 +9,10 @@ Item {
     // The pages model (roles still, video, videoLoop, pageId, hasWeather).
     property var pages
     property int currentIndex: 0
-    // The app is in the foreground; clips pause while it is not.
-    property bool active: true
+    // The app is in the foreground; clips pause while it is not. A desktop window without focus is
+    // "inactive" but still on screen, so only hidden and suspended count as the background.
+    property bool active: Qt.application.state !== Qt.ApplicationHidden
+                          && Qt.application.state !== Qt.ApplicationSuspended
     // Shown where no page has a background (no pages, a page still without weather).
     property color color: "black"
 

@@ -86,6 +86,7 @@ private slots:
     void swipingBetweenNeighboursLoadsNoClip_data();
     void swipingBetweenNeighboursLoadsNoClip();
     void noPagesShowsTheBackgroundColour();
+    void leavingTheForegroundPausesTheClip();
 };
 
 void BackgroundViewTest::visiblePageStillShowsAtOnce() {
@@ -231,6 +232,21 @@ void BackgroundViewTest::noPagesShowsTheBackgroundColour() {
     for (int slot = 0; slot < 3; ++slot)
         QVERIFY(!screen.slot(slot)->isVisible());
     QCOMPARE(screen.mediaPlayers().size(), 0);
+}
+
+void BackgroundViewTest::leavingTheForegroundPausesTheClip() {
+    BackgroundPages pages;
+    pages.appendCodes({1, 12});
+    Screen screen(pages, 0);
+    QTRY_VERIFY(screen.playback->started());
+    QVERIFY(screen.root->property("active").toBool()); // a window on screen counts as the foreground
+    QMediaPlayer* visible = screen.playback->player(screen.playback->visibleSlotIndex())->player();
+    QCOMPARE(visible->playbackState(), QMediaPlayer::PlayingState);
+
+    screen.root->setProperty("active", false);
+    QCOMPARE(visible->playbackState(), QMediaPlayer::PausedState);
+    screen.root->setProperty("active", true);
+    QCOMPARE(visible->playbackState(), QMediaPlayer::PlayingState);
 }
 
 QTEST_MAIN(BackgroundViewTest)
