@@ -19,6 +19,9 @@ bool clipExists(const QUrl& source) {
 // this much ends first, and then the backend's own looping takes it back to the start without a seek.
 constexpr qint64 kLoopSlackMs = 120;
 
+// How many swap delays a new clip waits at most for the old one to finish loading (one second).
+constexpr int kMaxSwapWaits = 20;
+
 } // namespace
 
 LoopingPlayerUIView::LoopingPlayerUIView(std::shared_ptr<platform::Scheduler> scheduler, QObject* parent)
@@ -72,21 +75,35 @@ void LoopingPlayerUIView::start() {
     m_startPending = false;
     if (!m_player)
         createPlayer();
-    if (m_player->source() != m_clip->source && m_player->playbackState() == QMediaPlayer::PlayingState) {
-        // Swapping the clip of a playing pipeline stalls this thread: the video sink holds the pipeline
-        // while it waits for this thread to take a frame, and gives up only after a time-out (about 0.3 s,
-        // up to 1 s). Paused first, with the event loop running for a few frames, the swap costs a few
+    if (m_player->source() != m_clip->source && !isAtRest()) {
+        // Swapping the clip of a pipeline that is playing, or still loading its clip, stalls this thread:
+        // the video sink holds the pipeline while it waits for this thread (to take a frame, or to start
+        // drawing), and gives up only after a time-out of 0.3 s to 1 s, after which that clip may never
+        // be drawn. Paused, loaded, and with the event loop running for a few frames, the swap costs a few
         // milliseconds.
-        m_player->pause();
+        pause();
         m_loadPending = true;
-        const quint64 generation = ++m_revealGeneration;
-        m_scheduler->schedule(swapDelay, this, [this, generation] {
-            if (generation == m_revealGeneration)
-                load();
-        });
+        waitToLoad(++m_revealGeneration, 0);
         return;
     }
     load();
+}
+
+bool LoopingPlayerUIView::isAtRest() const {
+    return m_player->playbackState() != QMediaPlayer::PlayingState &&
+           m_player->mediaStatus() != QMediaPlayer::LoadingMedia;
+}
+
+void LoopingPlayerUIView::waitToLoad(quint64 generation, int waited) {
+    m_scheduler->schedule(swapDelay, this, [this, generation, waited] {
+        if (generation != m_revealGeneration)
+            return;
+        // A clip that never finishes loading does not hold up the next one for ever.
+        if (isAtRest() || waited + 1 >= kMaxSwapWaits)
+            load();
+        else
+            waitToLoad(generation, waited + 1);
+    });
 }
 
 void LoopingPlayerUIView::load() {

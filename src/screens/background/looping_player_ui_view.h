@@ -41,7 +41,7 @@ class LoopingPlayerUIView : public QObject {
 public:
     static constexpr std::chrono::milliseconds revealDelay{500};
     static constexpr std::chrono::milliseconds pauseDelay{500};
-    // How long a playing clip is held paused before another clip replaces it (see start()).
+    // How long a playing or loading clip is held paused before another clip replaces it (see start()).
     static constexpr std::chrono::milliseconds swapDelay{50};
 
     explicit LoopingPlayerUIView(std::shared_ptr<platform::Scheduler> scheduler, QObject* parent = nullptr);
@@ -81,6 +81,9 @@ signals:
 private:
     void start();
     void load();
+    // The player neither plays nor loads: its clip can be swapped without waiting on the video sink.
+    bool isAtRest() const;
+    void waitToLoad(quint64 generation, int waited);
     void play();
     void pause();
     void createPlayer();

@@ -32,6 +32,12 @@ QUrl clipUrl(const QString& fileName) {
     return QUrl::fromLocalFile(QStringLiteral(KIVO_CLIPS "/") + fileName);
 }
 
+// The media backend loads a clip in its own threads; a swap waits until the old clip has loaded.
+bool finishesLoading(const LoopingPlayerUIView& view) {
+    return QTest::qWaitFor(
+        [&] { return view.player() && view.player()->mediaStatus() != QMediaPlayer::LoadingMedia; });
+}
+
 // A player as a slot holds it: a scheduler of its own, playback allowed unless told otherwise.
 struct Fixture {
     std::shared_ptr<ManualScheduler> scheduler = std::make_shared<ManualScheduler>();
@@ -42,6 +48,8 @@ struct Fixture {
         view.configure(shown);
         view.setKeepsPlaying(keepsPlaying);
         scheduler->advance(LoopingPlayerUIView::revealDelay);
+        if (!finishesLoading(view))
+            qFatal("the clip never loaded");
     }
 };
 
@@ -230,12 +238,21 @@ void BackgroundPlayerTest::playingClipIsPausedBeforeItIsSwapped() {
     f.scheduler->advance(1ms);
     QVERIFY(f.view.hasRevealedFirstFrame());
 
-    // Changing the mind before the swap: only the last clip loads.
+    // Right after its swap the clip is still loading: the next one waits for it, then loads.
     f.view.configure(clip("Thunder", 4));
-    f.view.configure(clip("Sunny", 6));
-    f.scheduler->advance(1s);
-    QCOMPARE(player->source(), clip("Sunny", 6).source);
+    QVERIFY(QTest::qWaitFor([&] {
+        f.scheduler->advance(LoopingPlayerUIView::swapDelay);
+        return !f.view.isLoadPending();
+    }));
+    QCOMPARE(player->source(), clip("Thunder", 4).source);
     QCOMPARE(f.view.sourceChangeCount(), 3);
+
+    // Changing the mind before the swap: only the last clip loads.
+    f.view.configure(clip("Windy", 4));
+    f.view.configure(clip("Sunny", 6));
+    f.scheduler->advance(1s); // at the latest after a second of waiting for the old clip
+    QCOMPARE(player->source(), clip("Sunny", 6).source);
+    QCOMPARE(f.view.sourceChangeCount(), 4);
 }
 
 void BackgroundPlayerTest::missingClipLeavesTheStill() {
@@ -542,7 +559,10 @@ void BackgroundPlayerTest::removalAndIndexMoveOnce() {
     s.pages.remove(8);
     s.playback.setCurrentIndex(7);
     settle();
-    s.scheduler->advance(LoopingPlayerUIView::swapDelay);
+    QVERIFY(QTest::qWaitFor([&] {
+        s.scheduler->advance(LoopingPlayerUIView::swapDelay);
+        return !s.playback.hasPendingLoads();
+    }));
     QCOMPARE(players.count(), 0);
     QCOMPARE(s.playback.sourceChangeCount(), loaded + 1); // the new neighbour, page 6
     QCOMPARE(s.visiblePlayer()->clip()->source, clipUrl("Thunder.mp4"));

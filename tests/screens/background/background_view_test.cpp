@@ -10,6 +10,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
@@ -79,6 +80,7 @@ public:
 class BackgroundViewTest : public QObject {
     Q_OBJECT
 private slots:
+    void init();
     void visiblePageStillShowsAtOnce();
     void pageWithoutClipShowsTheStill();
     void playbackStartsAfterTheFirstFrame();
@@ -88,6 +90,11 @@ private slots:
     void noPagesShowsTheBackgroundColour();
     void leavingTheForegroundPausesTheClip();
 };
+
+// A clip swapped while the video sink waits for this thread is never drawn; the backend says so.
+void BackgroundViewTest::init() {
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("main thread blocked")));
+}
 
 void BackgroundViewTest::visiblePageStillShowsAtOnce() {
     BackgroundPages pages;
