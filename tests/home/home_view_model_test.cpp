@@ -50,6 +50,8 @@ public:
         emit m_gate.opened();
     }
     int waiting() const { return m_waiting; }
+    // The priority of the last load of each code.
+    std::map<QString, RequestPriority> priorities;
 
     bool registerPendingRequest(const QString& code) override { return m_real->registerPendingRequest(code); }
     void clearPendingRequest(const QString& code) override { m_real->clearPendingRequest(code); }
@@ -66,12 +68,14 @@ public:
         return m_real->fetchWeatherData(code, type, language, days, hours);
     }
     QCoro::Task<WeatherLoadResult> loadWeather(QString code, WeatherDataType type,
-                                               std::optional<QString> language, bool force) override {
+                                               std::optional<QString> language, bool force,
+                                               RequestPriority priority) override {
+        priorities[code] = priority;
         ++m_waiting;
         while (!m_open.count(code))
             co_await qCoro(&m_gate, &Gate::opened);
         --m_waiting;
-        co_return co_await m_real->loadWeather(code, type, language, force);
+        co_return co_await m_real->loadWeather(code, type, language, force, priority);
     }
 
 private:
