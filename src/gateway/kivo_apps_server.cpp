@@ -235,9 +235,10 @@ namespace detail {
 // How a request's wait for a connection ended.
 enum class Admission { admitted, withdrawn, closed };
 
-// The queue of normal requests per host (scheme, host and port), on the loader's thread only. A request
-// enters its host's lane and is woken exactly once: admitted (at once, or when a finished request leaves
-// a place free), withdrawn (its caller cancelled while it waited) or closed (the client went away).
+// The requests under way per host (scheme, host and port) and the normal ones waiting, on the loader's
+// thread only. A request enters its host's lane and is woken exactly once: admitted (at once, or when a
+// finished request leaves a place free), withdrawn (its caller cancelled while it waited) or closed (the
+// client went away). Every admitted request leaves once.
 class RequestLanes {
 public:
     using Wake = std::function<void(Admission)>;
@@ -249,12 +250,8 @@ public:
             wake(Admission::closed);
             return ticket;
         }
-        if (priority == RequestPriority::high) {
-            wake(Admission::admitted);
-            return ticket;
-        }
         Lane& lane = m_lanes[origin];
-        if (lane.held.empty() && hasRoom(lane)) {
+        if (priority == RequestPriority::high || (lane.held.empty() && hasRoom(lane))) {
             ++lane.underWay;
             wake(Admission::admitted);
         } else {
@@ -263,7 +260,7 @@ public:
         return ticket;
     }
 
-    // A normal request that was admitted has finished (or was never sent after all).
+    // A request that was admitted has finished (or was never sent after all).
     void leave(const QString& origin) {
         Lane& lane = m_lanes[origin];
         --lane.underWay;
@@ -310,13 +307,13 @@ private:
         Wake wake;
     };
     struct Lane {
-        int underWay = 0; // normal requests admitted and not finished
+        int underWay = 0; // requests admitted and not finished, high-priority ones included
         bool multiplexed = false;
         std::deque<Held> held;
     };
 
     static bool hasRoom(const Lane& lane) {
-        return lane.multiplexed || lane.underWay < KivoAppsServerAPIManager::kNormalRequestsPerHost;
+        return lane.multiplexed || lane.underWay < KivoAppsServerAPIManager::kConnectionsPerHost;
     }
 
     void admitHeld(const QString& origin) {
@@ -349,23 +346,17 @@ QString originOf(const QUrl& url) {
     return url.scheme() + QStringLiteral("://") + url.host() + QLatin1Char(':') + QString::number(url.port());
 }
 
-// The place of an admitted normal request in its lane, given up once: when its reply finished or, at
-// the latest, when this is destroyed (a request that was never sent after all).
+// The place of an admitted request in its lane, given up once: when its reply finished or, at the
+// latest, when this is destroyed (a request that was never sent after all). A high-priority request
+// gives it up from the event loop, after its caller has carried on.
 class LaneSlot {
 public:
-    LaneSlot() = default;
-    LaneSlot(std::shared_ptr<RequestLanes> lanes, QString origin)
+    LaneSlot(std::shared_ptr<RequestLanes> lanes, QString origin, RequestPriority priority,
+             QObject* eventLoopContext)
         : m_lanes(std::move(lanes))
-        , m_origin(std::move(origin)) {}
-    LaneSlot(LaneSlot&& other) noexcept = default;
-    LaneSlot& operator=(LaneSlot&& other) noexcept {
-        if (this != &other) {
-            release();
-            m_lanes = std::move(other.m_lanes);
-            m_origin = std::move(other.m_origin);
-        }
-        return *this;
-    }
+        , m_origin(std::move(origin))
+        , m_deferred(priority == RequestPriority::high)
+        , m_context(eventLoopContext) {}
     LaneSlot(const LaneSlot&) = delete;
     LaneSlot& operator=(const LaneSlot&) = delete;
     ~LaneSlot() { release(); }
@@ -379,13 +370,21 @@ public:
     }
 
     void release() {
-        if (const auto lanes = std::exchange(m_lanes, nullptr))
-            lanes->leave(m_origin);
+        auto lanes = std::exchange(m_lanes, nullptr);
+        if (!lanes)
+            return;
+        if (!m_deferred || !m_context)
+            return lanes->leave(m_origin);
+        // Gone with the loader, this is never run; by then the client and its lanes are closed anyway.
+        QTimer::singleShot(0, m_context,
+                           [lanes = std::move(lanes), origin = m_origin] { lanes->leave(origin); });
     }
 
 private:
     std::shared_ptr<RequestLanes> m_lanes;
     QString m_origin;
+    bool m_deferred = false;
+    QPointer<QObject> m_context;
 };
 
 // The awaited operations' wait for admission. A named awaiter (g++ 12 destroys a braced temporary
@@ -513,35 +512,33 @@ void KivoAppsServerAPIManager::runWithCompletion(const QString& url,
     const QString origin = originOf(request->url());
     // Admission may come later, from another request's end: the lambda keeps what sending needs. It only
     // reaches this object when admitted, which never happens once the destructor has closed the lanes.
-    m_lanes->enter(origin, priority,
-                   [this, deliverLater, lanes = std::weak_ptr<RequestLanes>(m_lanes), origin, priority,
-                    request = std::move(*request), body,
-                    completion = std::move(completion)](Admission admission) mutable {
-                       if (admission != Admission::admitted)
-                           return deliverLater(std::move(completion), KivoServiceError::otherError());
-                       auto slot = std::make_shared<LaneSlot>();
-                       if (priority == RequestPriority::normal)
-                           *slot = LaneSlot(lanes.lock(), origin);
-                       QNetworkReply* reply = send(request, body);
-                       if (!reply) {
-                           slot->release();
-                           return deliverLater(std::move(completion),
-                                               KivoAppsServerServiceHelper::statusError(offlineOutcome()));
-                       }
-                       QObject::connect(
-                           reply, &QNetworkReply::finished, reply,
-                           [reply, reachable = m_reachable, slot, completion = std::move(completion)] {
-                               reply->deleteLater();
-                               slot->finished(reply);
-                               const TransportOutcome outcome = outcomeOf(reply, reachable);
-                               auto error = KivoAppsServerServiceHelper::statusError(outcome);
-                               std::optional<ServiceResponse> response;
-                               if (outcome.body)
-                                   response = ServiceResponse{*outcome.body, outcome.status};
-                               if (completion)
-                                   completion(std::move(response), std::move(error));
-                           });
-                   });
+    m_lanes->enter(
+        origin, priority,
+        [this, deliverLater, lanes = std::weak_ptr<RequestLanes>(m_lanes), origin, priority,
+         request = std::move(*request), body,
+         completion = std::move(completion)](Admission admission) mutable {
+            if (admission != Admission::admitted)
+                return deliverLater(std::move(completion), KivoServiceError::otherError());
+            const auto slot = std::make_shared<LaneSlot>(lanes.lock(), origin, priority, m_urlSession);
+            QNetworkReply* reply = send(request, body);
+            if (!reply) {
+                slot->release();
+                return deliverLater(std::move(completion),
+                                    KivoAppsServerServiceHelper::statusError(offlineOutcome()));
+            }
+            QObject::connect(reply, &QNetworkReply::finished, reply,
+                             [reply, reachable = m_reachable, slot, completion = std::move(completion)] {
+                                 reply->deleteLater();
+                                 slot->finished(reply);
+                                 const TransportOutcome outcome = outcomeOf(reply, reachable);
+                                 auto error = KivoAppsServerServiceHelper::statusError(outcome);
+                                 std::optional<ServiceResponse> response;
+                                 if (outcome.body)
+                                     response = ServiceResponse{*outcome.body, outcome.status};
+                                 if (completion)
+                                     completion(std::move(response), std::move(error));
+                             });
+        });
 }
 
 namespace {
@@ -585,9 +582,7 @@ KivoAppsServerAPIManager::runAsync(QString url, std::optional<QueryParameters> p
         co_return RequestError(KivoServiceError::otherError());
     if (admission == Admission::withdrawn)
         co_return RequestError(Cancelled{});
-    LaneSlot slot;
-    if (priority == RequestPriority::normal)
-        slot = LaneSlot(lanes, origin);
+    LaneSlot slot(lanes, origin, priority, m_urlSession);
     if (token.isCancelled())
         co_return RequestError(Cancelled{});
 
@@ -604,7 +599,8 @@ KivoAppsServerAPIManager::runAsync(QString url, std::optional<QueryParameters> p
             guard->abort();
     });
     co_await reply;
-    // The connection is free: the next held request goes before this one's caller carries on.
+    // The connection is free: a held request goes before this one's caller carries on (for a normal
+    // request; a high-priority one keeps it for its caller's next request).
     slot.finished(reply);
     // Checked on the token, not on the reply's error: a transfer time-out aborts with the same error
     // code, and must stay otherError.

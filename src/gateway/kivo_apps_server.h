@@ -93,12 +93,14 @@ class RequestLanes;
 
 class KivoAppsServerAPIManager : public KivoAppsServerServiceProtocol {
 public:
-    // Qt opens at most six connections to one host over HTTP/1.1 and hands a freed connection to the
-    // oldest queued request. Normal requests to a host are therefore held here while this many are under
-    // way, so a connection is always free for a high-priority one (see RequestPriority); each finished
-    // request lets the oldest held one go. A host that answered over HTTP/2 multiplexes every request on
-    // one connection, and nothing is held for it any more.
-    static constexpr int kNormalRequestsPerHost = 5;
+    // Qt opens at most six connections to one host over HTTP/1.1 and, inside its own thread, hands a
+    // freed connection to the oldest request it has queued. So no normal request is queued there: one is
+    // held here while this many requests to its host are under way, and goes (oldest first) when one
+    // finishes. A high-priority request is never held (see RequestPriority), and a finished one keeps its
+    // place until the event loop turns, so the next request of the same chain, started from its
+    // completion, finds that connection free. A host that answered over HTTP/2 multiplexes every request
+    // on one connection, and nothing is held for it any more.
+    static constexpr int kConnectionsPerHost = 6;
 
     // urlSession is the process's loader and must outlive this object; requests run on its thread and
     // completions are delivered there, from its event loop. Without a connectivity the offline test

@@ -441,6 +441,42 @@ private slots:
         QVERIFY(!vm.isLoading());
     }
 
+    // Only the chain of the page on screen asks ahead of the others, and only when that page is shown
+    // on its own answer; a pull-to-refresh shows everything together, so nothing goes first.
+    void onlyThePageOnScreenAsksAhead() {
+        using P = RequestPriority;
+        HomeBench bench;
+        bench.savePlaces({"Paris", "Berlin"});
+        auto gated = std::make_shared<GatedWeatherRepo>(bench.weatherRepo);
+        HomeViewModel& vm = bench.start(Status::authorizedWhenInUse, gated);
+        bench.positions->deliver(kLisbon);
+        QTRY_COMPARE(gated->waiting(), 3);
+        QStringList codes;
+        for (const FavouriteLocation& page : vm.favouriteLocations())
+            codes << *page.code();
+        QVERIFY(gated->priorities ==
+                (std::map<QString, P>{{codes[0], P::high}, {codes[1], P::normal}, {codes[2], P::normal}}));
+        // One at a time, each waited for, as the gate's waiters expect.
+        for (int i = 0; i < 3; ++i) {
+            gated->open(codes[i]);
+            QTRY_COMPARE(gated->waiting(), 2 - i);
+        }
+        QVERIFY(bench.settle());
+
+        bench.refresh();
+        QVERIFY(gated->priorities ==
+                (std::map<QString, P>{{codes[0], P::normal}, {codes[1], P::normal}, {codes[2], P::normal}}));
+
+        vm.setActiveTabIndex(1);
+        QVERIFY(bench.settle());
+        awaitTask([](HomeViewModel& vm) -> QCoro::Task<bool> {
+            co_await vm.refreshWeather(true, false, false);
+            co_return true;
+        }(vm));
+        QVERIFY(gated->priorities ==
+                (std::map<QString, P>{{codes[0], P::normal}, {codes[1], P::high}, {codes[2], P::normal}}));
+    }
+
     void answersThatOutliveTheViewModelDoNothing() {
         gatewaysim::GatewayOptions options;
         std::string problem;
