@@ -19,8 +19,8 @@ bool clipExists(const QUrl& source) {
 // this much ends first, and then the backend's own looping takes it back to the start without a seek.
 constexpr qint64 kLoopSlackMs = 120;
 
-// How many swap delays a new clip waits at most for the old one to finish loading (one second).
-constexpr int kMaxSwapWaits = 20;
+// How many swap delays a new clip waits at most for the old one to finish loading (three seconds).
+constexpr int kMaxSwapWaits = 60;
 
 } // namespace
 

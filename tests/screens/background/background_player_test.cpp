@@ -250,7 +250,10 @@ void BackgroundPlayerTest::playingClipIsPausedBeforeItIsSwapped() {
     // Changing the mind before the swap: only the last clip loads.
     f.view.configure(clip("Windy", 4));
     f.view.configure(clip("Sunny", 6));
-    f.scheduler->advance(1s); // at the latest after a second of waiting for the old clip
+    QVERIFY(QTest::qWaitFor([&] {
+        f.scheduler->advance(LoopingPlayerUIView::swapDelay);
+        return !f.view.isLoadPending();
+    }));
     QCOMPARE(player->source(), clip("Sunny", 6).source);
     QCOMPARE(f.view.sourceChangeCount(), 4);
 }
