@@ -391,6 +391,14 @@ struct Slots {
         return result;
     }
     LoopingPlayerUIView* visiblePlayer() const { return playback.player(playback.visibleSlotIndex()); }
+    // Moves virtual time on until every slot has swapped to its clip (each swap waits for the old clip
+    // to finish loading in the media backend's own threads).
+    bool swapsDone() {
+        return QTest::qWaitFor([this] {
+            scheduler->advance(LoopingPlayerUIView::swapDelay);
+            return !playback.hasPendingLoads();
+        });
+    }
 };
 
 // Changes of the pages model reach the slots once the current burst of changes is over.
@@ -555,6 +563,7 @@ void BackgroundPlayerTest::removalAndIndexMoveOnce() {
     s.pages.appendCodes(kNineClipCodes);
     settle();
     s.playback.setCurrentIndex(8);
+    QVERIFY(s.swapsDone());
     s.scheduler->advance(1s);
     const int loaded = s.playback.sourceChangeCount();
     QSignalSpy players(&s.playback, &BackgroundPlayback::playerCountChanged);
@@ -562,10 +571,7 @@ void BackgroundPlayerTest::removalAndIndexMoveOnce() {
     s.pages.remove(8);
     s.playback.setCurrentIndex(7);
     settle();
-    QVERIFY(QTest::qWaitFor([&] {
-        s.scheduler->advance(LoopingPlayerUIView::swapDelay);
-        return !s.playback.hasPendingLoads();
-    }));
+    QVERIFY(s.swapsDone());
     QCOMPARE(players.count(), 0);
     QCOMPARE(s.playback.sourceChangeCount(), loaded + 1); // the new neighbour, page 6
     QCOMPARE(s.visiblePlayer()->clip()->source, clipUrl("Thunder.mp4"));
