@@ -1,0 +1,432 @@
+// The home screen over the real home view model, the local gateway in-process and virtual time: the page
+// indicator, the pages' states (content, loading, offline), the empty screen, the alert, paging with the
+// swipe marker, pull-to-refresh and opening the detail sheets.
+
+#include "home_test_bench.h"
+#include "screen_support.h"
+
+#include <QSignalSpy>
+
+#include <qcoro/qcorosignal.h>
+
+#include <set>
+
+Q_IMPORT_QML_PLUGIN(Kivo_HomePlugin)
+
+using namespace kivo;
+using namespace kivo::home;
+using namespace kivo::test;
+using Status = platform::LocationAuthorizationStatus;
+
+namespace {
+
+const platform::GeoCoordinate kLisbon{38.7223, -9.1393};
+
+class Gate : public QObject {
+    Q_OBJECT
+signals:
+    void opened();
+};
+
+// Holds every weather load until the test opens the gate, so the loading state can be looked at.
+class GatedWeatherRepo final : public WeatherRepoProtocol {
+public:
+    explicit GatedWeatherRepo(std::shared_ptr<WeatherRepo> real)
+        : m_real(std::move(real)) {}
+
+    void openAll() {
+        m_open = true;
+        emit m_gate.opened();
+    }
+    int waiting() const { return m_waiting; }
+
+    bool registerPendingRequest(const QString& code) override { return m_real->registerPendingRequest(code); }
+    void clearPendingRequest(const QString& code) override { m_real->clearPendingRequest(code); }
+    std::optional<WeatherData> cachedWeatherData(const QString& code) const override {
+        return m_real->cachedWeatherData(code);
+    }
+    std::optional<CachedWeather> cachedWeatherWithExpiry(const QString& code) const override {
+        return m_real->cachedWeatherWithExpiry(code);
+    }
+    bool isExpired(const WeatherData& data) const override { return m_real->isExpired(data); }
+    QCoro::Task<WeatherFetchResult> fetchWeatherData(QString code, WeatherDataType type,
+                                                     std::optional<QString> language, int days,
+                                                     int hours) override {
+        return m_real->fetchWeatherData(code, type, language, days, hours);
+    }
+    QCoro::Task<WeatherLoadResult> loadWeather(QString code, WeatherDataType type,
+                                               std::optional<QString> language, bool force) override {
+        ++m_waiting;
+        while (!m_open)
+            co_await qCoro(&m_gate, &Gate::opened);
+        --m_waiting;
+        co_return co_await m_real->loadWeather(code, type, language, force);
+    }
+
+private:
+    std::shared_ptr<WeatherRepo> m_real;
+    Gate m_gate;
+    bool m_open = false;
+    int m_waiting = 0;
+};
+
+QUrl homeUrl() {
+    return QUrl(QStringLiteral("qrc:/Kivo/Home/HomeView.qml"));
+}
+
+std::unique_ptr<QQuickView> showHome(HomeViewModel& vm, QSize size = {390, 844}) {
+    return showQml(homeUrl(), {{QStringLiteral("viewModel"), QVariant::fromValue(&vm)}}, size);
+}
+
+QString textOf(QQuickItem* item) {
+    return item ? item->property("text").toString() : QStringLiteral("<missing>");
+}
+
+// The one visible item named `name` inside the page that is on screen.
+QQuickItem* onVisiblePage(QQuickView& view, const QString& name) {
+    for (QQuickItem* page : visibleItems(view, QStringLiteral("weatherForecastView"))) {
+        const QPointF origin = page->mapToScene({0, 0});
+        if (qAbs(origin.x()) > 1)
+            continue;
+        for (QQuickItem* item : allIn(page, name))
+            if (item->isVisible())
+                return item;
+    }
+    return nullptr;
+}
+
+QStringList visibleTexts(QQuickItem* within, const QString& name) {
+    QStringList texts;
+    if (!within)
+        return texts;
+    for (QQuickItem* item : allIn(within, name))
+        if (item->isVisible())
+            texts << item->property("text").toString();
+    return texts;
+}
+
+} // namespace
+
+class HomeScreenTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void theFirstDotIsTheLocationSymbolWhenLocationUseIsAuthorized_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("symbol");
+        QTest::newRow("authorized") << int(Status::authorizedWhenInUse) << true;
+        QTest::newRow("denied") << int(Status::denied) << false;
+    }
+    void theFirstDotIsTheLocationSymbolWhenLocationUseIsAuthorized() {
+        QFETCH(int, status);
+        QFETCH(bool, symbol);
+        HomeBench bench;
+        bench.savePlaces({"Paris"});
+        HomeViewModel& vm = bench.start(Status(status));
+        bench.positions->deliver(kLisbon);
+        QVERIFY(bench.settle());
+        QVERIFY(vm.favouriteLocationsModel()->count() >= 2);
+
+        auto view = showHome(vm);
+        QVERIFY(view);
+        QQuickItem* indicator = findItem(*view, "pageIndicator");
+        QVERIFY(indicator);
+        QCOMPARE(indicator->property("count").toInt(), vm.favouriteLocationsModel()->count());
+        QQuickItem* first = findIn(indicator, QStringLiteral("pageDot0"));
+        QQuickItem* second = findIn(indicator, QStringLiteral("pageDot1"));
+        QVERIFY(first && second);
+        QCOMPARE(first->property("isSymbol").toBool(), symbol);
+        QVERIFY(!second->property("isSymbol").toBool());
+    }
+
+    void aPageShowsItsHeaderCardsAndTiles() {
+        HomeBench bench;
+        HomeViewModel& vm = bench.start(Status::authorizedWhenInUse);
+        bench.positions->deliver(kLisbon);
+        QVERIFY(bench.settle());
+        QVERIFY(vm.favourite(0) && vm.favourite(0)->weatherData);
+
+        auto view = showHome(vm);
+        QVERIFY(view);
+        QTRY_VERIFY(onVisiblePage(*view, QStringLiteral("pageContent")));
+        QCOMPARE(textOf(onVisiblePage(*view, QStringLiteral("placeName"))), QStringLiteral("Lisbon"));
+        const QString temperature = textOf(onVisiblePage(*view, QStringLiteral("temperature")));
+        QVERIFY2(temperature.endsWith(QChar(0x00B0)) && temperature.size() > 1, qPrintable(temperature));
+        QVERIFY(!textOf(onVisiblePage(*view, QStringLiteral("conditionText"))).isEmpty());
+        QVERIFY(!onVisiblePage(*view, QStringLiteral("loadingPlaceholder")));
+        QVERIFY(!onVisiblePage(*view, QStringLiteral("noInternetBanner")));
+
+        QQuickItem* hourly = onVisiblePage(*view, QStringLiteral("hourlyCard"));
+        QVERIFY(hourly);
+        QCOMPARE(visibleTexts(hourly, QStringLiteral("cardTitle")),
+                 QStringList{QStringLiteral("Hourly Forecast")});
+        QTRY_VERIFY(findIn(hourly, QStringLiteral("hourCell0")));
+        QCOMPARE(textOf(findIn(findIn(hourly, QStringLiteral("hourCell0")), QStringLiteral("hourLabel"))),
+                 QStringLiteral("Now"));
+
+        QQuickItem* week = onVisiblePage(*view, QStringLiteral("weekCard"));
+        QVERIFY(week);
+        const int days = int(vm.favourite(0)->weeklyForecast.size());
+        QVERIFY(days > 0);
+        QCOMPARE(week->property("listedRows").toInt(), days);
+        QCOMPARE(visibleTexts(week, QStringLiteral("dayLabel")).first(), QStringLiteral("Today"));
+
+        QQuickItem* tiles = onVisiblePage(*view, QStringLiteral("currentTiles"));
+        QVERIFY(tiles);
+        QCOMPARE(tiles->property("tileCount").toInt(), 10);
+    }
+
+    void theLoadingPageShowsPlaceholders() {
+        HomeBench bench;
+        auto gated = std::make_shared<GatedWeatherRepo>(bench.weatherRepo);
+        HomeViewModel& vm = bench.start(Status::authorizedWhenInUse, gated);
+        bench.positions->deliver(kLisbon);
+        QTRY_VERIFY(gated->waiting() > 0);
+        bench.drain();
+        QVERIFY(vm.isLoading());
+        QVERIFY(vm.favourite(0) && vm.favourite(0)->location);
+
+        auto view = showHome(vm);
+        QVERIFY(view);
+        QQuickItem* loading = nullptr;
+        QTRY_VERIFY((loading = onVisiblePage(*view, QStringLiteral("loadingPlaceholder"))));
+        QCOMPARE(loading->property("Accessible.name"), QVariant()); // attached, not a property
+        QVERIFY(!onVisiblePage(*view, QStringLiteral("pageContent")));
+        QVERIFY(visibleItems(*view, QStringLiteral("temperatureShimmer")).size() == 1);
+        // Hours read "0AM" and "0"; the day list has 15 rows reading "0".
+        const QStringList hours = visibleTexts(loading, QStringLiteral("hourLabel"));
+        QVERIFY(!hours.isEmpty());
+        QCOMPARE(std::set<QString>(hours.begin(), hours.end()), std::set<QString>{QStringLiteral("0AM")});
+        const QStringList hourTemperatures = visibleTexts(loading, QStringLiteral("hourTemperature"));
+        QCOMPARE(std::set<QString>(hourTemperatures.begin(), hourTemperatures.end()),
+                 std::set<QString>{QStringLiteral("0")});
+        QQuickItem* week = findIn(loading, QStringLiteral("weekCard"));
+        QCOMPARE(week->property("listedRows").toInt(), 15);
+        const QStringList lows = visibleTexts(week, QStringLiteral("minTemperature"));
+        QCOMPARE(lows.size(), 15);
+        QCOMPARE(std::set<QString>(lows.begin(), lows.end()), std::set<QString>{QStringLiteral("0")});
+
+        // The answers land: the page shows its weather.
+        gated->openAll();
+        QVERIFY(bench.settle());
+        QVERIFY(!vm.isLoading());
+        QTRY_VERIFY(onVisiblePage(*view, QStringLiteral("pageContent")));
+        QVERIFY(!onVisiblePage(*view, QStringLiteral("loadingPlaceholder")));
+    }
+
+    void aPageWithoutCurrentConditionsShowsTheSunnyStill() {
+        HomeBench bench;
+        bench.start(Status::authorizedWhenInUse);
+        bench.positions->deliver(kLisbon);
+        QVERIFY(bench.settle());
+        const FavouriteLocation page = *bench.viewModel->favourite(0);
+        QVERIFY(page.weatherData && page.weatherData->current);
+        // The same place again, its cached snapshot now without current conditions.
+        WeatherData withoutCurrent = *page.weatherData;
+        withoutCurrent.current.reset();
+        bench.putCached(*page.code(), withoutCurrent);
+        bench.viewModel.reset();
+        HomeViewModel& vm = bench.start(Status::authorizedWhenInUse);
+        bench.positions->deliver(kLisbon);
+        QVERIFY(bench.settle());
+        QVERIFY(vm.favourite(0)->weatherData && !vm.favourite(0)->weatherData->current);
+
+        auto view = showHome(vm);
+        QVERIFY(view);
+        QQuickItem* still = findItem(*view, "backgroundStill0");
+        QVERIFY(still);
+        QCOMPARE(still->property("stillName").toString(), QStringLiteral("Sunny"));
+        QCOMPARE(still->property("opacity").toReal(), 1.0);
+        QTRY_COMPARE(still->property("status").toInt(), 1); // Image.Ready: the artwork exists
+    }
+
+    void theOfflineBannerTopsEveryPage() {
+        HomeBench bench;
+        bench.savePlaces({"Paris"});
+        HomeViewModel& vm = bench.start(Status::authorizedWhenInUse);
+        bench.positions->deliver(kLisbon);
+        QVERIFY(bench.settle());
+        auto view = showHome(vm);
+        QVERIFY(view);
+        QTRY_VERIFY(onVisiblePage(*view, QStringLiteral("pageContent")));
+        QVERIFY(!onVisiblePage(*view, QStringLiteral("noInternetBanner")));
+
+        bench.connectivity->setOnline(false);
+        vm.setShouldShowNoInternetView(true);
+        QQuickItem* banner = nullptr;
+        QTRY_VERIFY((banner = onVisiblePage(*view, QStringLiteral("noInternetBanner"))));
+        QCOMPARE(visibleTexts(banner, QStringLiteral("noInternetTitle")),
+                 QStringList{QStringLiteral("No internet connection")});
+        QCOMPARE(visibleTexts(banner, QStringLiteral("noInternetText")), QStringList{vm.noInternetText()});
+        // The content stays under it.
+        QVERIFY(onVisiblePage(*view, QStringLiteral("pageContent")));
+        vm.setActiveTabIndex(1);
+        QTRY_VERIFY(onVisiblePage(*view, QStringLiteral("noInternetBanner")));
+    }
+
+    void withoutAnyPageTheEmptyStateSaysWhy() {
+        HomeBench bench;
+        bench.connectivity->setOnline(false);
+        HomeViewModel& vm = bench.start(Status::denied);
+        QVERIFY(bench.settle());
+        QCOMPARE(vm.favouriteLocationsModel()->count(), 0);
+
+        auto view = showHome(vm);
+        QVERIFY(view);
+        QQuickItem* empty = findItem(*view, "homeEmptyState");
+        QVERIFY(empty && empty->isVisible());
+        QCOMPARE(textOf(findItem(*view, "emptyTitle")), QStringLiteral("No internet connection"));
+        QCOMPARE(textOf(findItem(*view, "emptyMessage")),
+                 QStringLiteral("You currently have no internet connection."));
+        QQuickItem* retry = findItem(*view, "emptyAction");
+        QVERIFY(retry && retry->isVisible());
+
+        // Back online, Retry loads the places again and the pager takes over.
+        bench.connectivity->setOnline(true);
+        QTest::mouseClick(view.get(), Qt::LeftButton, {}, centreOf(retry));
+        QVERIFY(bench.settle());
+        QTRY_VERIFY(vm.favouriteLocationsModel()->count() > 0);
+        QTRY_VERIFY(!empty->isVisible());
+    }
+
+    void theLimitAlertShowsItsTextsAndOkClearsIt() {
+        HomeBench bench;
+        HomeViewModel& vm = bench.start(Status::authorizedWhenInUse);
+        bench.positions->deliver(kLisbon);
+        QVERIFY(bench.settle());
+        auto view = showHome(vm);
+        QVERIFY(view);
+        QQuickItem* alert = findItem(*view, "savedLocationLimitAlert");
+        QVERIFY(alert && !alert->isVisible());
+
+        vm.setShowSavedLocationLimitAlert(true);
+        QTRY_VERIFY(alert->isVisible());
+        QCOMPARE(textOf(findItem(*view, "alertTitle")), QStringLiteral("Saved locations are full"));
+        QCOMPARE(textOf(findItem(*view, "alertMessage")),
+                 QStringLiteral("Delete a city from your saved locations before adding another."));
+        QQuickItem* ok = findItem(*view, "alertOkButton");
+        QCOMPARE(ok->property("Accessible.name"), QVariant());
+        QTest::mouseClick(view.get(), Qt::LeftButton, {}, centreOf(ok));
+        QTRY_VERIFY(!vm.showSavedLocationLimitAlert());
+        QTRY_VERIFY(!alert->isVisible());
+    }
+
+    void swipingPagesMarksTheSwipeForFourSeconds() {
+        HomeBench bench;
+        bench.savePlaces({"Paris", "Berlin"});
+        HomeViewModel& vm = bench.start(Status::authorizedWhenInUse);
+        bench.positions->deliver(kLisbon);
+        QVERIFY(bench.settle());
+        auto view = showHome(vm);
+        QVERIFY(view);
+        QTRY_VERIFY(onVisiblePage(*view, QStringLiteral("pageContent")));
+
+        drag(*view, {330, 420}, {-260, 0});
+        QTRY_COMPARE(vm.activeTabIndex(), 1);
+        QVERIFY(vm.userSwipped());
+        QVERIFY(bench.settle());
+        bench.scheduler.advance(std::chrono::milliseconds(3900));
+        QVERIFY(vm.userSwipped());
+        bench.scheduler.advance(std::chrono::milliseconds(100));
+        QVERIFY(!vm.userSwipped());
+        QTRY_COMPARE(findItem(*view, "pageIndicator")->property("currentIndex").toInt(), 1);
+
+        // The view model moves the pager, and the arrow keys move the view model.
+        vm.setActiveTabIndex(2);
+        QTRY_COMPARE(findItem(*view, "homePager")->property("currentIndex").toInt(), 2);
+        QTest::keyClick(view.get(), Qt::Key_Left);
+        QCOMPARE(vm.activeTabIndex(), 1);
+        QTest::keyClick(view.get(), Qt::Key_Right);
+        QTest::keyClick(view.get(), Qt::Key_Right);
+        QCOMPARE(vm.activeTabIndex(), 2); // no page beyond the last
+        QVERIFY(!vm.userSwipped());
+    }
+
+    void pullToRefreshAppliesTheResultsAfterTheIndicatorStops_data() {
+        QTest::addColumn<bool>("byKey");
+        QTest::newRow("pull") << false;
+        QTest::newRow("F5") << true;
+    }
+    void pullToRefreshAppliesTheResultsAfterTheIndicatorStops() {
+        QFETCH(bool, byKey);
+        HomeBench bench;
+        HomeViewModel& vm = bench.start(Status::authorizedWhenInUse);
+        bench.positions->deliver(kLisbon);
+        QVERIFY(bench.settle());
+        auto view = showHome(vm);
+        QVERIFY(view);
+        QTRY_VERIFY(onVisiblePage(*view, QStringLiteral("pageContent")));
+        bench.gateway.server().clock().advance(3'600'000);
+        const auto before = vm.favourite(0)->weatherData;
+        const auto info = bench.requests("info");
+        QSignalSpy finished(&vm, &HomeViewModel::refreshFinished);
+
+        if (byKey)
+            QTest::keyClick(view.get(), Qt::Key_F5);
+        else
+            drag(*view, {195, 300}, {0, 320}, 20);
+        QTRY_COMPARE(finished.count(), 1);
+        QVERIFY(bench.settle());
+        QCOMPARE(bench.requests("info"), info + 1);
+        // Applied once the indicator stopped: the page holds the new snapshot.
+        QTRY_VERIFY(vm.favourite(0)->weatherData != before);
+        QVERIFY(vm.pendingWeatherRefresh().locations.empty());
+        QTRY_VERIFY(!findItem(*view, "homeView")->property("refreshing").toBool());
+    }
+
+    void tappingADayOrAnHourOpensItsSheet() {
+        HomeBench bench;
+        HomeViewModel& vm = bench.start(Status::authorizedWhenInUse);
+        bench.positions->deliver(kLisbon);
+        QVERIFY(bench.settle());
+        auto view = showHome(vm);
+        QVERIFY(view);
+        QTRY_VERIFY(onVisiblePage(*view, QStringLiteral("pageContent")));
+        QQuickItem* home = findItem(*view, "homeView");
+
+        // Day 2 of the list.
+        QQuickItem* week = onVisiblePage(*view, QStringLiteral("weekCard"));
+        QQuickItem* row = findIn(week, QStringLiteral("weekRow2"));
+        QVERIFY(row);
+        QMetaObject::invokeMethod(week, "dayTapped", Q_ARG(int, 2));
+        QQuickItem* daily = findItem(*view, "dailySheet");
+        QTRY_VERIFY(daily->property("opened").toBool());
+        QCOMPARE(daily->property("currentIndex").toInt(), 2);
+        QTRY_COMPARE(findIn(daily, QStringLiteral("pager"))->property("currentIndex").toInt(), 2);
+        QTest::keyClick(view.get(), Qt::Key_Escape);
+        QTRY_VERIFY(!daily->property("opened").toBool());
+        QVERIFY(home->hasActiveFocus());
+
+        // The first hour of the strip, by a tap.
+        QQuickItem* hourly = onVisiblePage(*view, QStringLiteral("hourlyCard"));
+        QQuickItem* cell = findIn(hourly, QStringLiteral("hourCell0"));
+        QVERIFY(cell);
+        QTest::mouseClick(view.get(), Qt::LeftButton, {}, centreOf(cell));
+        QQuickItem* sheet = findItem(*view, "hourlySheet");
+        QTRY_VERIFY(sheet->property("opened").toBool());
+        QCOMPARE(sheet->property("currentIndex").toInt(), 0);
+        QTRY_VERIFY(!visibleItems(*view, QStringLiteral("todayLabel")).isEmpty());
+        QCOMPARE(textOf(visibleItems(*view, QStringLiteral("todayLabel")).first()), QStringLiteral("Today"));
+    }
+
+    void everyButtonHasAnAccessibleName() {
+        HomeBench bench;
+        HomeViewModel& vm = bench.start(Status::authorizedWhenInUse);
+        bench.positions->deliver(kLisbon);
+        QVERIFY(bench.settle());
+        auto view = showHome(vm);
+        QVERIFY(view);
+        for (const char* name : {"settingsButton", "locationsButton"}) {
+            QQuickItem* button = findItem(*view, name);
+            QVERIFY2(button, name);
+            QVERIFY2(!button->property("accessibleName").toString().isEmpty(), name);
+        }
+        QSignalSpy search(findItem(*view, "homeView"), SIGNAL(searchRequested()));
+        QTest::mouseClick(view.get(), Qt::LeftButton, {}, centreOf(findItem(*view, "locationsButton")));
+        QTRY_VERIFY(vm.showSearch());
+        QCOMPARE(search.count(), 1);
+    }
+};
+
+QTEST_MAIN(HomeScreenTest)
+#include "home_screen_test.moc"
