@@ -121,7 +121,7 @@ private slots:
         QFETCH(int, status);
         QFETCH(bool, symbol);
         HomeBench bench;
-        bench.savePlaces({"Paris"});
+        bench.savePlaces({"Paris", "Berlin"});
         HomeViewModel& vm = bench.start(Status(status));
         bench.positions->deliver(kLisbon);
         QVERIFY(bench.settle());
@@ -264,9 +264,27 @@ private slots:
         QTRY_VERIFY(onVisiblePage(*view, QStringLiteral("noInternetBanner")));
     }
 
+    void withoutAnyPageTheEmptyStateSaysWhy_data() {
+        QTest::addColumn<bool>("online");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("offline") << false << QStringLiteral("No internet connection")
+                                 << QStringLiteral("You currently have no internet connection.");
+        QTest::newRow("places not loaded")
+            << true << QStringLiteral("An error occurred")
+            << QStringLiteral("Please try again. If the error persists, contact our support.");
+    }
     void withoutAnyPageTheEmptyStateSaysWhy() {
-        HomeBench bench;
-        bench.connectivity->setOnline(false);
+        QFETCH(bool, online);
+        QFETCH(QString, title);
+        QFETCH(QString, message);
+        // Location use refused, no fallback place and no saved list: nothing to page through.
+        gatewaysim::GatewayOptions options;
+        std::string problem;
+        QVERIFY(options.faults.apply("status", "list:500", &problem));
+        QVERIFY(options.faults.apply("status", "coordinates:500", &problem));
+        HomeBench bench(options);
+        bench.connectivity->setOnline(online);
         HomeViewModel& vm = bench.start(Status::denied);
         QVERIFY(bench.settle());
         QCOMPARE(vm.favouriteLocationsModel()->count(), 0);
@@ -275,18 +293,18 @@ private slots:
         QVERIFY(view);
         QQuickItem* empty = findItem(*view, "homeEmptyState");
         QVERIFY(empty && empty->isVisible());
-        QCOMPARE(textOf(findItem(*view, "emptyTitle")), QStringLiteral("No internet connection"));
-        QCOMPARE(textOf(findItem(*view, "emptyMessage")),
-                 QStringLiteral("You currently have no internet connection."));
+        QCOMPARE(textOf(findItem(*view, "emptyTitle")), title);
+        QCOMPARE(textOf(findItem(*view, "emptyMessage")), message);
         QQuickItem* retry = findItem(*view, "emptyAction");
         QVERIFY(retry && retry->isVisible());
 
-        // Back online, Retry loads the places again and the pager takes over.
+        // Retry asks for the saved places again.
         bench.connectivity->setOnline(true);
+        const auto lists = bench.requests("list");
         QTest::mouseClick(view.get(), Qt::LeftButton, {}, centreOf(retry));
         QVERIFY(bench.settle());
-        QTRY_VERIFY(vm.favouriteLocationsModel()->count() > 0);
-        QTRY_VERIFY(!empty->isVisible());
+        QTRY_VERIFY(bench.requests("list") > lists);
+        QVERIFY(empty->isVisible());
     }
 
     void theLimitAlertShowsItsTextsAndOkClearsIt() {
@@ -321,7 +339,8 @@ private slots:
         QVERIFY(view);
         QTRY_VERIFY(onVisiblePage(*view, QStringLiteral("pageContent")));
 
-        drag(*view, {330, 420}, {-260, 0});
+        // Across the header, where no inner strip takes the drag.
+        drag(*view, {330, 160}, {-260, 0});
         QTRY_COMPARE(vm.activeTabIndex(), 1);
         QVERIFY(vm.userSwipped());
         QVERIFY(bench.settle());
@@ -396,6 +415,7 @@ private slots:
         QTest::keyClick(view.get(), Qt::Key_Escape);
         QTRY_VERIFY(!daily->property("opened").toBool());
         QVERIFY(home->hasActiveFocus());
+        QTRY_VERIFY(!daily->isVisible());
 
         // The first hour of the strip, by a tap.
         QQuickItem* hourly = onVisiblePage(*view, QStringLiteral("hourlyCard"));

@@ -18,7 +18,11 @@ FocusScope {
     signal pageRequested(int index)
     signal closed()
 
+    // The slide runs only once the sheet has been asked to open, not while the window lays itself out.
+    property bool slides: false
+
     function open() {
+        slides = true
         opened = true
         forceActiveFocus()
     }
@@ -56,7 +60,10 @@ FocusScope {
         height: parent.height - 12
         y: root.opened ? 12 : parent.height
         radius: 16
-        Behavior on y { NumberAnimation { id: slide; duration: 280; easing.type: Easing.OutCubic } }
+        Behavior on y {
+            enabled: root.slides
+            NumberAnimation { id: slide; duration: 280; easing.type: Easing.OutCubic }
+        }
         gradient: Gradient {
             GradientStop { position: 0; color: MediaStyle.sheetTop }
             GradientStop { position: 1; color: MediaStyle.sheet }

@@ -20,8 +20,11 @@ ListView {
     reuseItems: false
 
     function follow() {
-        if (count > 0 && selectedIndex >= 0 && selectedIndex < count && currentIndex !== selectedIndex)
+        if (count > 0 && selectedIndex >= 0 && selectedIndex < count && currentIndex !== selectedIndex) {
+            // The selection has the last word over a drag that is still settling.
+            userMoving = false
             currentIndex = selectedIndex
+        }
     }
     onSelectedIndexChanged: follow()
     onCountChanged: {
@@ -32,6 +35,13 @@ ListView {
         positionViewAtIndex(Math.max(0, currentIndex), ListView.Beginning)
         highlightMoveDuration = duration
     }
-    onCurrentIndexChanged: if (moving && currentIndex !== selectedIndex) userSelected(currentIndex)
-    onMovementEnded: if (currentIndex !== selectedIndex) userSelected(currentIndex)
+    // Only a finger's drag leads; the animation towards a selected page must not report the pages it passes.
+    property bool userMoving: false
+    onDragStarted: userMoving = true
+    onCurrentIndexChanged: if (userMoving && currentIndex !== selectedIndex) userSelected(currentIndex)
+    onMovementEnded: {
+        if (userMoving && currentIndex !== selectedIndex)
+            userSelected(currentIndex)
+        userMoving = false
+    }
 }

@@ -130,8 +130,11 @@ FocusScope {
 
             function follow() {
                 const wanted = root.viewModel.activeTabIndex
-                if (wanted >= 0 && wanted < count && currentIndex !== wanted)
+                if (wanted >= 0 && wanted < count && currentIndex !== wanted) {
+                    // The view model has the last word over a drag that is still settling.
+                    userMoving = false
                     currentIndex = wanted
+                }
             }
             Component.onCompleted: {
                 highlightMoveDuration = 0
@@ -143,9 +146,23 @@ FocusScope {
                 target: root.viewModel
                 function onActiveTabIndexChanged() { pager.follow() }
             }
-            onDragStarted: root.viewModel.markUserSwipe()
-            onCurrentIndexChanged: if (moving && currentIndex !== root.viewModel.activeTabIndex) root.viewModel.activeTabIndex = currentIndex
-            onMovementEnded: if (currentIndex !== root.viewModel.activeTabIndex) root.viewModel.activeTabIndex = currentIndex
+            // From a finger's drag until the page settles, the pager leads and the view model follows;
+            // otherwise (keys, dots, the view model's own changes) the pager follows the view model.
+            property bool userMoving: false
+            function commit() {
+                if (currentIndex >= 0 && currentIndex !== root.viewModel.activeTabIndex)
+                    root.viewModel.activeTabIndex = currentIndex
+            }
+            onDragStarted: {
+                userMoving = true
+                root.viewModel.markUserSwipe()
+            }
+            onCurrentIndexChanged: if (userMoving) commit()
+            onMovementEnded: {
+                if (userMoving)
+                    commit()
+                userMoving = false
+            }
 
             delegate: WeatherForecastView {
                 required property int index
