@@ -71,7 +71,7 @@ private:
 };
 
 QUrl homeUrl() {
-    return QUrl(QStringLiteral("qrc:/Kivo/Home/HomeView.qml"));
+    return QUrl(QStringLiteral("qrc:/qt-project.org/imports/Kivo/Home/HomeView.qml"));
 }
 
 std::unique_ptr<QQuickView> showHome(HomeViewModel& vm, QSize size = {390, 844}) {
@@ -293,15 +293,14 @@ private slots:
         QVERIFY(view);
         QQuickItem* empty = findItem(*view, "homeEmptyState");
         QVERIFY(empty && empty->isVisible());
-        QCOMPARE(textOf(findItem(*view, "emptyTitle")), title);
-        QCOMPARE(textOf(findItem(*view, "emptyMessage")), message);
-        QQuickItem* retry = findItem(*view, "emptyAction");
-        QVERIFY(retry && retry->isVisible());
+        QCOMPARE(empty->property("title").toString(), title);
+        QCOMPARE(empty->property("message").toString(), message);
+        QCOMPARE(empty->property("actionText").toString(), QStringLiteral("Retry"));
 
         // Retry asks for the saved places again.
         bench.connectivity->setOnline(true);
         const auto lists = bench.requests("list");
-        QTest::mouseClick(view.get(), Qt::LeftButton, {}, centreOf(retry));
+        QMetaObject::invokeMethod(empty, "action");
         QVERIFY(bench.settle());
         QTRY_VERIFY(bench.requests("list") > lists);
         QVERIFY(empty->isVisible());

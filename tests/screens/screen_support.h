@@ -1,6 +1,6 @@
 #pragma once
-// Loading the app's QML modules in a test: the statically linked modules are imported as plugins and
-// found under qrc:/, and items are looked up by objectName.
+// Loading the app's QML modules in a test: the statically linked modules are imported as plugins (their
+// files sit where the engine looks without being told), and items are looked up by objectName.
 
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -12,6 +12,7 @@
 
 Q_IMPORT_QML_PLUGIN(Kivo_HomeModelPlugin)
 Q_IMPORT_QML_PLUGIN(Kivo_DetailsPlugin)
+Q_IMPORT_QML_PLUGIN(Kivo_DesignPlugin)
 
 namespace kivo::test {
 
@@ -19,7 +20,6 @@ namespace kivo::test {
 inline std::unique_ptr<QQuickView> showQml(const QUrl& url, const QVariantMap& properties = {},
                                            QSize size = {390, 844}) {
     auto view = std::make_unique<QQuickView>();
-    view->engine()->addImportPath(QStringLiteral("qrc:/"));
     view->setInitialProperties(properties);
     view->setResizeMode(QQuickView::SizeRootObjectToView);
     view->resize(size);

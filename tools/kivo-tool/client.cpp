@@ -1,7 +1,6 @@
 #include "client.h"
 
 #include "gateway/gateway_settings.h"
-#include "gateway/language_code_helper.h"
 #include "platform/data_directory.h"
 #include "platform/vendor_id.h"
 
@@ -71,18 +70,15 @@ bool Client::setUp(const Options& options, std::string& problem) {
         if (auto v = value(name.toStdString()))
             settingArguments << QStringLiteral("--") + name << QString::fromStdString(*v);
     const GatewaySettings settings = readGatewaySettings(settingArguments);
-    if (const auto why = settings.problem()) {
-        problem = why->toStdString();
+
+    QString why;
+    std::optional<WeatherClient> built = makeWeatherClient(settings, &m_session, m_connectivity, &why);
+    if (!built) {
+        problem = why.toStdString();
         return false;
     }
-
-    m_api = std::make_shared<KivoAppsServerAPIManager>(&m_session, m_connectivity);
-    if (settings.caFile && !m_api->addTrustedCaFile(*settings.caFile)) {
-        problem = "no certificate could be read from " + settings.caFile->toStdString();
-        return false;
-    }
-
-    m_preferences = KeyValueStorage::standard();
+    m_api = built->api;
+    m_preferences = built->preferences;
     if (auto metric = value("metric")) {
         if (*metric != "true" && *metric != "false") {
             problem = "--metric takes true or false";
@@ -100,9 +96,8 @@ bool Client::setUp(const Options& options, std::string& problem) {
         std::cerr << "KivoAppsServer not configured: missing Kivo-User-Id — weather/location requests will "
                      "fail authentication\n";
     }
-    m_language = settings.language.value_or(LanguageCodeHelper().languageCode());
-    m_weather = std::make_shared<WeatherAPIManager>(std::make_shared<WeatherServices>(m_api), m_preferences,
-                                                    settings.endpoint(), platform::vendorID);
+    m_language = built->language;
+    m_weather = built->weather;
     return true;
 }
 

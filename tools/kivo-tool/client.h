@@ -4,6 +4,7 @@
 
 #include "command.h"
 
+#include "app/weather_client.h"
 #include "gateway/kivo_apps_server.h"
 #include "gateway/weather_api_manager.h"
 #include "platform/connectivity.h"

@@ -1,15 +1,16 @@
 pragma Singleton
 import QtQuick
+import Kivo.Design
 
-// The look of everything drawn over the weather background: white text in a few sizes, translucent
-// rounded cards and the spacing between them. One place, so the home page and the sheets agree.
+// The look of everything drawn over the weather background: the theme's colours for text and cards over
+// media, the sizes of text and the spacing between cards. One place, so the home page and the sheets agree.
 QtObject {
-    readonly property color text: "white"
-    readonly property color secondaryText: Qt.rgba(1, 1, 1, 0.7)
+    readonly property color text: Theme.onMedia
+    readonly property color secondaryText: Theme.onMediaSecondary
     readonly property color placeholderText: Qt.rgba(1, 1, 1, 0.2)
     readonly property color separator: Qt.rgba(1, 1, 1, 0.3)
-    readonly property color card: Qt.rgba(0.06, 0.1, 0.2, 0.28)
-    readonly property color cardBorder: Qt.rgba(1, 1, 1, 0.14)
+    readonly property color card: Theme.cardBackground
+    readonly property color cardBorder: Theme.cardBorder
     readonly property color sheet: "#1d2a3d"
     readonly property color sheetTop: "#2f4a6e"
     readonly property color pressOverlay: Qt.rgba(1, 1, 1, 0.12)

@@ -1,0 +1,66 @@
+#include "home_composition.h"
+
+#include "platform/location_authorization.h"
+#include "platform/sqlite_defaults_store.h"
+#include "present/language_manager.h"
+#include "repo/current_location_repo.h"
+#include "repo/weather_repo.h"
+
+namespace kivo {
+
+std::unique_ptr<HomeComposition>
+HomeComposition::create(const Settings& settings, AnalyticsProtocol* analytics,
+                        std::shared_ptr<platform::Scheduler> scheduler, QString* problem,
+                        std::shared_ptr<platform::Connectivity> connectivity) {
+    const auto fail = [&](const QString& why) {
+        if (problem)
+            *problem = why;
+        return nullptr;
+    };
+    std::unique_ptr<HomeComposition> c(new HomeComposition);
+    c->m_scheduler = scheduler ? std::move(scheduler) : std::make_shared<platform::TimerScheduler>();
+    c->m_connectivity =
+        connectivity ? std::move(connectivity) : std::make_shared<platform::RouteConnectivity>();
+
+    QString why;
+    std::optional<WeatherClient> client =
+        makeWeatherClient(settings.gateway, &c->m_urlSession, c->m_connectivity, &why);
+    if (!client)
+        return fail(why);
+    c->m_client = std::move(*client);
+
+    platform::LocationSetup location = platform::setUpLocation(
+        settings.location, platform::openDefaultsStoreFile(platform::LocationAuthorization::storeFileName()),
+        c->m_scheduler);
+    if (!location.stack)
+        return fail(location.error);
+    c->m_location = std::move(*location.stack);
+    c->m_locationManager = std::make_unique<LocationManager>(c->m_client.preferences, c->m_location.service);
+
+    // The page texts follow the user's language, kept in the standard store beside the other choices.
+    present::LanguageManager& language = present::LanguageManager::shared();
+    language.initialize(&c->m_client.preferences->store());
+
+    const DateProvider clock = systemDateProvider();
+    c->m_viewModel = std::make_unique<home::HomeViewModel>(home::HomeDependencies{
+        c->m_client.makeWeatherService(),
+        std::make_shared<WeatherRepo>(c->m_client.weather, clock, WeatherRepo::openCache()),
+        std::make_shared<CurrentLocationRepo>(c->m_client.weather, clock, CurrentLocationRepo::openCache()),
+        c->m_client.preferences,
+        c->m_locationManager.get(),
+        analytics,
+        c->m_connectivity.get(),
+        c->m_scheduler.get(),
+        clock,
+        [code = c->m_client.language] { return std::optional<QString>(code); },
+        &language,
+    });
+    return c;
+}
+
+HomeComposition::~HomeComposition() {
+    m_viewModel.reset();
+    m_locationManager.reset();
+}
+
+} // namespace kivo

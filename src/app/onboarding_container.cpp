@@ -1,0 +1,52 @@
+#include "onboarding_container.h"
+
+namespace kivo {
+
+OnboardingContainer::OnboardingContainer(std::shared_ptr<platform::ProfileDatabase> profiles,
+                                         platform::AnalyticsClient* analytics, bool skipWelcome,
+                                         QObject* parent)
+    : QObject(parent)
+    , m_profiles(std::move(profiles))
+    , m_analytics(analytics)
+    , m_skipWelcome(skipWelcome) {}
+
+void OnboardingContainer::start() {
+    if (m_started)
+        return;
+    m_started = true;
+    // A profile exists once the consent question has been answered; a store that cannot be read asks
+    // again rather than assume an answer.
+    const bool answered = m_profiles && m_profiles->currentUserProfile().profile.has_value();
+    if (answered || m_skipWelcome) {
+        installApplicationUi();
+        return;
+    }
+    m_showingWelcome = true;
+    emit showingWelcomeChanged();
+}
+
+void OnboardingContainer::finishWelcome(bool analyticsConsent) {
+    if (!m_showingWelcome)
+        return;
+    if (m_profiles)
+        m_profiles->setAnalyticsConsent(analyticsConsent);
+    if (m_analytics)
+        m_analytics->setAnalyticsCollectionEnabled(analyticsConsent);
+    m_showingWelcome = false;
+    emit showingWelcomeChanged();
+    installApplicationUi();
+}
+
+void OnboardingContainer::installApplicationUi() {
+    if (m_installed)
+        return;
+    QObject* ui = m_applicationUi ? m_applicationUi() : nullptr;
+    if (m_install)
+        m_install(ui);
+    m_installed = true;
+    emit applicationUiInstalledChanged();
+    if (m_ready)
+        m_ready();
+}
+
+} // namespace kivo

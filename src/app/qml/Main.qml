@@ -1,0 +1,57 @@
+import QtQuick
+import QtQuick.Window
+import Kivo.Design
+import Kivo.App
+
+// The one application window: the home screen once the root controller has mounted it, the launch
+// overlay over it until the first load settles, and the first-launch welcome page over everything.
+Window {
+    id: window
+
+    required property RootViewController controller
+    required property OnboardingContainer onboarding
+    // The window's tint; the scene delegate keeps it on the theme's semantic colour 0.
+    property color tint: Theme.blue
+
+    // Asks the home screen for a screen by name ("search", "settings", "units", "daily:N", "hourly:N").
+    function openScreen(name) {
+        if (home.item && typeof home.item.openScreen === "function")
+            home.item.openScreen(name)
+        else
+            console.info("screen " + name + " is not available yet")
+    }
+
+    title: "Weather Kivo"
+    color: Theme.background
+    minimumWidth: 320
+    minimumHeight: 560
+    onWidthChanged: Theme.isTablet = width > 700
+    Component.onCompleted: Theme.isTablet = width > 700
+
+    Loader {
+        id: home
+        anchors.fill: parent
+        active: window.controller !== null && window.controller.hasMountedHome
+        sourceComponent: Component {
+            HomeRoot {
+                viewModel: window.controller.homeViewModel
+                locationQuestionOpen: window.controller.locationQuestionOpen
+                onLocationAnswered: (granted) => window.controller.answerLocationQuestion(granted)
+            }
+        }
+    }
+
+    LaunchOverlay {
+        visible: window.controller !== null && window.controller.launchOverlay.visible
+    }
+
+    WelcomePage {
+        visible: window.onboarding.showingWelcome
+        onContinued: (consent) => window.onboarding.finishWelcome(consent)
+    }
+
+    Connections {
+        target: window.controller
+        function onScreenRequested(name) { window.openScreen(name) }
+    }
+}

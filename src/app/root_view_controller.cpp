@@ -1,0 +1,88 @@
+#include "root_view_controller.h"
+
+#include "platform/location_authorization.h"
+#include "platform/logger.h"
+
+#include <QRegularExpression>
+
+namespace kivo {
+
+bool RootViewController::isScreenName(const QString& name) {
+    static const QRegularExpression pattern(
+        QStringLiteral("^(search|settings|units|(daily|hourly):[0-9]{1,3})$"));
+    return pattern.match(name).hasMatch();
+}
+
+RootViewController::RootViewController(std::unique_ptr<HomeComposition> composition,
+                                       std::shared_ptr<platform::Scheduler> scheduler,
+                                       LaunchOverlayController::Clock clock,
+                                       std::shared_ptr<platform::Logger> logger, QObject* parent)
+    : QObject(parent)
+    , m_composition(std::move(composition))
+    , m_logger(logger ? std::move(logger) : std::make_shared<platform::QtLogger>())
+    , m_overlay(std::move(scheduler), std::move(clock)) {
+    Q_ASSERT(m_composition);
+    if (const auto& prompt = m_composition->location().prompt)
+        connect(prompt.get(), &platform::SettingLocationPrompt::questionAsked, this,
+                &RootViewController::locationQuestionOpenChanged);
+}
+
+RootViewController::~RootViewController() = default;
+
+void RootViewController::viewDidLoad() {
+    if (m_viewLoaded)
+        return;
+    m_viewLoaded = true;
+    m_overlay.show();
+    followFlags();
+    m_hasMountedHome = true;
+    emit hasMountedHomeChanged();
+    m_overlay.setHomeMounted();
+    m_overlay.startTiming();
+}
+
+void RootViewController::followFlags() {
+    home::HomeViewModel* vm = homeViewModel();
+    const auto report = [this, vm] {
+        m_overlay.updateFlags(vm->hasCompletedInitialWeatherLoad(), vm->shouldShowNoInternetView(),
+                              vm->showLocationsViewAlert());
+    };
+    connect(vm, &home::HomeViewModel::hasCompletedInitialWeatherLoadChanged, &m_overlay, report);
+    connect(vm, &home::HomeViewModel::shouldShowNoInternetViewChanged, &m_overlay, report);
+    connect(vm, &home::HomeViewModel::showLocationsViewAlertChanged, &m_overlay, report);
+    // The latest value of each is known from the start, as a combined subscription delivers it.
+    report();
+}
+
+void RootViewController::openScreen(const QString& name) {
+    if (!isScreenName(name)) {
+        m_logger->log(QStringLiteral("RootViewController"), QStringLiteral("openScreen(_:)"),
+                      QStringLiteral("no screen is called ") + name.left(40));
+        return;
+    }
+    emit screenRequested(name);
+}
+
+bool RootViewController::showPlace(const QString& code) {
+    home::FavouriteLocationsModel* pages = homeViewModel()->favouriteLocationsModel();
+    for (int row = 0; row < pages->count(); ++row) {
+        if (pages->get(row).value(QStringLiteral("code")).toString() == code) {
+            homeViewModel()->setActiveTabIndex(row);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool RootViewController::locationQuestionOpen() const {
+    const auto& prompt = m_composition->location().prompt;
+    return prompt && prompt->hasOpenQuestion();
+}
+
+void RootViewController::answerLocationQuestion(bool granted) {
+    if (const auto& prompt = m_composition->location().prompt)
+        prompt->answer(granted);
+    emit locationQuestionOpenChanged();
+}
+
+} // namespace kivo

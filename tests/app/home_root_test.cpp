@@ -1,0 +1,107 @@
+// The window's home screen loaded offscreen against a real home view model over the local gateway: the
+// visible page shows its place name, temperature and condition once the weather is in, and follows the
+// view model when the visible page changes.
+
+#include "home/home_test_bench.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(Kivo_DesignPlugin)
+Q_IMPORT_QML_PLUGIN(Kivo_PresentPlugin)
+Q_IMPORT_QML_PLUGIN(Kivo_HomeModelPlugin)
+Q_IMPORT_QML_PLUGIN(Kivo_AppPlugin)
+
+using namespace kivo;
+using Status = platform::LocationAuthorizationStatus;
+
+namespace {
+
+const platform::GeoCoordinate kLisbon{38.7223, -9.1393};
+
+const char* kScreen = R"(
+import QtQuick
+import Kivo.App
+HomeRoot { width: 390; height: 844 }
+)";
+
+// Every item drawn under `root`, depth first (delegates are visual children, not QObject children).
+void collect(QQuickItem* root, QList<QQuickItem*>& out) {
+    for (QQuickItem* child : root->childItems()) {
+        out << child;
+        collect(child, out);
+    }
+}
+
+// The text of a page's header item, by object name and page index.
+QString textOf(QQuickItem* root, const char* name, int page) {
+    QList<QQuickItem*> all;
+    collect(root, all);
+    for (QQuickItem* item : all) {
+        if (item->objectName() != QLatin1String(name))
+            continue;
+        QQuickItem* delegate = item;
+        while (delegate && !delegate->property("index").isValid())
+            delegate = delegate->parentItem();
+        if (delegate && delegate->property("index").toInt() == page)
+            return item->property("text").toString();
+    }
+    return QStringLiteral("<none>");
+}
+
+} // namespace
+
+class HomeRootTest : public QObject {
+    Q_OBJECT
+private slots:
+    void showsTheVisiblePage();
+};
+
+void HomeRootTest::showsTheVisiblePage() {
+    test::HomeBench bench;
+    bench.savePlaces({QStringLiteral("Paris")});
+    home::HomeViewModel& vm = bench.start(Status::authorizedWhenInUse);
+    bench.positions->deliver(kLisbon);
+    QVERIFY(bench.settle());
+    QVERIFY(vm.hasCompletedInitialWeatherLoad());
+
+    QQuickWindow window;
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData(kScreen, QUrl());
+    std::unique_ptr<QObject> created(
+        component.createWithInitialProperties({{QStringLiteral("viewModel"), QVariant::fromValue(&vm)}}));
+    QVERIFY2(created, qPrintable(component.errorString()));
+    auto* root = qobject_cast<QQuickItem*>(created.get());
+    root->setParentItem(window.contentItem());
+    window.resize(390, 844);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    const QVariantMap first = vm.favouriteLocationsModel()->get(0);
+    QTRY_COMPARE(textOf(root, "placeName", 0), QStringLiteral("Lisbon"));
+    QCOMPARE(textOf(root, "temperature", 0), first.value(QStringLiteral("temperature")).toString());
+    QVERIFY(textOf(root, "temperature", 0).endsWith(QStringLiteral("°")));
+    QCOMPARE(textOf(root, "condition", 0), first.value(QStringLiteral("conditionText")).toString());
+    QVERIFY(!textOf(root, "condition", 0).isEmpty());
+
+    // The view model moves to the saved place: the pager follows.
+    vm.setActiveTabIndex(1);
+    QVERIFY(bench.settle());
+    QTRY_COMPARE(textOf(root, "placeName", 1), QStringLiteral("Paris"));
+    QList<QQuickItem*> all;
+    collect(root, all);
+    const auto pager = std::find_if(all.begin(), all.end(),
+                                    [](QQuickItem* item) { return item->inherits("QQuickListView"); });
+    QVERIFY(pager != all.end());
+    QTRY_COMPARE((*pager)->property("currentIndex").toInt(), 1);
+    created.reset();
+}
+
+QTEST_MAIN(HomeRootTest)
+#include "home_root_test.moc"

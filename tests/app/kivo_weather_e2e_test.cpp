@@ -1,0 +1,80 @@
+// kivo-weather run as a user runs it, offscreen, against the local gateway: the screenshot is written,
+// and what the program prints names the visible page's place, temperature and condition. Without
+// --no-welcome a fresh install stops at the welcome page, and the screenshot shows that instead.
+
+#include "support/local_gateway.h"
+#include "support/process_run.h"
+
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kivo;
+
+class KivoWeatherE2ETest : public QObject {
+    Q_OBJECT
+private slots:
+    void screenshot_data();
+    void screenshot();
+    void refusedCommandLine();
+};
+
+void KivoWeatherE2ETest::screenshot_data() {
+    QTest::addColumn<QStringList>("extra");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("showsPage");
+    QTest::newRow("home after the first load")
+        << QStringList{"--no-welcome", "--after-load"} << QSize(390, 844) << true;
+    QTest::newRow("tablet-wide window")
+        << QStringList{"--no-welcome", "--after-load", "--size", "1024x768"} << QSize(1024, 768) << true;
+    QTest::newRow("welcome on a fresh install") << QStringList{} << QSize(390, 844) << false;
+}
+
+void KivoWeatherE2ETest::screenshot() {
+    QFETCH(QStringList, extra);
+    QFETCH(QSize, size);
+    QFETCH(bool, showsPage);
+    test::LocalGateway gateway;
+    QVERIFY2(gateway.start(), gateway.error().c_str());
+    QTemporaryDir data;
+    const QString png = data.filePath(QStringLiteral("shots/home.png"));
+
+    test::ProcessOptions options;
+    options.environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    options.timeoutMs = 90'000;
+    const test::ProcessRun run = test::runProcess(
+        QStringLiteral(KIVO_WEATHER),
+        QStringList{"--data-dir", data.filePath(QStringLiteral("app")), "--gateway",
+                    QStringLiteral("127.0.0.1:%1").arg(gateway.server().port()), "--ca-file",
+                    QString::fromStdString(gateway.server().caFile().string()), "--position",
+                    "38.7223,-9.1393", "--location-permission", "granted", "--screenshot", png} +
+            extra,
+        options);
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+
+    const QImage image(png);
+    QVERIFY(!image.isNull());
+    QCOMPARE(image.size(), size);
+    const QString out = QString::fromUtf8(run.out);
+    QVERIFY2(out.contains(QStringLiteral("screenshot: ")), run.out.constData());
+    if (showsPage) {
+        QVERIFY2(out.contains(QStringLiteral("place: Lisbon\n")), run.out.constData());
+        QVERIFY2(out.contains(QRegularExpression(QStringLiteral("temperature: -?[0-9]+°\n"))),
+                 run.out.constData());
+        QVERIFY2(out.contains(QRegularExpression(QStringLiteral("condition: \\S.*\n"))), run.out.constData());
+    } else {
+        QVERIFY2(!out.contains(QStringLiteral("place: ")), run.out.constData());
+    }
+}
+
+void KivoWeatherE2ETest::refusedCommandLine() {
+    test::ProcessOptions options;
+    options.environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    const test::ProcessRun run =
+        test::runProcess(QStringLiteral(KIVO_WEATHER), {"--open", "profile", "--no-welcome"}, options);
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY(run.err.contains("--open takes"));
+}
+
+QTEST_GUILESS_MAIN(KivoWeatherE2ETest)
+#include "kivo_weather_e2e_test.moc"

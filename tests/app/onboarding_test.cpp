@@ -1,0 +1,124 @@
+// The onboarding container: the welcome page on the first launch only, the consent answer kept in the
+// profile (off unless given) and applied to analytics collection, the application UI installed once and
+// the ready callback after it; straight in on later launches and when the page is skipped.
+
+#include "onboarding_container.h"
+
+#include "platform/sqlite_defaults_store.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kivo;
+using namespace kivo::platform;
+
+namespace {
+
+struct Rig {
+    QTemporaryDir dir;
+    std::shared_ptr<DefaultsStore> store = std::make_shared<MemoryDefaultsStore>();
+    std::shared_ptr<ProfileDatabase> profiles = std::make_shared<ProfileDatabase>(store);
+    AnalyticsClient analytics{dir.filePath(QStringLiteral("analytics.jsonl"))};
+    QObject ui;
+    QStringList steps;
+
+    std::unique_ptr<OnboardingContainer> container(bool skipWelcome = false) {
+        auto c = std::make_unique<OnboardingContainer>(profiles, &analytics, skipWelcome);
+        c->setApplicationUiCallback([this] {
+            steps << QStringLiteral("ui asked");
+            return &ui;
+        });
+        c->setInstall([this](QObject* installed) {
+            steps << (installed == &ui ? QStringLiteral("installed") : QStringLiteral("installed other"));
+        });
+        c->setReadyCallback([this] { steps << QStringLiteral("ready"); });
+        return c;
+    }
+};
+
+const QStringList kInstalled{QStringLiteral("ui asked"), QStringLiteral("installed"),
+                             QStringLiteral("ready")};
+
+} // namespace
+
+class OnboardingTest : public QObject {
+    Q_OBJECT
+private slots:
+    void firstLaunchAsksThenInstalls_data();
+    void firstLaunchAsksThenInstalls();
+    void laterLaunchesGoStraightIn();
+    void skippingLeavesConsentOffAndUnanswered();
+    void aMissingUiIsStillInstalledAndReported();
+};
+
+void OnboardingTest::firstLaunchAsksThenInstalls_data() {
+    QTest::addColumn<bool>("consent");
+    QTest::newRow("consent given") << true;
+    QTest::newRow("consent left off") << false;
+}
+
+void OnboardingTest::firstLaunchAsksThenInstalls() {
+    QFETCH(bool, consent);
+    Rig rig;
+    auto container = rig.container();
+    QSignalSpy installed(container.get(), &OnboardingContainer::applicationUiInstalledChanged);
+    container->start();
+    QVERIFY(container->showingWelcome());
+    QVERIFY(rig.steps.isEmpty());
+    QVERIFY(!rig.analytics.isAnalyticsCollectionEnabled());
+
+    container->finishWelcome(consent);
+    QVERIFY(!container->showingWelcome());
+    QCOMPARE(rig.steps, kInstalled);
+    QCOMPARE(installed.count(), 1);
+    QCOMPARE(rig.profiles->currentUserProfile().profile, UserProfile{consent});
+    QCOMPARE(rig.analytics.isAnalyticsCollectionEnabled(), consent);
+
+    // A second "Continue" (a double tap) changes nothing.
+    container->finishWelcome(!consent);
+    QCOMPARE(rig.steps, kInstalled);
+    QCOMPARE(rig.profiles->currentUserProfile().profile, UserProfile{consent});
+}
+
+void OnboardingTest::laterLaunchesGoStraightIn() {
+    Rig rig;
+    QVERIFY(rig.profiles->setAnalyticsConsent(false));
+    auto container = rig.container();
+    container->start();
+    QVERIFY(!container->showingWelcome());
+    QCOMPARE(rig.steps, kInstalled);
+    container->start();
+    QCOMPARE(rig.steps, kInstalled);
+}
+
+void OnboardingTest::skippingLeavesConsentOffAndUnanswered() {
+    Rig rig;
+    auto container = rig.container(true);
+    container->start();
+    QVERIFY(!container->showingWelcome());
+    QCOMPARE(rig.steps, kInstalled);
+    QVERIFY(!rig.analytics.isAnalyticsCollectionEnabled());
+    // Not answered: the next ordinary launch still asks.
+    QVERIFY(!rig.profiles->currentUserProfile().profile);
+    auto next = rig.container();
+    next->start();
+    QVERIFY(next->showingWelcome());
+}
+
+void OnboardingTest::aMissingUiIsStillInstalledAndReported() {
+    Rig rig;
+    OnboardingContainer container(rig.profiles, &rig.analytics, true);
+    QObject* installedUi = &rig.ui;
+    container.setApplicationUiCallback([] { return nullptr; });
+    container.setInstall([&](QObject* ui) { installedUi = ui; });
+    bool ready = false;
+    container.setReadyCallback([&] { ready = true; });
+    container.start();
+    QCOMPARE(installedUi, nullptr);
+    QVERIFY(ready);
+    QVERIFY(container.applicationUiInstalled());
+}
+
+QTEST_GUILESS_MAIN(OnboardingTest)
+#include "onboarding_test.moc"
