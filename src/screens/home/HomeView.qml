@@ -196,10 +196,12 @@ FocusScope {
         id: bottomBar
         anchors.bottom: parent.bottom
         width: parent.width
-        height: 64
+        height: 76
+        // Content scrolling under the bar fades into it, so the dots and the button stay readable.
         gradient: Gradient {
-            GradientStop { position: 0; color: Qt.rgba(0, 0, 0, 0) }
-            GradientStop { position: 1; color: Qt.rgba(0, 0, 0, 0.25) }
+            GradientStop { position: 0; color: Qt.rgba(0.03, 0.06, 0.12, 0) }
+            GradientStop { position: 0.45; color: Qt.rgba(0.03, 0.06, 0.12, 0.45) }
+            GradientStop { position: 1; color: Qt.rgba(0.03, 0.06, 0.12, 0.7) }
         }
         PageDots {
             objectName: "pageIndicator"

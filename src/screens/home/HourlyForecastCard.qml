@@ -30,7 +30,7 @@ GlassCard {
             readonly property bool placeholder: root.loading
 
             objectName: "hourCell" + index
-            width: 58
+            width: 60
             height: list.height
             radius: 14
             // Clear cells on the card: the card is the only surface.

@@ -52,7 +52,7 @@ Flickable {
         Behavior on y { NumberAnimation { duration: 200 } }
         width: root.width - 2 * MediaStyle.margin
         spacing: MediaStyle.spacing
-        topPadding: 56
+        topPadding: 76
 
         NoInternetBanner {
             width: parent.width

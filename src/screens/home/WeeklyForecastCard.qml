@@ -35,7 +35,7 @@ GlassCard {
 
                 objectName: "weekRow" + index
                 width: parent.width
-                height: 48
+                height: 54
                 Accessible.role: Accessible.Button
                 Accessible.name: dayLabel.text + ", " + low.text + " – " + high.text
                 Accessible.onPressAction: if (!row.placeholder) root.dayTapped(row.index)
@@ -47,14 +47,19 @@ GlassCard {
                     radius: 10
                     color: area.pressed ? MediaStyle.pressOverlay : "transparent"
                 }
+                // Labels with a date ("Wednesday, June 24") break after the weekday rather than being cut.
                 Text {
                     id: dayLabel
                     objectName: "dayLabel"
-                    width: 92
+                    width: 112
                     anchors.verticalCenter: parent.verticalCenter
                     text: row.day.dayLabel ?? ""
                     color: MediaStyle.text
-                    font: MediaStyle.bodySemibold
+                    font.pixelSize: 16
+                    font.weight: Font.DemiBold
+                    wrapMode: Text.WordWrap
+                    maximumLineCount: 2
+                    lineHeight: 0.95
                     elide: Text.ElideRight
                 }
                 ConditionIcon {
@@ -67,8 +72,8 @@ GlassCard {
                 Text {
                     id: low
                     objectName: "minTemperature"
-                    x: icon.x + icon.width + 12
-                    width: 40
+                    x: icon.x + icon.width + 6
+                    width: 38
                     anchors.verticalCenter: parent.verticalCenter
                     horizontalAlignment: Text.AlignRight
                     text: row.placeholder ? "0" : (row.day.minTemperatureText ?? "")
@@ -77,8 +82,8 @@ GlassCard {
                 }
                 Rectangle {
                     id: track
-                    x: low.x + low.width + 10
-                    width: high.x - 10 - x
+                    x: low.x + low.width + 8
+                    width: high.x - 8 - x
                     height: 5
                     radius: 2.5
                     anchors.verticalCenter: parent.verticalCenter
@@ -102,7 +107,7 @@ GlassCard {
                     id: high
                     objectName: "maxTemperature"
                     anchors.right: parent.right
-                    width: 40
+                    width: 38
                     anchors.verticalCenter: parent.verticalCenter
                     horizontalAlignment: Text.AlignRight
                     text: row.placeholder ? "0" : (row.day.maxTemperatureText ?? "")
