@@ -5,6 +5,7 @@
 #include "home_test_bench.h"
 #include "screen_support.h"
 
+#include <QPointer>
 #include <QSignalSpy>
 
 #include <qcoro/qcorosignal.h>
@@ -84,9 +85,10 @@ QString textOf(QQuickItem* item) {
 
 // The one visible item named `name` inside the page that is on screen.
 QQuickItem* onVisiblePage(QQuickView& view, const QString& name) {
+    QQuickItem* pager = findItem(view, "homePager");
+    const qreal left = pager ? pager->mapToScene({0, 0}).x() : 0;
     for (QQuickItem* page : visibleItems(view, QStringLiteral("weatherForecastView"))) {
-        const QPointF origin = page->mapToScene({0, 0});
-        if (qAbs(origin.x()) > 1)
+        if (qAbs(page->mapToScene({0, 0}).x() - left) > 1)
             continue;
         for (QQuickItem* item : allIn(page, name))
             if (item->isVisible())
@@ -361,12 +363,15 @@ private slots:
     }
 
     void pullToRefreshAppliesTheResultsAfterTheIndicatorStops_data() {
-        QTest::addColumn<bool>("byKey");
-        QTest::newRow("pull") << false;
-        QTest::newRow("F5") << true;
+        QTest::addColumn<int>("key"); // 0: pulled down by a finger
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("pull") << 0 << 0;
+        QTest::newRow("F5") << int(Qt::Key_F5) << 0;
+        QTest::newRow("Ctrl+R") << int(Qt::Key_R) << int(Qt::ControlModifier);
     }
     void pullToRefreshAppliesTheResultsAfterTheIndicatorStops() {
-        QFETCH(bool, byKey);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
         HomeBench bench;
         HomeViewModel& vm = bench.start(Status::authorizedWhenInUse);
         bench.positions->deliver(kLisbon);
@@ -379,8 +384,8 @@ private slots:
         const auto info = bench.requests("info");
         QSignalSpy finished(&vm, &HomeViewModel::refreshFinished);
 
-        if (byKey)
-            QTest::keyClick(view.get(), Qt::Key_F5);
+        if (key)
+            QTest::keyClick(view.get(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         else
             drag(*view, {195, 300}, {0, 320}, 20);
         QTRY_COMPARE(finished.count(), 1);
@@ -444,6 +449,63 @@ private slots:
         QTest::mouseClick(view.get(), Qt::LeftButton, {}, centreOf(findItem(*view, "locationsButton")));
         QTRY_VERIFY(vm.showSearch());
         QCOMPARE(search.count(), 1);
+    }
+
+    void wideWindowsAreLaidOutAsTablets_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("tablet");
+        QTest::addColumn<qreal>("iconSpacing");
+        QTest::addColumn<qreal>("pagerPadding");
+        QTest::newRow("phone") << QSize(390, 844) << false << 21.0 << 0.0;
+        QTest::newRow("phone turned") << QSize(700, 390) << false << 21.0 << 0.0;
+        QTest::newRow("tablet upright") << QSize(820, 1180) << true << 176.0 << 0.0;
+        QTest::newRow("tablet landscape") << QSize(1180, 820) << true << 176.0 << 120.0;
+    }
+    void wideWindowsAreLaidOutAsTablets() {
+        QFETCH(QSize, size);
+        QFETCH(bool, tablet);
+        QFETCH(qreal, iconSpacing);
+        QFETCH(qreal, pagerPadding);
+        HomeBench bench;
+        HomeViewModel& vm = bench.start(Status::authorizedWhenInUse);
+        bench.positions->deliver(kLisbon);
+        QVERIFY(bench.settle());
+        auto view = showHome(vm, size);
+        QVERIFY(view);
+        QCOMPARE(findItem(*view, "homeView")->property("isTablet").toBool(), tablet);
+        QQuickItem* pager = nullptr;
+        QTRY_VERIFY((pager = findItem(*view, "homePager")));
+        QCOMPARE(pager->mapToScene({0, 0}).x(), pagerPadding);
+        QCOMPARE(pager->width(), size.width() - 2 * pagerPadding);
+        QQuickItem* week = nullptr;
+        QTRY_VERIFY((week = onVisiblePage(*view, QStringLiteral("weekCard"))));
+        QCOMPARE(week->property("iconSpacing").toReal(), iconSpacing);
+    }
+
+    void turningATabletToLandscapeRebuildsThePager() {
+        HomeBench bench;
+        bench.savePlaces({"Paris"});
+        HomeViewModel& vm = bench.start(Status::authorizedWhenInUse);
+        bench.positions->deliver(kLisbon);
+        QVERIFY(bench.settle());
+        vm.setActiveTabIndex(1);
+        auto view = showHome(vm, {820, 1180});
+        QVERIFY(view);
+        QPointer<QQuickItem> upright = findItem(*view, "homePager");
+        QVERIFY(upright);
+
+        view->resize(1180, 820);
+        QTRY_VERIFY(!upright);
+        QQuickItem* landscape = nullptr;
+        QTRY_VERIFY((landscape = findItem(*view, "homePager")));
+        // The new pager opens on the visible page.
+        QTRY_COMPARE(landscape->property("currentIndex").toInt(), 1);
+
+        // Back upright: the padding goes, the pager stays.
+        QPointer<QQuickItem> kept = landscape;
+        view->resize(820, 1180);
+        QTRY_COMPARE(landscape->mapToScene({0, 0}).x(), 0.0);
+        QVERIFY(kept);
     }
 };
 
