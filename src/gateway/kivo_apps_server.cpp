@@ -15,6 +15,8 @@
 #include <qcoro/qcoronetworkreply.h>
 
 #include <algorithm>
+#include <coroutine>
+#include <deque>
 #include <memory>
 #include <mutex>
 
@@ -228,6 +230,187 @@ HTTPMethod requestMethod(const QNetworkRequest& request) {
     return httpMethodFromRawValue(verb).value_or(HTTPMethod::get);
 }
 
+namespace detail {
+
+// How a request's wait for a connection ended.
+enum class Admission { admitted, withdrawn, closed };
+
+// The requests under way per host (scheme, host and port) and the normal ones waiting, on the loader's
+// thread only. A request enters its host's lane and is woken exactly once: admitted (at once, or when a
+// finished request leaves a place free), withdrawn (its caller cancelled while it waited) or closed (the
+// client went away). Every admitted request leaves once.
+class RequestLanes {
+public:
+    using Wake = std::function<void(Admission)>;
+
+    // Wakes the request at once when it may go, else queues it. The ticket names it for withdraw().
+    std::uint64_t enter(const QString& origin, RequestPriority priority, Wake wake) {
+        const std::uint64_t ticket = m_nextTicket++;
+        if (m_closed) {
+            wake(Admission::closed);
+            return ticket;
+        }
+        Lane& lane = m_lanes[origin];
+        if (priority == RequestPriority::high || (lane.held.empty() && hasRoom(lane))) {
+            ++lane.underWay;
+            wake(Admission::admitted);
+        } else {
+            lane.held.push_back({ticket, std::move(wake)});
+        }
+        return ticket;
+    }
+
+    // A request that was admitted has finished (or was never sent after all).
+    void leave(const QString& origin) {
+        Lane& lane = m_lanes[origin];
+        --lane.underWay;
+        admitHeld(origin);
+    }
+
+    // The request is woken as withdrawn when it is still waiting; nothing happens once it was admitted.
+    void withdraw(const QString& origin, std::uint64_t ticket) {
+        const auto lane = m_lanes.find(origin);
+        if (lane == m_lanes.end())
+            return;
+        auto& held = lane->second.held;
+        const auto it =
+            std::find_if(held.begin(), held.end(), [ticket](const Held& h) { return h.ticket == ticket; });
+        if (it == held.end())
+            return;
+        Wake wake = std::move(it->wake);
+        held.erase(it);
+        wake(Admission::withdrawn);
+    }
+
+    void markMultiplexed(const QString& origin) {
+        Lane& lane = m_lanes[origin];
+        if (lane.multiplexed)
+            return;
+        lane.multiplexed = true;
+        admitHeld(origin);
+    }
+
+    // Wakes every waiting request as closed; requests that enter later are closed at once.
+    void close() {
+        m_closed = true;
+        for (auto& [origin, lane] : m_lanes) {
+            // Taken out first: a woken request's caller may start another request (closed at once).
+            std::deque<Held> held = std::exchange(lane.held, {});
+            for (Held& h : held)
+                h.wake(Admission::closed);
+        }
+    }
+
+private:
+    struct Held {
+        std::uint64_t ticket;
+        Wake wake;
+    };
+    struct Lane {
+        int underWay = 0; // requests admitted and not finished, high-priority ones included
+        bool multiplexed = false;
+        std::deque<Held> held;
+    };
+
+    static bool hasRoom(const Lane& lane) {
+        return lane.multiplexed || lane.underWay < KivoAppsServerAPIManager::kConnectionsPerHost;
+    }
+
+    void admitHeld(const QString& origin) {
+        // Looked up afresh on every turn: a woken request runs its caller's code, which may enter, leave
+        // or withdraw requests of this lane (the map's nodes stay where they are).
+        for (;;) {
+            Lane& lane = m_lanes[origin];
+            if (m_closed || lane.held.empty() || !hasRoom(lane))
+                return;
+            Held next = std::move(lane.held.front());
+            lane.held.pop_front();
+            ++lane.underWay;
+            next.wake(Admission::admitted);
+        }
+    }
+
+    std::map<QString, Lane> m_lanes;
+    std::uint64_t m_nextTicket = 0;
+    bool m_closed = false;
+};
+
+} // namespace detail
+
+namespace {
+
+using detail::Admission;
+using detail::RequestLanes;
+
+QString originOf(const QUrl& url) {
+    return url.scheme() + QStringLiteral("://") + url.host() + QLatin1Char(':') + QString::number(url.port());
+}
+
+// The place of an admitted request in its lane, given up once: when its reply finished or, at the
+// latest, when this is destroyed (a request that was never sent after all). A high-priority request
+// gives it up from the event loop, after its caller has carried on.
+class LaneSlot {
+public:
+    LaneSlot(std::shared_ptr<RequestLanes> lanes, QString origin, RequestPriority priority,
+             QObject* eventLoopContext)
+        : m_lanes(std::move(lanes))
+        , m_origin(std::move(origin))
+        , m_deferred(priority == RequestPriority::high)
+        , m_context(eventLoopContext) {}
+    LaneSlot(const LaneSlot&) = delete;
+    LaneSlot& operator=(const LaneSlot&) = delete;
+    ~LaneSlot() { release(); }
+
+    // The reply has finished: an answer over HTTP/2 frees the host from holding, then the next held
+    // request may go.
+    void finished(const QNetworkReply* reply) {
+        if (m_lanes && reply->attribute(QNetworkRequest::Http2WasUsedAttribute).toBool())
+            m_lanes->markMultiplexed(m_origin);
+        release();
+    }
+
+    void release() {
+        auto lanes = std::exchange(m_lanes, nullptr);
+        if (!lanes)
+            return;
+        if (!m_deferred || !m_context)
+            return lanes->leave(m_origin);
+        // Gone with the loader, this is never run; by then the client and its lanes are closed anyway.
+        QTimer::singleShot(0, m_context,
+                           [lanes = std::move(lanes), origin = m_origin] { lanes->leave(origin); });
+    }
+
+private:
+    std::shared_ptr<RequestLanes> m_lanes;
+    QString m_origin;
+    bool m_deferred = false;
+    QPointer<QObject> m_context;
+};
+
+// The awaited operations' wait for admission. A named awaiter (g++ 12 destroys a braced temporary
+// awaited in place twice) over shared state, since the lane may wake the request before it suspends.
+class AdmissionWait {
+public:
+    void wake(Admission admission) {
+        m_admission = admission;
+        if (const auto waiter = std::exchange(m_waiter, {}))
+            waiter.resume();
+    }
+
+    struct Awaiter {
+        std::shared_ptr<AdmissionWait> state;
+        bool await_ready() const { return state->m_admission.has_value(); }
+        void await_suspend(std::coroutine_handle<> handle) const { state->m_waiter = handle; }
+        Admission await_resume() const { return *state->m_admission; }
+    };
+
+private:
+    std::optional<Admission> m_admission;
+    std::coroutine_handle<> m_waiter;
+};
+
+} // namespace
+
 namespace {
 
 // The TLS settings every request starts from. Reading them loads the TLS library, so it is told first to
@@ -242,12 +425,16 @@ QSslConfiguration baseTlsConfiguration() {
 KivoAppsServerAPIManager::KivoAppsServerAPIManager(QNetworkAccessManager* urlSession,
                                                    std::shared_ptr<const platform::Connectivity> connectivity)
     : m_urlSession(urlSession)
-    , m_ssl(baseTlsConfiguration()) {
+    , m_ssl(baseTlsConfiguration())
+    , m_lanes(std::make_shared<RequestLanes>()) {
     m_ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
     setConnectivity(std::move(connectivity));
 }
 
-KivoAppsServerAPIManager::~KivoAppsServerAPIManager() = default;
+KivoAppsServerAPIManager::~KivoAppsServerAPIManager() {
+    // Every held request's waiting coroutine or completion is ended here, so none is left suspended.
+    m_lanes->close();
+}
 
 bool KivoAppsServerAPIManager::addTrustedCaFile(const QString& path) {
     const auto certificates =
@@ -274,10 +461,14 @@ void KivoAppsServerAPIManager::setNetworkReachability(std::function<bool()> reac
 
 std::optional<QNetworkRequest>
 KivoAppsServerAPIManager::buildRequest(const QString& url, const std::optional<QueryParameters>& parameters,
-                                       HTTPMethod method, const QString& contentType) const {
+                                       HTTPMethod method, const QString& contentType,
+                                       RequestPriority priority) const {
     auto request = KivoAppsServerServiceHelper::makeRequest(url, parameters, method, contentType, m_timeout);
-    if (request)
+    if (request) {
         request->setSslConfiguration(m_ssl);
+        if (priority == RequestPriority::high)
+            request->setPriority(QNetworkRequest::HighPriority);
+    }
     return request;
 }
 
@@ -305,31 +496,49 @@ void KivoAppsServerAPIManager::runWithCompletion(const QString& url,
                                                  const std::optional<QueryParameters>& parameters,
                                                  HTTPMethod method, const QString& contentType,
                                                  const std::optional<QByteArray>& body,
-                                                 ServiceCompletion completion) {
-    const auto request = buildRequest(url, parameters, method, contentType);
-    QNetworkReply* reply = request ? send(*request, body) : nullptr;
-    if (!reply) {
-        // Delivered from the event loop, like every other completion, never inside this call.
-        std::optional<KivoServiceError> error =
-            request ? KivoAppsServerServiceHelper::statusError(offlineOutcome())
-                    : KivoServiceError::otherError();
-        QTimer::singleShot(0, m_urlSession, [completion = std::move(completion), error] {
+                                                 ServiceCompletion completion, RequestPriority priority) {
+    // Delivered from the event loop, like every other completion, never inside the call that started it.
+    const auto deliverLater = [session = m_urlSession](ServiceCompletion completion,
+                                                       std::optional<KivoServiceError> error) {
+        QTimer::singleShot(0, session, [completion = std::move(completion), error] {
             if (completion)
                 completion(std::nullopt, error);
         });
-        return;
-    }
-    QObject::connect(reply, &QNetworkReply::finished, reply,
-                     [reply, reachable = m_reachable, completion = std::move(completion)] {
-                         reply->deleteLater();
-                         const TransportOutcome outcome = outcomeOf(reply, reachable);
-                         auto error = KivoAppsServerServiceHelper::statusError(outcome);
-                         std::optional<ServiceResponse> response;
-                         if (outcome.body)
-                             response = ServiceResponse{*outcome.body, outcome.status};
-                         if (completion)
-                             completion(std::move(response), std::move(error));
-                     });
+    };
+    auto request = buildRequest(url, parameters, method, contentType, priority);
+    if (!request)
+        return deliverLater(std::move(completion), KivoServiceError::otherError());
+
+    const QString origin = originOf(request->url());
+    // Admission may come later, from another request's end: the lambda keeps what sending needs. It only
+    // reaches this object when admitted, which never happens once the destructor has closed the lanes.
+    m_lanes->enter(
+        origin, priority,
+        [this, deliverLater, lanes = std::weak_ptr<RequestLanes>(m_lanes), origin, priority,
+         request = std::move(*request), body,
+         completion = std::move(completion)](Admission admission) mutable {
+            if (admission != Admission::admitted)
+                return deliverLater(std::move(completion), KivoServiceError::otherError());
+            const auto slot = std::make_shared<LaneSlot>(lanes.lock(), origin, priority, m_urlSession);
+            QNetworkReply* reply = send(request, body);
+            if (!reply) {
+                slot->release();
+                return deliverLater(std::move(completion),
+                                    KivoAppsServerServiceHelper::statusError(offlineOutcome()));
+            }
+            QObject::connect(reply, &QNetworkReply::finished, reply,
+                             [reply, reachable = m_reachable, slot, completion = std::move(completion)] {
+                                 reply->deleteLater();
+                                 slot->finished(reply);
+                                 const TransportOutcome outcome = outcomeOf(reply, reachable);
+                                 auto error = KivoAppsServerServiceHelper::statusError(outcome);
+                                 std::optional<ServiceResponse> response;
+                                 if (outcome.body)
+                                     response = ServiceResponse{*outcome.body, outcome.status};
+                                 if (completion)
+                                     completion(std::move(response), std::move(error));
+                             });
+        });
 }
 
 namespace {
@@ -342,16 +551,41 @@ TransferResult transferResult(ServiceResult<ServiceResponse> result) {
 
 } // namespace
 
-QCoro::Task<TransferResult> KivoAppsServerAPIManager::runAsync(QString url,
-                                                               std::optional<QueryParameters> parameters,
-                                                               HTTPMethod method, QString contentType,
-                                                               std::optional<QByteArray> body,
-                                                               CancellationToken token) {
+QCoro::Task<TransferResult>
+KivoAppsServerAPIManager::runAsync(QString url, std::optional<QueryParameters> parameters, HTTPMethod method,
+                                   QString contentType, std::optional<QByteArray> body,
+                                   CancellationToken token, RequestPriority priority) {
     if (token.isCancelled())
         co_return RequestError(Cancelled{});
-    const auto request = buildRequest(url, parameters, method, contentType);
+    const auto request = buildRequest(url, parameters, method, contentType, priority);
     if (!request)
         co_return RequestError(KivoServiceError::otherError());
+
+    const QString origin = originOf(request->url());
+    const std::shared_ptr<RequestLanes> lanes = m_lanes;
+    const auto wait = std::make_shared<AdmissionWait>();
+    const std::uint64_t ticket =
+        lanes->enter(origin, priority, [wait](Admission admission) { wait->wake(admission); });
+    Admission admission;
+    {
+        // Cancelling a held request takes it out of the lane and wakes it from inside cancel().
+        const CancellationRegistration whileHeld =
+            token.onCancel([weak = std::weak_ptr<RequestLanes>(lanes), origin, ticket] {
+                if (const auto lanes = weak.lock())
+                    lanes->withdraw(origin, ticket);
+            });
+        AdmissionWait::Awaiter awaiter{wait};
+        admission = co_await awaiter;
+    }
+    // Woken as closed, this object is gone or going: nothing of it may be touched.
+    if (admission == Admission::closed)
+        co_return RequestError(KivoServiceError::otherError());
+    if (admission == Admission::withdrawn)
+        co_return RequestError(Cancelled{});
+    LaneSlot slot(lanes, origin, priority, m_urlSession);
+    if (token.isCancelled())
+        co_return RequestError(Cancelled{});
+
     QNetworkReply* reply = send(*request, body);
     if (!reply)
         co_return transferResult(KivoAppsServerServiceHelper::asyncResult(offlineOutcome()));
@@ -365,6 +599,9 @@ QCoro::Task<TransferResult> KivoAppsServerAPIManager::runAsync(QString url,
             guard->abort();
     });
     co_await reply;
+    // The connection is free: a held request goes before this one's caller carries on (for a normal
+    // request; a high-priority one keeps it for its caller's next request).
+    slot.finished(reply);
     // Checked on the token, not on the reply's error: a transfer time-out aborts with the same error
     // code, and must stay otherError.
     if (token.isCancelled())
@@ -373,8 +610,9 @@ QCoro::Task<TransferResult> KivoAppsServerAPIManager::runAsync(QString url,
 }
 
 void KivoAppsServerAPIManager::get(const QString& url, const std::optional<QueryParameters>& parameters,
-                                   ServiceCompletion completion) {
-    runWithCompletion(url, parameters, HTTPMethod::get, kJsonContent, std::nullopt, std::move(completion));
+                                   ServiceCompletion completion, RequestPriority priority) {
+    runWithCompletion(url, parameters, HTTPMethod::get, kJsonContent, std::nullopt, std::move(completion),
+                      priority);
 }
 
 void KivoAppsServerAPIManager::put(const QString& url, const std::optional<QByteArray>& body,
@@ -397,9 +635,10 @@ void KivoAppsServerAPIManager::del(const QString& url, const std::optional<QByte
 
 QCoro::Task<TransferResult> KivoAppsServerAPIManager::getAsync(QString url,
                                                                std::optional<QueryParameters> parameters,
-                                                               CancellationToken token) {
+                                                               CancellationToken token,
+                                                               RequestPriority priority) {
     return runAsync(std::move(url), std::move(parameters), HTTPMethod::get, kJsonContent, std::nullopt,
-                    std::move(token));
+                    std::move(token), priority);
 }
 
 QCoro::Task<TransferResult> KivoAppsServerAPIManager::postAsync(QString url, std::optional<QByteArray> body,
@@ -407,7 +646,7 @@ QCoro::Task<TransferResult> KivoAppsServerAPIManager::postAsync(QString url, std
                                                                 QString contentType,
                                                                 CancellationToken token) {
     return runAsync(std::move(url), std::move(parameters), HTTPMethod::post, std::move(contentType),
-                    std::move(body), std::move(token));
+                    std::move(body), std::move(token), RequestPriority::normal);
 }
 
 } // namespace kivo

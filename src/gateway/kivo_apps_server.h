@@ -1,7 +1,7 @@
 #pragma once
 // The gateway client: builds one HTTPS request per call with the fixed header set, sends it through the
-// process's QNetworkAccessManager and maps the outcome to a body or a KivoServiceError. No retries, no
-// queue, nothing about weather.
+// process's QNetworkAccessManager and maps the outcome to a body or a KivoServiceError. No retries and
+// nothing about weather; its only queue keeps a connection to each host free for urgent requests.
 
 #include "gateway/kivo_apps_server_service.h"
 
@@ -87,13 +87,29 @@ public:
 // The method a request from makeRequest carries; GET for one that carries none.
 HTTPMethod requestMethod(const QNetworkRequest& request);
 
+namespace detail {
+class RequestLanes;
+}
+
 class KivoAppsServerAPIManager : public KivoAppsServerServiceProtocol {
 public:
+    // Qt opens at most six connections to one host over HTTP/1.1 and, inside its own thread, hands a
+    // freed connection to the oldest request it has queued. So no normal request is queued there: one is
+    // held here while this many requests to its host are under way, and goes (oldest first) when one
+    // finishes. A high-priority request is never held (see RequestPriority), and a finished one keeps its
+    // place until the event loop turns, so the next request of the same chain, started from its
+    // completion, finds that connection free. A host that answered over HTTP/2 multiplexes every request
+    // on one connection, and nothing is held for it any more.
+    static constexpr int kConnectionsPerHost = 6;
+
     // urlSession is the process's loader and must outlive this object; requests run on its thread and
     // completions are delivered there, from its event loop. Without a connectivity the offline test
     // reads the route table itself (platform::hasDefaultRoute).
     explicit KivoAppsServerAPIManager(QNetworkAccessManager* urlSession,
                                       std::shared_ptr<const platform::Connectivity> connectivity = nullptr);
+    // Requests still held are never sent: awaited ones end with otherError before this returns, and
+    // completions are called with otherError from the loader's event loop. Requests already sent finish
+    // as usual.
     ~KivoAppsServerAPIManager() override;
 
     // Certificates are always verified; this adds the PEM certificates of a file to the trusted ones
@@ -111,7 +127,7 @@ public:
     QNetworkAccessManager* urlSession() const { return m_urlSession; }
 
     void get(const QString& url, const std::optional<QueryParameters>& parameters,
-             ServiceCompletion completion) override;
+             ServiceCompletion completion, RequestPriority priority = RequestPriority::normal) override;
     void put(const QString& url, const std::optional<QByteArray>& body,
              const std::optional<QueryParameters>& parameters, ServiceCompletion completion) override;
     void post(const QString& url, const std::optional<QByteArray>& body,
@@ -121,7 +137,8 @@ public:
              const std::optional<QueryParameters>& parameters, ServiceCompletion completion) override;
 
     QCoro::Task<TransferResult> getAsync(QString url, std::optional<QueryParameters> parameters,
-                                         CancellationToken token = {}) override;
+                                         CancellationToken token = {},
+                                         RequestPriority priority = RequestPriority::normal) override;
     QCoro::Task<TransferResult> postAsync(QString url, std::optional<QByteArray> body,
                                           std::optional<QueryParameters> parameters, QString contentType,
                                           CancellationToken token = {}) override;
@@ -129,19 +146,25 @@ public:
 private:
     std::optional<QNetworkRequest> buildRequest(const QString& url,
                                                 const std::optional<QueryParameters>& parameters,
-                                                HTTPMethod method, const QString& contentType) const;
+                                                HTTPMethod method, const QString& contentType,
+                                                RequestPriority priority) const;
     QNetworkReply* send(const QNetworkRequest& request, const std::optional<QByteArray>& body);
     void runWithCompletion(const QString& url, const std::optional<QueryParameters>& parameters,
                            HTTPMethod method, const QString& contentType,
-                           const std::optional<QByteArray>& body, ServiceCompletion completion);
+                           const std::optional<QByteArray>& body, ServiceCompletion completion,
+                           RequestPriority priority = RequestPriority::normal);
     QCoro::Task<TransferResult> runAsync(QString url, std::optional<QueryParameters> parameters,
                                          HTTPMethod method, QString contentType,
-                                         std::optional<QByteArray> body, CancellationToken token);
+                                         std::optional<QByteArray> body, CancellationToken token,
+                                         RequestPriority priority);
 
     QNetworkAccessManager* m_urlSession;
     QSslConfiguration m_ssl;
     std::chrono::milliseconds m_timeout = kDefaultRequestTimeout;
     std::function<bool()> m_reachable;
+    // Shared with the requests under way, which hand their connection on when they finish, even after
+    // this object is gone.
+    std::shared_ptr<detail::RequestLanes> m_lanes;
 };
 
 } // namespace kivo

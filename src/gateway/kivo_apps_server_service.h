@@ -34,6 +34,12 @@ struct ServiceResponse {
 // client decodes nothing, so never a JsonError).
 using TransferResult = Expected<ServiceResponse, RequestError>;
 
+// How urgently a request wants a connection. The client keeps one of the connections it may open to a
+// host free for `high` requests: the chain of the page the user is looking at must not queue behind the
+// first requests of every other page. `normal` requests wait in the client's own queue while the others
+// use their share; `high` ones are sent at once, ahead of anything the network stack still has queued.
+enum class RequestPriority { normal, high };
+
 // Completion of the callback operations: the answer (absent when no whole HTTP answer came) and the
 // error, if any. Called once, always after the call that started the request has returned.
 using ServiceCompletion =
@@ -44,7 +50,7 @@ public:
     virtual ~KivoAppsServerServiceProtocol() = default;
 
     virtual void get(const QString& url, const std::optional<QueryParameters>& parameters,
-                     ServiceCompletion completion) = 0;
+                     ServiceCompletion completion, RequestPriority priority = RequestPriority::normal) = 0;
     virtual void put(const QString& url, const std::optional<QByteArray>& body,
                      const std::optional<QueryParameters>& parameters, ServiceCompletion completion) = 0;
     virtual void post(const QString& url, const std::optional<QByteArray>& body,
@@ -54,10 +60,11 @@ public:
                      const std::optional<QueryParameters>& parameters, ServiceCompletion completion) = 0;
 
     // The awaited operations. Arguments are taken by value: they must outlive the caller's frame. Once
-    // `token` is cancelled the request is aborted (or never sent) and the result is Cancelled; otherwise
-    // the error is a KivoServiceError.
+    // `token` is cancelled the request is aborted (or never sent, also while it waits for a connection)
+    // and the result is Cancelled; otherwise the error is a KivoServiceError.
     virtual QCoro::Task<TransferResult> getAsync(QString url, std::optional<QueryParameters> parameters,
-                                                 CancellationToken token = {}) = 0;
+                                                 CancellationToken token = {},
+                                                 RequestPriority priority = RequestPriority::normal) = 0;
     virtual QCoro::Task<TransferResult> postAsync(QString url, std::optional<QByteArray> body,
                                                   std::optional<QueryParameters> parameters,
                                                   QString contentType, CancellationToken token = {}) = 0;

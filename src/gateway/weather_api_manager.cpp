@@ -113,7 +113,8 @@ QueryParameters WeatherAPIManager::locationParameters() const {
 }
 
 QCoro::Task<ServiceResult<WeatherDataDTO>>
-WeatherAPIManager::weatherInformation(QString code, WeatherDataType type, std::optional<QString> language) {
+WeatherAPIManager::weatherInformation(QString code, WeatherDataType type, std::optional<QString> language,
+                                      RequestPriority priority) {
     auto parameters = locationParameters();
     parameters[QStringLiteral("codeType")] = type == WeatherDataType::specificLocation
                                                  ? QStringLiteral("provider")
@@ -131,7 +132,8 @@ WeatherAPIManager::weatherInformation(QString code, WeatherDataType type, std::o
             if (!decoded)
                 return continuation->resume(KivoServiceError::corruptedDataError());
             continuation->resume(std::move(*decoded));
-        });
+        },
+        priority);
     // A named awaiter: g++ 12 destroys a braced temporary awaited in place twice.
     InfoContinuation::Awaiter awaiter{continuation};
     auto result = co_await awaiter;
@@ -140,8 +142,10 @@ WeatherAPIManager::weatherInformation(QString code, WeatherDataType type, std::o
 
 template <class T>
 QCoro::Task<DocumentResult<T>> WeatherAPIManager::getDocument(QString url, QueryParameters parameters,
-                                                              CancellationToken token) {
-    auto request = m_services->apiManager().getAsync(std::move(url), std::move(parameters), std::move(token));
+                                                              CancellationToken token,
+                                                              RequestPriority priority) {
+    auto request =
+        m_services->apiManager().getAsync(std::move(url), std::move(parameters), std::move(token), priority);
     const auto response = co_await std::move(request);
     if (!response)
         co_return RequestError(response.error());
@@ -166,16 +170,19 @@ QueryParameters WeatherAPIManager::forecastParameters(const QString& code, const
 }
 
 QCoro::Task<DocumentResult<DailyItemForecast>>
-WeatherAPIManager::dailyForecast(QString code, int days, std::optional<QString> language) {
+WeatherAPIManager::dailyForecast(QString code, int days, std::optional<QString> language,
+                                 RequestPriority priority) {
     return getDocument<DailyItemForecast>(m_prefix + QStringLiteral("weather/forecast/daily"),
-                                          forecastParameters(code, QStringLiteral("days"), days, language));
+                                          forecastParameters(code, QStringLiteral("days"), days, language),
+                                          {}, priority);
 }
 
 QCoro::Task<DocumentResult<HourlyItemForecast>>
-WeatherAPIManager::hourlyForecast(QString code, int hours, std::optional<QString> language) {
-    return getDocument<HourlyItemForecast>(
-        m_prefix + QStringLiteral("weather/forecast/hourly"),
-        forecastParameters(code, QStringLiteral("hours"), hours, language));
+WeatherAPIManager::hourlyForecast(QString code, int hours, std::optional<QString> language,
+                                  RequestPriority priority) {
+    return getDocument<HourlyItemForecast>(m_prefix + QStringLiteral("weather/forecast/hourly"),
+                                           forecastParameters(code, QStringLiteral("hours"), hours, language),
+                                           {}, priority);
 }
 
 QCoro::Task<DocumentResult<LocationList>> WeatherAPIManager::searchLocations(QString keyword,

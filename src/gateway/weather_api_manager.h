@@ -50,12 +50,15 @@ public:
     // prefix() + "weather/location"
     const QString& locationBase() const { return m_locationBase; }
 
-    QCoro::Task<ServiceResult<WeatherDataDTO>> weatherInformation(QString code, WeatherDataType type,
-                                                                  std::optional<QString> language) override;
-    QCoro::Task<DocumentResult<DailyItemForecast>> dailyForecast(QString code, int days,
-                                                                 std::optional<QString> language) override;
-    QCoro::Task<DocumentResult<HourlyItemForecast>> hourlyForecast(QString code, int hours,
-                                                                   std::optional<QString> language) override;
+    QCoro::Task<ServiceResult<WeatherDataDTO>>
+    weatherInformation(QString code, WeatherDataType type, std::optional<QString> language,
+                       RequestPriority priority = RequestPriority::normal) override;
+    QCoro::Task<DocumentResult<DailyItemForecast>>
+    dailyForecast(QString code, int days, std::optional<QString> language,
+                  RequestPriority priority = RequestPriority::normal) override;
+    QCoro::Task<DocumentResult<HourlyItemForecast>>
+    hourlyForecast(QString code, int hours, std::optional<QString> language,
+                   RequestPriority priority = RequestPriority::normal) override;
 
     QCoro::Task<DocumentResult<LocationList>> searchLocations(QString keyword,
                                                               CancellationToken token = {}) override;
@@ -82,7 +85,8 @@ private:
                                        const std::optional<QString>& language) const;
     template <class T>
     QCoro::Task<DocumentResult<T>> getDocument(QString url, QueryParameters parameters,
-                                               CancellationToken token = {});
+                                               CancellationToken token = {},
+                                               RequestPriority priority = RequestPriority::normal);
 
     std::shared_ptr<WeatherServicesDataSourcable> m_services;
     std::shared_ptr<KeyValueStorageProtocol> m_storage;

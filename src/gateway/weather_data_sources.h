@@ -3,6 +3,7 @@
 // production implementation; tests substitute their own.
 
 #include "gateway/cancellation.h"
+#include "gateway/kivo_apps_server_service.h"
 #include "gateway/kivo_service_error.h"
 #include "model/json.h"
 
@@ -24,13 +25,17 @@ class WeatherDataSourcable {
 public:
     virtual ~WeatherDataSourcable() = default;
 
-    // Arguments are taken by value: they must outlive the caller's frame.
+    // Arguments are taken by value: they must outlive the caller's frame. `priority` is handed to the
+    // gateway client with each request (the page on screen asks with RequestPriority::high).
     virtual QCoro::Task<ServiceResult<WeatherDataDTO>>
-    weatherInformation(QString code, WeatherDataType type, std::optional<QString> language) = 0;
-    virtual QCoro::Task<DocumentResult<DailyItemForecast>> dailyForecast(QString code, int days,
-                                                                         std::optional<QString> language) = 0;
+    weatherInformation(QString code, WeatherDataType type, std::optional<QString> language,
+                       RequestPriority priority = RequestPriority::normal) = 0;
+    virtual QCoro::Task<DocumentResult<DailyItemForecast>>
+    dailyForecast(QString code, int days, std::optional<QString> language,
+                  RequestPriority priority = RequestPriority::normal) = 0;
     virtual QCoro::Task<DocumentResult<HourlyItemForecast>>
-    hourlyForecast(QString code, int hours, std::optional<QString> language) = 0;
+    hourlyForecast(QString code, int hours, std::optional<QString> language,
+                   RequestPriority priority = RequestPriority::normal) = 0;
 };
 
 using LocationCompletion =

@@ -824,8 +824,12 @@ HomeViewModel::refreshTask(int index, bool isInitialLoad, bool defersApply, bool
     const OperationToken token = beginOperation();
     const std::shared_ptr<WeatherRepoProtocol> repo = m_deps.weatherRepo;
     const std::optional<QString> language = m_deps.language ? m_deps.language() : std::nullopt;
+    // The page on screen is applied as soon as its chain ends, so its requests never queue behind the
+    // other pages' (a deferred batch shows nothing before the whole batch is done).
+    const RequestPriority priority =
+        index == m_activeTabIndex && !defersApply ? RequestPriority::high : RequestPriority::normal;
     const WeatherLoadResult load =
-        co_await repo->loadWeather(*code, weatherDataType(index, page), language, forceRefresh);
+        co_await repo->loadWeather(*code, weatherDataType(index, page), language, forceRefresh, priority);
     if (!self)
         co_return std::nullopt;
 
@@ -926,7 +930,9 @@ QCoro::Task<void> HomeViewModel::fetchWeatherTask(QString code, int index, bool 
                                      ? weatherDataType(index, m_favouriteLocations[std::size_t(index)])
                                      : WeatherDataType::specificLocation;
     const std::optional<QString> language = m_deps.language ? m_deps.language() : std::nullopt;
-    const WeatherLoadResult load = co_await repo->loadWeather(code, type, language, force);
+    // Asked for the page that just came on screen, so it goes ahead of any batch still loading.
+    const WeatherLoadResult load =
+        co_await repo->loadWeather(code, type, language, force, RequestPriority::high);
     if (!self)
         co_return;
     m_forecastRequestInFlight.erase(code);

@@ -131,11 +131,13 @@ QCoro::Task<WeatherFetchResult> WeatherRepo::fetchWeatherData(QString code, Weat
                                                               int hours) {
     // The caller registered the code; the fetch takes that registration over and clears it on every way
     // out, a throwing data source included, or the code could never be fetched again in this process.
-    return fetch(m_service, m_cache, Claim(m_pending, code), code, type, std::move(language), days, hours);
+    return fetch(m_service, m_cache, Claim(m_pending, code), code, type, std::move(language), days, hours,
+                 RequestPriority::normal);
 }
 
 QCoro::Task<WeatherLoadResult> WeatherRepo::loadWeather(QString code, WeatherDataType type,
-                                                        std::optional<QString> language, bool force) {
+                                                        std::optional<QString> language, bool force,
+                                                        RequestPriority priority) {
     if (!registerPendingRequest(code))
         co_return WeatherLoadResult{std::nullopt, false, true, false};
     Claim claim(m_pending, code);
@@ -146,7 +148,7 @@ QCoro::Task<WeatherLoadResult> WeatherRepo::loadWeather(QString code, WeatherDat
     }
     // Nothing of `this` is used from here on: the fetch holds copies of what it needs.
     WeatherFetchResult fetched = co_await fetch(m_service, m_cache, std::move(claim), code, type,
-                                                std::move(language), kForecastDays, kForecastHours);
+                                                std::move(language), kForecastDays, kForecastHours, priority);
     co_return WeatherLoadResult{std::move(fetched.weatherData), false, false, fetched.failed};
 }
 
@@ -154,13 +156,15 @@ QCoro::Task<WeatherLoadResult> WeatherRepo::loadWeather(QString code, WeatherDat
 QCoro::Task<WeatherFetchResult> WeatherRepo::fetch(std::shared_ptr<WeatherDataSourcable> service,
                                                    std::shared_ptr<UserDefaultsProtocol> cache, Claim claim,
                                                    QString code, WeatherDataType type,
-                                                   std::optional<QString> language, int days, int hours) {
-    ServiceResult<WeatherDataDTO> info = co_await service->weatherInformation(code, type, language);
+                                                   std::optional<QString> language, int days, int hours,
+                                                   RequestPriority priority) {
+    ServiceResult<WeatherDataDTO> info = co_await service->weatherInformation(code, type, language, priority);
     if (!info)
         co_return WeatherFetchResult{std::nullopt, true};
 
-    DocumentResult<DailyItemForecast> daily = co_await service->dailyForecast(code, days, language);
-    DocumentResult<HourlyItemForecast> hourly = co_await service->hourlyForecast(code, hours, language);
+    DocumentResult<DailyItemForecast> daily = co_await service->dailyForecast(code, days, language, priority);
+    DocumentResult<HourlyItemForecast> hourly =
+        co_await service->hourlyForecast(code, hours, language, priority);
 
     WeatherData snapshot = assembleWeatherData(
         std::move(info).value(), code.toStdString(),

@@ -63,9 +63,11 @@ public:
     // follows: claim the code (already claimed: nothing asked, alreadyPending); an unexpired cached
     // snapshot answers unless `force`; otherwise fetch with kForecastDays and kForecastHours. The claim
     // is released on every path, also when the caller drops the task while the fetch runs (the fetch
-    // then finishes and caches on its own). Does not need the repository to outlive the task.
-    virtual QCoro::Task<WeatherLoadResult> loadWeather(QString code, WeatherDataType type,
-                                                       std::optional<QString> language, bool force) = 0;
+    // then finishes and caches on its own). Does not need the repository to outlive the task. The
+    // fetch's requests go with `priority` (high for the page on screen).
+    virtual QCoro::Task<WeatherLoadResult>
+    loadWeather(QString code, WeatherDataType type, std::optional<QString> language, bool force,
+                RequestPriority priority = RequestPriority::normal) = 0;
 };
 
 // The instant of an expiry text in the form "2030-01-01T00:00:00.000+0000": milliseconds and a numeric
@@ -90,7 +92,8 @@ public:
                                                      std::optional<QString> language, int days,
                                                      int hours) override;
     QCoro::Task<WeatherLoadResult> loadWeather(QString code, WeatherDataType type,
-                                               std::optional<QString> language, bool force) override;
+                                               std::optional<QString> language, bool force,
+                                               RequestPriority priority = RequestPriority::normal) override;
 
     // The codes with a fetch under way, in order of registration.
     std::vector<QString> pendingRequests() const;
@@ -105,7 +108,8 @@ private:
     static QCoro::Task<WeatherFetchResult> fetch(std::shared_ptr<WeatherDataSourcable> service,
                                                  std::shared_ptr<UserDefaultsProtocol> cache, Claim claim,
                                                  QString code, WeatherDataType type,
-                                                 std::optional<QString> language, int days, int hours);
+                                                 std::optional<QString> language, int days, int hours,
+                                                 RequestPriority priority);
 
     std::shared_ptr<WeatherDataSourcable> m_service;
     DateProvider m_dateProvider;

@@ -18,13 +18,49 @@ namespace {
 
 const QString kPath = QStringLiteral("/v1/thing");
 
+// The loader the client sends through, noting every request handed to it (path and priority), in order,
+// and the most of its replies unfinished at one time.
+class RecordingSession final : public QNetworkAccessManager {
+public:
+    QStringList sentPaths;
+    QList<QNetworkRequest::Priority> sentPriorities;
+    int running = 0;
+    int mostRunning = 0;
+
+protected:
+    QNetworkReply* createRequest(Operation op, const QNetworkRequest& request, QIODevice* data) override {
+        sentPaths << request.url().path();
+        sentPriorities << request.priority();
+        QNetworkReply* reply = QNetworkAccessManager::createRequest(op, request, data);
+        mostRunning = std::max(mostRunning, ++running);
+        connect(reply, &QNetworkReply::finished, this, [this] { --running; });
+        return reply;
+    }
+};
+
+// A request started through the awaited or the callback operation, with its outcome once it ended.
+struct Started {
+    std::shared_ptr<std::optional<TransferResult>> awaited;
+    std::shared_ptr<std::optional<Completed>> completed = std::make_shared<std::optional<Completed>>();
+
+    bool done() const { return awaited ? awaited->has_value() : completed->has_value(); }
+    bool ok() const {
+        return awaited ? (*awaited)->ok() : !(*completed)->error && (*completed)->body.has_value();
+    }
+    std::optional<KivoServiceError> error() const {
+        if (awaited)
+            return (*awaited)->ok() ? std::nullopt : serviceError((*awaited)->error());
+        return (*completed)->error;
+    }
+};
+
 } // namespace
 
 class KivoAppsServerTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TestHttpsServer> server;
-    std::unique_ptr<QNetworkAccessManager> session;
+    std::unique_ptr<RecordingSession> session;
     std::unique_ptr<KivoAppsServerAPIManager> api;
 
     QString url(const QString& path = kPath) const {
@@ -33,11 +69,53 @@ class KivoAppsServerTest : public QObject {
 
     TransferResult await(QCoro::Task<TransferResult> task) { return awaitTask(std::move(task)); }
 
+    // Starts a GET through the awaited operation (`awaited`) or the callback one, without waiting.
+    Started startGet(bool awaited, const QString& path, RequestPriority priority = RequestPriority::normal,
+                     CancellationToken token = {}) {
+        Started started;
+        if (awaited) {
+            started.awaited = startTask(api->getAsync(url(path), std::nullopt, std::move(token), priority));
+        } else {
+            api->get(
+                url(path), std::nullopt,
+                [out = started.completed](std::optional<ServiceResponse> response,
+                                          std::optional<KivoServiceError> error) {
+                    Completed done;
+                    ++done.calls;
+                    if (response) {
+                        done.body = response->body;
+                        done.status = response->status;
+                    }
+                    done.error = std::move(error);
+                    *out = std::move(done);
+                },
+                priority);
+        }
+        return started;
+    }
+
+    // Fills `places` of the places the client gives requests to the test server (all by default) with
+    // normal requests the server holds until releaseHeld(); returns once the server has them all.
+    std::vector<Started> occupyEveryPlace(bool awaited,
+                                          int places = KivoAppsServerAPIManager::kConnectionsPerHost) {
+        server->script("GET", "/busy", ScriptedResponse(200, "busy").held());
+        std::vector<Started> busy;
+        for (int i = 0; i < places; ++i)
+            busy.push_back(startGet(awaited, "/busy"));
+        if (!spinUntil([&] { return int(server->requests("GET", "/busy").size()) == places; }))
+            qWarning("the server did not receive every held request");
+        return busy;
+    }
+
+    static bool allDone(const std::vector<Started>& started) {
+        return std::all_of(started.begin(), started.end(), [](const Started& s) { return s.done(); });
+    }
+
 private slots:
     void init() {
         server = std::make_unique<TestHttpsServer>();
         QVERIFY2(server->isRunning(), qPrintable(server->errorString()));
-        session = std::make_unique<QNetworkAccessManager>();
+        session = std::make_unique<RecordingSession>();
         api = std::make_unique<KivoAppsServerAPIManager>(session.get());
         QVERIFY(api->addTrustedCaFile(server->caFile()));
         api->setNetworkReachability([] { return true; });
@@ -501,6 +579,186 @@ private slots:
         server->releaseHeld();
         // The abandoned coroutine resumes within the reply's finished signal, before this sees the count.
         QVERIFY(spinUntil([&] { return finishedReplies == 1; }));
+    }
+
+    // Both kinds of operation share one queue per host: rows say which kind fills the places and which
+    // kind waits.
+    void queueing_data() {
+        QTest::addColumn<bool>("busyAwaited");
+        QTest::addColumn<bool>("waitingAwaited");
+        QTest::newRow("awaited behind awaited") << true << true;
+        QTest::newRow("callbacks behind callbacks") << false << false;
+        QTest::newRow("callbacks behind awaited") << true << false;
+        QTest::newRow("awaited behind callbacks") << false << true;
+    }
+
+    // Normal requests beyond the client's share wait, untouched by the network stack, and go in the order
+    // they were made as earlier ones finish.
+    void heldRequestsGoInOrderAsPlacesFree_data() { queueing_data(); }
+    void heldRequestsGoInOrderAsPlacesFree() {
+        QFETCH(bool, busyAwaited);
+        QFETCH(bool, waitingAwaited);
+        server->setFallback(ScriptedResponse(200, "{}"));
+        const std::vector<Started> busy = occupyEveryPlace(busyAwaited);
+        const QStringList queued{"/q1", "/q2", "/q3", "/q4", "/q5", "/q6", "/q7"};
+        std::vector<Started> waiting;
+        for (const QString& path : queued)
+            waiting.push_back(startGet(waitingAwaited, path));
+        const QStringList busyPaths(KivoAppsServerAPIManager::kConnectionsPerHost, QStringLiteral("/busy"));
+        QCOMPARE(session->sentPaths, busyPaths);
+
+        server->releaseHeld();
+        QVERIFY(spinUntil([&] { return allDone(busy) && allDone(waiting); }));
+        for (const Started& s : busy)
+            QVERIFY(s.ok());
+        for (const Started& s : waiting)
+            QVERIFY(s.ok());
+        QCOMPARE(session->sentPaths, busyPaths + queued);
+        QCOMPARE(session->mostRunning, KivoAppsServerAPIManager::kConnectionsPerHost);
+        QVERIFY(!session->sentPriorities.contains(QNetworkRequest::HighPriority));
+    }
+
+    // A high-priority request is handed to the network stack at once, marked for it, ahead of normal
+    // requests made before it.
+    void highPriorityRequestOvertakesHeldOnes_data() { queueing_data(); }
+    void highPriorityRequestOvertakesHeldOnes() {
+        QFETCH(bool, busyAwaited);
+        QFETCH(bool, waitingAwaited);
+        server->setFallback(ScriptedResponse(200, "{}"));
+        const std::vector<Started> busy = occupyEveryPlace(busyAwaited);
+        const Started normal = startGet(waitingAwaited, "/normal");
+        const Started urgent = startGet(waitingAwaited, "/urgent", RequestPriority::high);
+        QCOMPARE(session->sentPaths.last(), QStringLiteral("/urgent"));
+        QCOMPARE(session->sentPriorities.last(), QNetworkRequest::HighPriority);
+        QVERIFY(!session->sentPaths.contains(QStringLiteral("/normal")));
+
+        server->releaseHeld();
+        QVERIFY(spinUntil([&] { return allDone(busy) && normal.done() && urgent.done(); }));
+        QVERIFY(normal.ok() && urgent.ok());
+        QCOMPARE(session->sentPaths.mid(KivoAppsServerAPIManager::kConnectionsPerHost),
+                 (QStringList{"/urgent", "/normal"}));
+        QCOMPARE(session->sentPriorities.last(), QNetworkRequest::NormalPriority);
+    }
+
+    // A chain of high-priority requests, each started from the previous one's completion, keeps its
+    // connection: a normal request waiting for a place gets it only when the chain has ended. The chain
+    // is answered while every other connection is still busy.
+    void highPriorityChainKeepsItsConnection_data() { queueing_data(); }
+    void highPriorityChainKeepsItsConnection() {
+        QFETCH(bool, busyAwaited);
+        QFETCH(bool, waitingAwaited);
+        server->setFallback(ScriptedResponse(200, "{}"));
+        const std::vector<Started> busy =
+            occupyEveryPlace(busyAwaited, KivoAppsServerAPIManager::kConnectionsPerHost - 1);
+        auto chain = std::make_shared<QStringList>();
+        const auto link = [this, chain](const QString& path, RequestPriority priority) {
+            return [](KivoAppsServerAPIManager& api, QString url, RequestPriority priority,
+                      std::shared_ptr<QStringList> chain, QString path) -> QCoro::Task<bool> {
+                const TransferResult result = co_await api.getAsync(url, std::nullopt, {}, priority);
+                *chain << path;
+                co_return result.ok();
+            }(*api, url(path), priority, chain, path);
+        };
+        const auto wholeChain = startTask([](decltype(link) link) -> QCoro::Task<bool> {
+            const bool first = co_await link("/first", RequestPriority::high);
+            // The waiting normal request is made while the first link is under way.
+            const bool second = co_await link("/second", RequestPriority::high);
+            const bool third = co_await link("/third", RequestPriority::high);
+            co_return first&& second&& third;
+        }(link));
+        const Started waiting = startGet(waitingAwaited, "/waiting");
+        QVERIFY(spinUntil([&] { return wholeChain->has_value(); }));
+        QVERIFY(**wholeChain);
+        QCOMPARE(*chain, (QStringList{"/first", "/second", "/third"}));
+        QVERIFY(!allDone(busy));
+        QVERIFY(spinUntil([&] { return waiting.done(); }));
+        QVERIFY(waiting.ok());
+        QCOMPARE(session->sentPaths.mid(KivoAppsServerAPIManager::kConnectionsPerHost - 1),
+                 (QStringList{"/first", "/second", "/third", "/waiting"}));
+
+        server->releaseHeld();
+        QVERIFY(spinUntil([&] { return allDone(busy); }));
+    }
+
+    // A held request whose caller gives up ends at once with Cancelled and is never sent; the queue
+    // behind it keeps its order.
+    void cancellingAHeldRequestSendsNothing_data() {
+        QTest::addColumn<int>("cancelled");
+        QTest::newRow("first held") << 0;
+        QTest::newRow("middle held") << 1;
+        QTest::newRow("last held") << 2;
+    }
+    void cancellingAHeldRequestSendsNothing() {
+        QFETCH(int, cancelled);
+        server->setFallback(ScriptedResponse(200, "{}"));
+        const std::vector<Started> busy = occupyEveryPlace(true);
+        const QStringList paths{"/h0", "/h1", "/h2"};
+        std::vector<CancellationSource> sources(3);
+        std::vector<Started> held;
+        for (int i = 0; i < 3; ++i)
+            held.push_back(startGet(true, paths[i], RequestPriority::normal, sources[i].token()));
+
+        sources[std::size_t(cancelled)].cancel();
+        // Resumed from inside cancel(), with no answer needed from anywhere.
+        const Started& gone = held[std::size_t(cancelled)];
+        QVERIFY(gone.done());
+        QVERIFY(isCancelled((*gone.awaited)->error()));
+
+        server->releaseHeld();
+        QVERIFY(spinUntil([&] { return allDone(busy) && allDone(held); }));
+        QStringList expected = paths;
+        expected.removeAt(cancelled);
+        QCOMPARE(session->sentPaths.mid(KivoAppsServerAPIManager::kConnectionsPerHost), expected);
+        QVERIFY(server->requests("GET", paths[cancelled]).empty());
+        for (int i = 0; i < 3; ++i)
+            if (i != cancelled)
+                QVERIFY(held[std::size_t(i)].ok());
+    }
+
+    // The client going away ends what it still holds (never sent, otherError), while the requests already
+    // on the wire finish as usual. Under LeakSanitizer this also shows that no waiting coroutine is left.
+    void destroyingTheClientEndsHeldRequests_data() {
+        QTest::addColumn<bool>("busyAwaited");
+        QTest::newRow("awaited on the wire") << true;
+        QTest::newRow("callbacks on the wire") << false;
+    }
+    void destroyingTheClientEndsHeldRequests() {
+        QFETCH(bool, busyAwaited);
+        server->setFallback(ScriptedResponse(200, "{}"));
+        const std::vector<Started> busy = occupyEveryPlace(busyAwaited);
+        const Started awaited = startGet(true, "/awaited");
+        const Started callback = startGet(false, "/callback");
+
+        api.reset();
+        QVERIFY(awaited.done());
+        QCOMPARE(awaited.error(), std::optional(KivoServiceError::otherError()));
+        // A completion is never called inside the call that ends it, the destructor included.
+        QVERIFY(!callback.done());
+        QVERIFY(spinUntil([&] { return callback.done(); }));
+        QCOMPARE(callback.error(), std::optional(KivoServiceError::otherError()));
+        QVERIFY(!(*callback.completed)->body);
+
+        server->releaseHeld();
+        QVERIFY(spinUntil([&] { return allDone(busy); }));
+        for (const Started& s : busy)
+            QVERIFY(s.ok());
+        QCOMPARE(session->sentPaths,
+                 QStringList(KivoAppsServerAPIManager::kConnectionsPerHost, QStringLiteral("/busy")));
+    }
+
+    // Offline sends nothing: a request that was admitted and could not go hands its place straight on.
+    void offlineRequestsDoNotKeepTheirPlace() {
+        api->setNetworkReachability([] { return false; });
+        const QString remote = QStringLiteral("https://gateway.invalid/v1/thing");
+        std::vector<TransferResult> results;
+        for (int i = 0; i < 2 * KivoAppsServerAPIManager::kConnectionsPerHost; ++i)
+            results.push_back(await(api->getAsync(remote, std::nullopt)));
+        for (const TransferResult& result : results)
+            QCOMPARE(serviceError(result.error()), KivoServiceError::noInternetError());
+        QVERIFY(session->sentPaths.isEmpty());
+        api->setNetworkReachability([] { return true; });
+        server->script("GET", kPath, ScriptedResponse(200, "{}"));
+        QVERIFY(await(api->getAsync(url(), std::nullopt)).ok());
     }
 
     void rawValues() {

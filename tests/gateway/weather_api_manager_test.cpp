@@ -60,7 +60,8 @@ DailyItemForecast sampleDaily() {
 // rules where the network cannot: a completion that arrives twice.
 class TwiceCompletingService final : public KivoAppsServerServiceProtocol {
 public:
-    void get(const QString&, const std::optional<QueryParameters>&, ServiceCompletion completion) override {
+    void get(const QString&, const std::optional<QueryParameters>&, ServiceCompletion completion,
+             RequestPriority) override {
         QTimer::singleShot(0, [completion] {
             completion(ServiceResponse{json(sampleInfo()), 200}, std::nullopt);
             completion(std::nullopt, KivoServiceError::notFoundError());
@@ -72,8 +73,8 @@ public:
               const QString&, ServiceCompletion) override {}
     void del(const QString&, const std::optional<QByteArray>&, const std::optional<QueryParameters>&,
              ServiceCompletion) override {}
-    QCoro::Task<TransferResult> getAsync(QString, std::optional<QueryParameters>,
-                                         CancellationToken) override {
+    QCoro::Task<TransferResult> getAsync(QString, std::optional<QueryParameters>, CancellationToken,
+                                         RequestPriority) override {
         co_return RequestError(KivoServiceError::otherError());
     }
     QCoro::Task<TransferResult> postAsync(QString, std::optional<QByteArray>, std::optional<QueryParameters>,

@@ -50,6 +50,8 @@ public:
         emit m_gate.opened();
     }
     int waiting() const { return m_waiting; }
+    // The priority of the last load of each code.
+    std::map<QString, RequestPriority> priorities;
 
     bool registerPendingRequest(const QString& code) override { return m_real->registerPendingRequest(code); }
     void clearPendingRequest(const QString& code) override { m_real->clearPendingRequest(code); }
@@ -66,12 +68,14 @@ public:
         return m_real->fetchWeatherData(code, type, language, days, hours);
     }
     QCoro::Task<WeatherLoadResult> loadWeather(QString code, WeatherDataType type,
-                                               std::optional<QString> language, bool force) override {
+                                               std::optional<QString> language, bool force,
+                                               RequestPriority priority) override {
+        priorities[code] = priority;
         ++m_waiting;
         while (!m_open.count(code))
             co_await qCoro(&m_gate, &Gate::opened);
         --m_waiting;
-        co_return co_await m_real->loadWeather(code, type, language, force);
+        co_return co_await m_real->loadWeather(code, type, language, force, priority);
     }
 
 private:
@@ -435,6 +439,42 @@ private slots:
             QCOMPARE(vm.favourite(i)->weatherData->locationName,
                      std::optional<std::string>(codes[i].toStdString()));
         QVERIFY(!vm.isLoading());
+    }
+
+    // Only the chain of the page on screen asks ahead of the others, and only when that page is shown
+    // on its own answer; a pull-to-refresh shows everything together, so nothing goes first.
+    void onlyThePageOnScreenAsksAhead() {
+        using P = RequestPriority;
+        HomeBench bench;
+        bench.savePlaces({"Paris", "Berlin"});
+        auto gated = std::make_shared<GatedWeatherRepo>(bench.weatherRepo);
+        HomeViewModel& vm = bench.start(Status::authorizedWhenInUse, gated);
+        bench.positions->deliver(kLisbon);
+        QTRY_COMPARE(gated->waiting(), 3);
+        QStringList codes;
+        for (const FavouriteLocation& page : vm.favouriteLocations())
+            codes << *page.code();
+        QVERIFY(gated->priorities ==
+                (std::map<QString, P>{{codes[0], P::high}, {codes[1], P::normal}, {codes[2], P::normal}}));
+        // One at a time, each waited for, as the gate's waiters expect.
+        for (int i = 0; i < 3; ++i) {
+            gated->open(codes[i]);
+            QTRY_COMPARE(gated->waiting(), 2 - i);
+        }
+        QVERIFY(bench.settle());
+
+        bench.refresh();
+        QVERIFY(gated->priorities ==
+                (std::map<QString, P>{{codes[0], P::normal}, {codes[1], P::normal}, {codes[2], P::normal}}));
+
+        vm.setActiveTabIndex(1);
+        QVERIFY(bench.settle());
+        awaitTask([](HomeViewModel& vm) -> QCoro::Task<bool> {
+            co_await vm.refreshWeather(true, false, false);
+            co_return true;
+        }(vm));
+        QVERIFY(gated->priorities ==
+                (std::map<QString, P>{{codes[0], P::normal}, {codes[1], P::high}, {codes[2], P::normal}}));
     }
 
     void answersThatOutliveTheViewModelDoNothing() {

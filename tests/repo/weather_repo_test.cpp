@@ -48,23 +48,26 @@ public:
     QStringList log;
 
     QCoro::Task<ServiceResult<WeatherDataDTO>> weatherInformation(QString code, WeatherDataType type,
-                                                                  std::optional<QString> language) override {
+                                                                  std::optional<QString> language,
+                                                                  RequestPriority priority) override {
         log << QStringLiteral("info>");
-        auto result = co_await m_inner->weatherInformation(code, type, language);
+        auto result = co_await m_inner->weatherInformation(code, type, language, priority);
         log << QStringLiteral("info<");
         co_return result;
     }
     QCoro::Task<DocumentResult<DailyItemForecast>> dailyForecast(QString code, int days,
-                                                                 std::optional<QString> language) override {
+                                                                 std::optional<QString> language,
+                                                                 RequestPriority priority) override {
         log << QStringLiteral("daily>");
-        auto result = co_await m_inner->dailyForecast(code, days, language);
+        auto result = co_await m_inner->dailyForecast(code, days, language, priority);
         log << QStringLiteral("daily<");
         co_return result;
     }
     QCoro::Task<DocumentResult<HourlyItemForecast>> hourlyForecast(QString code, int hours,
-                                                                   std::optional<QString> language) override {
+                                                                   std::optional<QString> language,
+                                                                   RequestPriority priority) override {
         log << QStringLiteral("hourly>");
-        auto result = co_await m_inner->hourlyForecast(code, hours, language);
+        auto result = co_await m_inner->hourlyForecast(code, hours, language, priority);
         log << QStringLiteral("hourly<");
         co_return result;
     }

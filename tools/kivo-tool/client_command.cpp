@@ -172,22 +172,28 @@ public:
     std::optional<QString> infoFailure, dailyFailure, hourlyFailure;
 
     QCoro::Task<ServiceResult<WeatherDataDTO>> weatherInformation(QString code, WeatherDataType type,
-                                                                  std::optional<QString> language) override {
-        auto result = co_await m_endpoints->weatherInformation(std::move(code), type, std::move(language));
+                                                                  std::optional<QString> language,
+                                                                  RequestPriority priority) override {
+        auto result =
+            co_await m_endpoints->weatherInformation(std::move(code), type, std::move(language), priority);
         if (!result)
             infoFailure = result.error().name();
         co_return result;
     }
     QCoro::Task<DocumentResult<DailyItemForecast>> dailyForecast(QString code, int days,
-                                                                 std::optional<QString> language) override {
-        auto result = co_await m_endpoints->dailyForecast(std::move(code), days, std::move(language));
+                                                                 std::optional<QString> language,
+                                                                 RequestPriority priority) override {
+        auto result =
+            co_await m_endpoints->dailyForecast(std::move(code), days, std::move(language), priority);
         if (!result)
             dailyFailure = describe(result.error());
         co_return result;
     }
     QCoro::Task<DocumentResult<HourlyItemForecast>> hourlyForecast(QString code, int hours,
-                                                                   std::optional<QString> language) override {
-        auto result = co_await m_endpoints->hourlyForecast(std::move(code), hours, std::move(language));
+                                                                   std::optional<QString> language,
+                                                                   RequestPriority priority) override {
+        auto result =
+            co_await m_endpoints->hourlyForecast(std::move(code), hours, std::move(language), priority);
         if (!result)
             hourlyFailure = describe(result.error());
         co_return result;

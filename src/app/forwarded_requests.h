@@ -1,0 +1,73 @@
+#pragma once
+// Requests that reach the application from outside its window: from its own command line, or from a
+// later start handed over through the single-instance socket. Either way they are what the phone's
+// system would deliver to the window: a URL to open, a user activity to continue, or the user's
+// response to a notification.
+//
+//   kivo-weather URL                                         open the URL
+//   kivo-weather --user-activity URL                         continue a user activity with that web page
+//   kivo-weather --notification-response JSON [--action ID]  respond to a notification (no ID: a tap)
+//
+// Everything here is outside input. A URL that is not absolute is not handed on at all; what becomes of
+// an absolute one is the router's rule (links/deep_link_manager_base.h). The notification payload is
+// passed as it came, for the notification service's own rules. No log line holds a URL's query.
+//
+// At start-up (platform/single_instance.h):
+//
+//   const auto request = parseForwardableArguments(arguments, valueOptionNames);   // error: print, exit 2
+//   SingleInstance instance(QStringLiteral("weather-kivo"));
+//   if (!instance.listen() && instance.role() == SingleInstance::Role::secondary)
+//       → forward(**request, timeout) when there is a request, and exit
+//   first start: links.sceneWillConnect(sceneConnectionOptions(**request)) when there is a request;
+//   requestReceived → deliverForwardedRequest(request, links, notifications, window active, logger),
+//                     and activate the window when it reports waitsForActivation
+
+#include "links/link_entry_points.h"
+#include "model/expected.h"
+#include "platform/single_instance.h"
+
+#include <QStringList>
+
+#include <optional>
+
+namespace kivo {
+
+namespace platform {
+class Logger;
+}
+
+// The command line's request, if it makes one; an error line when its forwardable part is not usable.
+//
+// arguments: the program's arguments, the first (the program name) skipped. valueOptions: the names
+// (without "--") of the program's other options that take a value as the next argument, so that value is
+// not mistaken for a URL ("--open settings"); "--NAME=VALUE" needs no listing. Other options are left
+// alone, and "--" ends the options. The first URL is the one opened, as when the window is asked to open
+// several. An empty value counts as not given; "--action" is an error without a notification response,
+// and two kinds of request at once are an error. Repeated options: the last one counts.
+Expected<std::optional<platform::ForwardedRequest>, QString>
+parseForwardableArguments(const QStringList& arguments, const QStringList& valueOptions = {});
+
+// A first start's own request as the options its window is created with, from which the window takes
+// its launch link (a text that is not an absolute URL gives none). A notification response carries its
+// action identifier along, for the notification service that receives the same response once it exists.
+SceneConnectionOptions sceneConnectionOptions(const platform::ForwardedRequest& request);
+
+// What became of a delivered request.
+enum class ForwardedDelivery {
+    handedOn,           // given to the router or the notification service, which follow it (by their
+                        // rules, which may refuse it) now or on the next turn of the event loop
+    waitsForActivation, // pending on the router until the window becomes active: bring it forward
+    dropped,            // nothing to do with it (no absolute URL, no notification service)
+};
+
+// The request as the window's own event: the window asked to open a URL, continuing a user activity, or
+// receiving a notification response. The entry points and the notification service decide by the
+// window's state through their own callbacks; `foregroundActive` is that same state as the caller saw it
+// when the request arrived, and only decides what is reported: in the background a request waits on the
+// router, and the caller should activate the window, whose activation then follows it (0.5 s later, once
+// the interface is ready). `logger` may be null.
+ForwardedDelivery deliverForwardedRequest(const platform::ForwardedRequest& request, LinkEntryPoints& links,
+                                          PushNotificationService* notifications, bool foregroundActive,
+                                          platform::Logger* logger = nullptr);
+
+} // namespace kivo
