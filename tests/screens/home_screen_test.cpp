@@ -56,12 +56,13 @@ public:
         return m_real->fetchWeatherData(code, type, language, days, hours);
     }
     QCoro::Task<WeatherLoadResult> loadWeather(QString code, WeatherDataType type,
-                                               std::optional<QString> language, bool force) override {
+                                               std::optional<QString> language, bool force,
+                                               RequestPriority priority) override {
         ++m_waiting;
         while (!m_open)
             co_await qCoro(&m_gate, &Gate::opened);
         --m_waiting;
-        co_return co_await m_real->loadWeather(code, type, language, force);
+        co_return co_await m_real->loadWeather(code, type, language, force, priority);
     }
 
 private:
