@@ -2,6 +2,7 @@
 // the real view model and the local gateway in-process, at phone size (390×844) unless told otherwise.
 //   screens_screenshots [OUTPUT_DIR] [WIDTHxHEIGHT]     (default: screenshots/ in the working folder)
 
+#include "gated_weather_repo.h"
 #include "home_test_bench.h"
 #include "screen_support.h"
 
@@ -85,5 +86,22 @@ int main(int argc, char** argv) {
     ok = save(*view, dir, QStringLiteral("limit-alert") + suffix) && ok;
     vm.setShowSavedLocationLimitAlert(false);
     view.reset();
+
+    // The loading state: a second start whose weather answers are held back.
+    HomeBench loadingBench;
+    auto gated = std::make_shared<GatedWeatherRepo>(loadingBench.weatherRepo);
+    home::HomeViewModel& loadingVm = loadingBench.start(Status::authorizedWhenInUse, gated);
+    loadingBench.positions->deliver({38.7223, -9.1393});
+    for (int waited = 0; gated->waiting() == 0 && waited < 10000; waited += 10)
+        QTest::qWait(10);
+    loadingBench.drain();
+    auto loadingView = showQml(QUrl(QStringLiteral("qrc:/qt-project.org/imports/Kivo/Home/HomeView.qml")),
+                               {{QStringLiteral("viewModel"), QVariant::fromValue(&loadingVm)}}, size);
+    if (!loadingView)
+        return 1;
+    ok = save(*loadingView, dir, QStringLiteral("loading") + suffix) && ok;
+    gated->openAll();
+    loadingBench.settle();
+    loadingView.reset();
     return ok ? 0 : 1;
 }

@@ -49,6 +49,13 @@ GlassCard {
                 font.pixelSize: 15
                 font.weight: cell.index === 0 && !cell.placeholder ? Font.DemiBold : Font.Normal
             }
+            ShimmerBlock {
+                visible: cell.placeholder
+                anchors.centerIn: parent
+                width: 30
+                height: 30
+                radius: 15
+            }
             ConditionIcon {
                 anchors.centerIn: parent
                 name: cell.placeholder ? "" : (cell.model.iconName ?? "")

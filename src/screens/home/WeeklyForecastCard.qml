@@ -62,6 +62,21 @@ GlassCard {
                     lineHeight: 0.95
                     elide: Text.ElideRight
                 }
+                // Placeholder rows shimmer where the day and its icon will be.
+                ShimmerBlock {
+                    visible: row.placeholder && dayLabel.text === ""
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 84
+                    height: 16
+                }
+                ShimmerBlock {
+                    visible: row.placeholder && icon.name === ""
+                    x: icon.x
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: icon.width
+                    height: icon.height
+                    radius: width / 2
+                }
                 ConditionIcon {
                     id: icon
                     x: dayLabel.width + root.iconSpacing
