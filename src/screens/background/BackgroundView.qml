@@ -1,0 +1,76 @@
+// The home screen's full-screen background: for the visible page its still at once and its looping clip
+// over it, cross-fading to the next page's when the pager moves. Fills its parent and takes no input.
+import QtQuick
+import Kivo.Background
+
+Item {
+    id: root
+
+    // The pages model (roles still, video, videoLoop, pageId, hasWeather).
+    property var pages
+    property int currentIndex: 0
+    // The app is in the foreground; clips pause while it is not. A desktop window without focus is
+    // "inactive" but still on screen, so only hidden and suspended count as the background.
+    property bool active: Qt.application.state !== Qt.ApplicationHidden
+                          && Qt.application.state !== Qt.ApplicationSuspended
+    // Shown where no page has a background (no pages, a page still without weather).
+    property color color: "black"
+
+    // For tests and measurements.
+    readonly property alias playback: playback
+
+    anchors.fill: parent
+
+    BackgroundPlayback {
+        id: playback
+        pages: root.pages
+        currentIndex: root.currentIndex
+        active: root.active
+        window: root.Window.window
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: root.color
+    }
+
+    Repeater {
+        model: playback
+
+        delegate: Item {
+            id: slot
+
+            required property int index
+            required property bool shows
+            required property url still
+            required property bool isVisibleSlot
+            required property LoopingPlayerUIView player
+
+            objectName: "backgroundSlot" + index
+            anchors.fill: parent
+            visible: shows && opacity > 0
+            opacity: isVisibleSlot ? 1 : 0
+            Behavior on opacity {
+                NumberAnimation {
+                    duration: 500
+                    easing.type: Easing.InOutQuad
+                }
+            }
+
+            Image {
+                objectName: "still"
+                anchors.fill: parent
+                source: slot.shows ? slot.still : ""
+                fillMode: Image.Stretch
+                // The visible page's still appears in the same frame; a hidden slot's new still, loaded
+                // while the pager moves, is decoded off the main thread.
+                asynchronous: !slot.isVisibleSlot
+            }
+
+            PlayerView {
+                anchors.fill: parent
+                player: slot.player
+            }
+        }
+    }
+}

@@ -1,0 +1,125 @@
+#pragma once
+// The home background's three slots as a list model for QML: which page each slot shows, its still and
+// clip, whether it is the visible one, and the slot's player. The slots follow the pager through
+// BackgroundPlaybackWindow, so at most three clips are ever loaded and a swipe to a neighbour reloads none.
+
+#include "background_playback_window.h"
+#include "looping_player_ui_view.h"
+
+#include <QAbstractListModel>
+#include <QPointer>
+#include <QQmlParserStatus>
+#include <QQuickWindow>
+#include <QtQml/qqmlregistration.h>
+
+#include <array>
+#include <memory>
+
+namespace kivo::background {
+
+class BackgroundPlayback : public QAbstractListModel, public QQmlParserStatus {
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_ELEMENT
+    // The pages: a list model with the roles "still" (image name), "video" (clip file name), "videoLoop"
+    // (seconds), "pageId" and, optionally, "hasWeather" (a page without weather shows no background).
+    Q_PROPERTY(QAbstractItemModel* pages READ pages WRITE setPages NOTIFY pagesChanged)
+    Q_PROPERTY(int currentIndex READ currentIndex WRITE setCurrentIndex NOTIFY currentIndexChanged)
+    // The app is in the foreground.
+    Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
+    // The window has drawn a frame; clips start only then (set by the first frame of `window`).
+    Q_PROPERTY(bool started READ started WRITE setStarted NOTIFY startedChanged)
+    Q_PROPERTY(QQuickWindow* window READ window WRITE setWindow NOTIFY windowChanged)
+    Q_PROPERTY(int visibleSlotIndex READ visibleSlotIndex NOTIFY slotsUpdated)
+    // Media players alive in the three slots.
+    Q_PROPERTY(int playerCount READ playerCount NOTIFY playerCountChanged)
+    // Clips handed to the slots' media players so far.
+    Q_PROPERTY(int sourceChangeCount READ sourceChangeCount NOTIFY sourceChangeCountChanged)
+
+public:
+    enum Role {
+        PageIndexRole = Qt::UserRole + 1,
+        PageIdRole,
+        ShowsRole,
+        StillRole,
+        VideoRole,
+        VideoLoopRole,
+        IsVisibleSlotRole,
+        PlayerRole,
+    };
+    Q_ENUM(Role)
+
+    explicit BackgroundPlayback(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    void classBegin() override;
+    void componentComplete() override;
+
+    QAbstractItemModel* pages() const { return m_pages; }
+    void setPages(QAbstractItemModel* pages);
+    int currentIndex() const { return m_currentIndex; }
+    void setCurrentIndex(int index);
+    bool active() const { return m_active; }
+    void setActive(bool active);
+    bool started() const { return m_started; }
+    void setStarted(bool started);
+    QQuickWindow* window() const { return m_window; }
+    void setWindow(QQuickWindow* window);
+
+    int visibleSlotIndex() const { return m_playbackWindow.visibleSlotIndex; }
+    int playerCount() const;
+    int sourceChangeCount() const;
+    const BackgroundPlaybackWindow& playbackWindow() const { return m_playbackWindow; }
+    LoopingPlayerUIView* player(int slot) const;
+    // Some slot waits to swap its clip (see LoopingPlayerUIView::isLoadPending()).
+    bool hasPendingLoads() const;
+
+    // Reveal and pause delays run on this scheduler (a timer unless replaced).
+    void setScheduler(std::shared_ptr<platform::Scheduler> scheduler);
+
+signals:
+    void pagesChanged();
+    void currentIndexChanged();
+    void activeChanged();
+    void startedChanged();
+    void windowChanged();
+    void slotsUpdated();
+    void playerCountChanged();
+    void sourceChangeCountChanged();
+
+private:
+    // What one slot shows, read from the pages model.
+    struct SlotContent {
+        int page = -1;
+        QString pageId;
+        bool shows = false;
+        QUrl still;
+        std::optional<BackgroundClip> clip;
+        bool operator==(const SlotContent&) const = default;
+    };
+
+    // Moves the window to the current page and brings the slots up to date.
+    void update();
+    // Several changes of the pages model in one go (a removal followed by the index that follows it, a
+    // batch of refreshed pages) move the window once, after they are all in.
+    void scheduleUpdate();
+    SlotContent contentOf(std::optional<int> page) const;
+    void applyPlaybackAllowed();
+
+    QPointer<QAbstractItemModel> m_pages;
+    QPointer<QQuickWindow> m_window;
+    QMetaObject::Connection m_frameConnection;
+    int m_currentIndex = 0;
+    bool m_active = true;
+    bool m_started = false;
+    bool m_completed = true; // false while QML is still setting the initial properties
+    bool m_updateQueued = false;
+    BackgroundPlaybackWindow m_playbackWindow;
+    std::array<SlotContent, BackgroundPlaybackWindow::slotCount> m_slots;
+    std::array<LoopingPlayerUIView*, BackgroundPlaybackWindow::slotCount> m_players{};
+};
+
+} // namespace kivo::background
