@@ -27,6 +27,7 @@ public:
         MinTemperatureTextRole,
         HourlyStripRole,
         CellsRole,
+        TemperatureCurveRole,
     };
 
     static const std::vector<ListRole<DayPage>>& roles() {
@@ -62,6 +63,15 @@ public:
             {CellsRole, "cells",
              [](const Prefs& prefs, const DayPage& page) {
                  return QVariant(cellsVariant(prefs, dailyCells(prefs, page.day, page.now)));
+             }},
+            // The day strip's temperatures as levels 0…1, one per strip cell, for the day's curve.
+            {TemperatureCurveRole, "temperatureCurve",
+             [](const Prefs&, const DayPage& page) {
+                 std::vector<double> temperatures;
+                 for (const HourlyForecastViewModel& cell :
+                      page.day.hourlyForecast.value_or(std::vector<HourlyForecastViewModel>{}))
+                     temperatures.push_back(cell.temperature);
+                 return QVariant(temperatureLevels(temperatures));
              }},
         };
         return table;

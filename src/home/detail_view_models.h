@@ -22,7 +22,8 @@ class DailyViewModel : public QObject {
     Q_PROPERTY(int activeTabIndex READ activeTabIndex WRITE setActiveTabIndex NOTIFY activeTabIndexChanged)
     Q_PROPERTY(int count READ count CONSTANT)
     // Roles weekdayName, monthDayText, iconName, maxTemperatureText, minTemperatureText, hourlyStrip
-    // (list of {label, iconName, temperatureText}), cells (list of {symbol, title, value}).
+    // (list of {label, iconName, temperatureText}), cells (list of {symbol, title, value}),
+    // temperatureCurve (the strip's temperatures as levels 0…1).
     Q_PROPERTY(QAbstractListModel* days READ days CONSTANT)
 
 public:

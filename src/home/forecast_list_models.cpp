@@ -4,6 +4,8 @@
 #include "present/language_manager.h"
 #include "present/units.h"
 
+#include <algorithm>
+
 namespace kivo::home {
 namespace {
 
@@ -111,19 +113,68 @@ const std::vector<ListRole<WeekDayForecastViewModel>>& WeekListModel::roles() {
     return table;
 }
 
+namespace {
+
+// The day list's roles with the two bar roles, which depend on the whole list and so are not in the
+// per-row table.
+std::vector<std::pair<int, QByteArray>> weekRoleNames() {
+    auto names = namesOf(WeekListModel::roles());
+    names.emplace_back(WeekListModel::RangeStartRole, QByteArray("rangeStart"));
+    names.emplace_back(WeekListModel::RangeEndRole, QByteArray("rangeEnd"));
+    return names;
+}
+
+} // namespace
+
 WeekListModel::WeekListModel(const KeyValueStorageProtocol& prefs, present::LanguageManager& language,
                              QObject* parent)
-    : PresentedListModel(prefs, language, namesOf(roles()), parent) {}
+    : PresentedListModel(prefs, language, weekRoleNames(), parent) {}
 
 WeekListModel::WeekListModel(const KeyValueStorageProtocol& prefs, QObject* parent)
     : WeekListModel(prefs, present::LanguageManager::shared(), parent) {}
 
 void WeekListModel::setItems(std::vector<WeekDayForecastViewModel> items) {
+    m_coldest = m_warmest = 0;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        // A day whose extremes arrive swapped still spans the same stretch of the scale.
+        const double low = std::min(items[i].minTemperature, items[i].maxTemperature);
+        const double high = std::max(items[i].minTemperature, items[i].maxTemperature);
+        m_coldest = i == 0 ? low : std::min(m_coldest, low);
+        m_warmest = i == 0 ? high : std::max(m_warmest, high);
+    }
     resetRows(m_items, std::move(items));
 }
 
+std::pair<double, double> WeekListModel::range(int row) const {
+    if (row < 0 || row >= count())
+        return {0, 0};
+    const WeekDayForecastViewModel& day = m_items[std::size_t(row)];
+    const double span = m_warmest - m_coldest;
+    // Every day at one temperature: each bar fills the scale rather than dividing by nothing.
+    if (span <= 0)
+        return {0, 1};
+    const double low = std::min(day.minTemperature, day.maxTemperature);
+    const double high = std::max(day.minTemperature, day.maxTemperature);
+    return {(low - m_coldest) / span, (high - m_coldest) / span};
+}
+
 QVariant WeekListModel::value(int row, int role) const {
+    if (role == RangeStartRole)
+        return range(row).first;
+    if (role == RangeEndRole)
+        return range(row).second;
     return roleValue(roles(), prefs(), m_items[std::size_t(row)], role);
+}
+
+QVariantList temperatureLevels(const std::vector<double>& temperatures) {
+    QVariantList levels;
+    if (temperatures.empty())
+        return levels;
+    const auto [coldest, warmest] = std::minmax_element(temperatures.begin(), temperatures.end());
+    const double span = *warmest - *coldest;
+    for (double temperature : temperatures)
+        levels.append(span > 0 ? (temperature - *coldest) / span : 0.5);
+    return levels;
 }
 
 const std::vector<ListRole<CellModel>>& CellListModel::roles() {

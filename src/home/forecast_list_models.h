@@ -123,7 +123,11 @@ public:
         DayLabelRole = Qt::UserRole + 1,
         IconNameRole,
         MinTemperatureTextRole,
-        MaxTemperatureTextRole
+        MaxTemperatureTextRole,
+        // Where the row's temperature bar starts and ends, as fractions 0…1 of the span from the coldest
+        // minimum to the warmest maximum of the whole list (the bars of all rows share one scale).
+        RangeStartRole,
+        RangeEndRole,
     };
     static const std::vector<ListRole<WeekDayForecastViewModel>>& roles();
 
@@ -133,13 +137,21 @@ public:
     void setItems(std::vector<WeekDayForecastViewModel> items);
     const std::vector<WeekDayForecastViewModel>& items() const { return m_items; }
     int count() const override { return int(m_items.size()); }
+    // The bar of `row` on the list's shared scale: {start, end}, both in 0…1.
+    std::pair<double, double> range(int row) const;
 
 protected:
     QVariant value(int row, int role) const override;
 
 private:
     std::vector<WeekDayForecastViewModel> m_items;
+    double m_coldest = 0;
+    double m_warmest = 0;
 };
+
+// Temperatures as levels 0…1 between the coldest (0) and the warmest (1) of them; all levels are 0.5 when
+// every temperature is the same. For drawing a curve of a day's hours.
+QVariantList temperatureLevels(const std::vector<double>& temperatures);
 
 // A grid of detail tiles. The tiles are rebuilt from their source on every redraw, since a tile is
 // translated and formatted when it is made.

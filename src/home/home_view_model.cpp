@@ -244,6 +244,40 @@ void HomeViewModel::replacePage(int index, FavouriteLocation page) {
     m_model.pageChanged(index);
 }
 
+void HomeViewModel::markUserSwipe() {
+    setUserSwipped(true);
+    // Only the latest swipe's timer clears the marker, so a second swipe keeps it up for its own 4 s.
+    const std::uint64_t generation = ++m_swipeGeneration;
+    if (!m_deps.scheduler)
+        return;
+    m_deps.scheduler->schedule(kSwipeMarkerLifetime, this, [this, generation] {
+        if (generation == m_swipeGeneration)
+            setUserSwipped(false);
+    });
+}
+
+DailyViewModel* HomeViewModel::makeDailyViewModel(int pageIndex, int dayIndex) const {
+    std::optional<WeatherData> snapshot;
+    if (isValidIndex(pageIndex))
+        snapshot = m_favouriteLocations[std::size_t(pageIndex)].weatherData;
+    if (m_deps.languageManager)
+        return new DailyViewModel(*m_deps.storage, *m_deps.languageManager, std::move(snapshot), dayIndex,
+                                  now());
+    return new DailyViewModel(*m_deps.storage, std::move(snapshot), dayIndex, now());
+}
+
+HourlyViewModel* HomeViewModel::makeHourlyViewModel(int pageIndex, int hourIndex) const {
+    std::optional<HourlyItemForecast> document;
+    if (isValidIndex(pageIndex)) {
+        const auto& snapshot = m_favouriteLocations[std::size_t(pageIndex)].weatherData;
+        if (snapshot)
+            document = snapshot->hourlyForecast;
+    }
+    if (m_deps.languageManager)
+        return new HourlyViewModel(*m_deps.storage, *m_deps.languageManager, std::move(document), hourIndex);
+    return new HourlyViewModel(*m_deps.storage, std::move(document), hourIndex);
+}
+
 void HomeViewModel::queueClearUserSwipped() {
     post([this] { setUserSwipped(false); });
 }

@@ -6,6 +6,7 @@
 // model weakly, so an answer that arrives after it is gone does nothing.
 
 #include "gateway/cancellation.h"
+#include "home/detail_view_models.h"
 #include "home/favourite_location.h"
 #include "home/favourite_locations_model.h"
 #include "home/no_internet_message.h"
@@ -89,6 +90,8 @@ class HomeViewModel : public QObject, public CurrentLocationDataSourceable {
 
 public:
     static constexpr std::chrono::milliseconds kSearchDebounce{300};
+    // How long a swipe of the pager counts as the reason for what the pages do next.
+    static constexpr std::chrono::milliseconds kSwipeMarkerLifetime{4000};
     // Where the app shows weather when location use is refused and nothing is saved.
     static inline const QString kFallbackLatitude = QStringLiteral("37.7749");
     static inline const QString kFallbackLongitude = QStringLiteral("-122.4194");
@@ -168,6 +171,17 @@ public:
     std::optional<FavouriteLocation> favourite(int index) const;
     // Called by the home screen each time it is shown.
     Q_INVOKABLE void requestLocationAuthorizationIfNeeded();
+    // The pager was swiped by hand: userSwipped is raised now and cleared kSwipeMarkerLifetime after the
+    // latest swipe.
+    Q_INVOKABLE void markUserSwipe();
+    // The detail sheets' models, built from the page's snapshot as it is now; the caller owns them (a QML
+    // caller hands them to the JavaScript heap). Without such a page they show an empty document.
+    Q_INVOKABLE kivo::home::DailyViewModel* makeDailyViewModel(int pageIndex, int dayIndex) const;
+    Q_INVOKABLE kivo::home::HourlyViewModel* makeHourlyViewModel(int pageIndex, int hourIndex) const;
+    // What the screens format their texts with, and the instant that stands in for "now".
+    const KeyValueStorageProtocol& preferences() const { return *m_deps.storage; }
+    QDateTime currentTime() const { return now(); }
+    present::LanguageManager* languageManager() const { return m_deps.languageManager; }
 
     // ---- weather of the pages ----
     QCoro::Task<void> refreshWeather(bool forceRefresh, bool isInitialLoad, bool defersApply);
@@ -268,6 +282,7 @@ private:
 
     NoInternetMessage m_message;
     bool m_userSwipped = false;
+    std::uint64_t m_swipeGeneration = 0;
     QString m_latestSearchKeyword;
     std::uint64_t m_searchGeneration = 0;
     std::optional<CancellationSource> m_searchForKeywordTask;

@@ -5,7 +5,9 @@
 #include "support/in_memory_preferences.h"
 
 #include <QSignalSpy>
+
 #include <QTest>
+#include <algorithm>
 
 using namespace kivo;
 using namespace kivo::home;
@@ -37,6 +39,11 @@ private slots:
     void unitChangeRedrawsLists();
     void otherPreferencesLeaveListsAlone();
     void languageChangeRedrawsLists();
+    void weekBars_data();
+    void weekBars();
+    void temperatureLevels_data();
+    void temperatureLevels();
+    void dayCurveFollowsTheDayStrip();
 };
 
 void DetailViewModelsTest::dailySelection_data() {
@@ -148,10 +155,16 @@ void DetailViewModelsTest::homeLists() {
 
     WeekListModel week(prefs);
     week.setItems(makeWeekList(data, kNow));
-    QCOMPARE(week.get(2), (QVariantMap{{"dayLabel", "Friday, May 8"},
-                                       {"iconName", "mostlyCloudyWithShowersNightIcon"},
-                                       {"minTemperatureText", "0" + deg},
-                                       {"maxTemperatureText", "18" + deg}}));
+    QVariantMap friday = week.get(2);
+    const double barStart = friday.take("rangeStart").toDouble();
+    const double barEnd = friday.take("rangeEnd").toDouble();
+    QCOMPARE(friday, (QVariantMap{{"dayLabel", "Friday, May 8"},
+                                  {"iconName", "mostlyCloudyWithShowersNightIcon"},
+                                  {"minTemperatureText", "0" + deg},
+                                  {"maxTemperatureText", "18" + deg}}));
+    // Friday's missing minimum (0) is the coldest of the list, so its bar starts at the left end.
+    QCOMPARE(barStart, 0.0);
+    QVERIFY(barEnd > 0 && barEnd < 1);
 
     CellListModel cells(prefs);
     cells.setSource([&] { return currentCells(prefs, std::optional<WeatherData>(data)); });
@@ -217,6 +230,79 @@ void DetailViewModelsTest::languageChangeRedrawsLists() {
     QCOMPARE(cells.get(3)["value"].toString(), QString::fromUtf8("Mäßig"));
     language.setLanguage("en");
     QCOMPARE(cells.get(2)["title"].toString(), "UV Index");
+}
+
+using Extremes = QList<QPair<double, double>>;
+
+void DetailViewModelsTest::weekBars_data() {
+    QTest::addColumn<Extremes>("days"); // {minimum, maximum} per row
+    QTest::addColumn<Extremes>("bars"); // {start, end} per row
+    QTest::newRow("spread") << Extremes{{10, 20}, {15, 30}, {5, 25}}
+                            << Extremes{{0.2, 0.6}, {0.4, 1.0}, {0.0, 0.8}};
+    QTest::newRow("below zero") << Extremes{{-10, -2}, {-6, 6}} << Extremes{{0.0, 0.5}, {0.25, 1.0}};
+    QTest::newRow("one day") << Extremes{{3, 9}} << Extremes{{0.0, 1.0}};
+    QTest::newRow("every day alike") << Extremes{{12, 12}, {12, 12}} << Extremes{{0.0, 1.0}, {0.0, 1.0}};
+    QTest::newRow("extremes swapped") << Extremes{{20, 10}, {0, 40}} << Extremes{{0.25, 0.5}, {0.0, 1.0}};
+    QTest::newRow("no days") << Extremes{} << Extremes{};
+}
+
+void DetailViewModelsTest::weekBars() {
+    QFETCH(Extremes, days);
+    QFETCH(Extremes, bars);
+    test::InMemoryPreferences prefs;
+    std::vector<WeekDayForecastViewModel> rows;
+    for (const auto& [low, high] : days) {
+        WeekDayForecastViewModel row;
+        row.minTemperature = low;
+        row.maxTemperature = high;
+        rows.push_back(row);
+    }
+    WeekListModel week(prefs);
+    week.setItems(rows);
+    QCOMPARE(week.rowCount(), bars.size());
+    for (int i = 0; i < bars.size(); ++i) {
+        QCOMPARE(role(&week, i, "rangeStart").toDouble(), bars[i].first);
+        QCOMPARE(role(&week, i, "rangeEnd").toDouble(), bars[i].second);
+    }
+    // A row beyond the list has no bar.
+    QCOMPARE(week.range(int(bars.size())), (std::pair<double, double>{0, 0}));
+}
+
+void DetailViewModelsTest::temperatureLevels_data() {
+    QTest::addColumn<QList<double>>("temperatures");
+    QTest::addColumn<QList<double>>("levels");
+    QTest::newRow("none") << QList<double>{} << QList<double>{};
+    QTest::newRow("one") << QList<double>{5} << QList<double>{0.5};
+    QTest::newRow("rising and falling") << QList<double>{10, 20, 15} << QList<double>{0, 1, 0.5};
+    QTest::newRow("all alike") << QList<double>{-5, -5} << QList<double>{0.5, 0.5};
+}
+
+void DetailViewModelsTest::temperatureLevels() {
+    QFETCH(QList<double>, temperatures);
+    QFETCH(QList<double>, levels);
+    const QVariantList drawn = home::temperatureLevels({temperatures.begin(), temperatures.end()});
+    QCOMPARE(drawn.size(), levels.size());
+    for (int i = 0; i < levels.size(); ++i)
+        QCOMPARE(drawn[i].toDouble(), levels[i]);
+}
+
+// Each day page's curve has one level per cell of the day's strip, spanning 0 to 1.
+void DetailViewModelsTest::dayCurveFollowsTheDayStrip() {
+    test::InMemoryPreferences prefs;
+    DailyViewModel model(prefs, lisbon(), 0, kNow);
+    QVERIFY(model.count() > 0);
+    const QVariantMap page = *model.activePage();
+    const QVariantList strip = page["hourlyStrip"].toList();
+    const QVariantList curve = page["temperatureCurve"].toList();
+    QCOMPARE(curve.size(), strip.size());
+    QVERIFY(curve.size() > 1);
+    double lowest = 1, highest = 0;
+    for (const QVariant& level : curve) {
+        lowest = std::min(lowest, level.toDouble());
+        highest = std::max(highest, level.toDouble());
+    }
+    QCOMPARE(lowest, 0.0);
+    QCOMPARE(highest, 1.0);
 }
 
 QTEST_GUILESS_MAIN(DetailViewModelsTest)

@@ -490,6 +490,52 @@ private slots:
         bench.viewModel.reset();
         QTRY_VERIFY_WITH_TIMEOUT(bench.weatherRepo->pendingRequests().empty(), 30000);
     }
+
+    void aSwipeMarksTheSwipeUntilFourSecondsAfterTheLatest() {
+        HomeBench bench;
+        HomeViewModel& vm = bench.start(Status::authorizedWhenInUse);
+        bench.positions->deliver(kLisbon);
+        QVERIFY(bench.settle());
+        QVERIFY(!vm.userSwipped());
+
+        vm.markUserSwipe();
+        QVERIFY(vm.userSwipped());
+        bench.scheduler.advance(std::chrono::milliseconds(3000));
+        // A second swipe keeps the marker up for its own four seconds.
+        vm.markUserSwipe();
+        bench.scheduler.advance(std::chrono::milliseconds(1500));
+        QVERIFY(vm.userSwipped());
+        bench.scheduler.advance(std::chrono::milliseconds(2499));
+        QVERIFY(vm.userSwipped());
+        bench.scheduler.advance(std::chrono::milliseconds(1));
+        QVERIFY(!vm.userSwipped());
+    }
+
+    void theDetailModelsShowThePageAsItIsNow() {
+        HomeBench bench;
+        HomeViewModel& vm = bench.start(Status::authorizedWhenInUse);
+        bench.positions->deliver(kLisbon);
+        QVERIFY(bench.settle());
+        const FavouriteLocation page = *vm.favourite(0);
+        QVERIFY(page.weatherData && page.weatherData->dailyForecast && page.weatherData->hourlyForecast);
+
+        std::unique_ptr<DailyViewModel> daily(vm.makeDailyViewModel(0, 3));
+        QCOMPARE(daily->activeTabIndex(), 3);
+        QCOMPARE(daily->count(), int(page.weatherData->dailyForecast->forecast.daily.size()));
+        QCOMPARE(daily->cachedData(), page.weatherData);
+        std::unique_ptr<HourlyViewModel> hourly(vm.makeHourlyViewModel(0, 2));
+        QCOMPARE(hourly->activeTabIndex(), 2);
+        QCOMPARE(hourly->count(), int(page.weatherData->hourlyForecast->forecast.hourly.size()));
+        QVERIFY(!daily->parent() && !hourly->parent());
+
+        // Without such a page the sheets are empty; the day index falls back to 0, the hour's stays.
+        std::unique_ptr<DailyViewModel> noDays(vm.makeDailyViewModel(7, 3));
+        QCOMPARE(noDays->count(), 0);
+        QCOMPARE(noDays->activeTabIndex(), 0);
+        std::unique_ptr<HourlyViewModel> noHours(vm.makeHourlyViewModel(-1, 3));
+        QCOMPARE(noHours->count(), 0);
+        QCOMPARE(noHours->activeTabIndex(), 3);
+    }
 };
 
 QTEST_GUILESS_MAIN(HomeViewModelTest)

@@ -1,0 +1,15 @@
+import QtQuick
+import Kivo.Details
+
+// A weather condition icon by its catalogue name ("sunnyIcon", ...).
+Image {
+    property string name
+    property real size: 32
+
+    width: size
+    height: size
+    source: Artwork.icon(name)
+    sourceSize: Qt.size(size * 2, size * 2)
+    fillMode: Image.PreserveAspectFit
+    smooth: true
+}

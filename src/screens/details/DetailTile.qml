@@ -1,0 +1,52 @@
+import QtQuick
+import Kivo.Details
+
+// One detail tile: symbol and title on top, the value below.
+Rectangle {
+    id: root
+    property string symbol
+    property string title
+    property string value
+
+    objectName: "detailTile"
+    radius: MediaStyle.cardRadius
+    color: MediaStyle.card
+    border.color: MediaStyle.cardBorder
+    border.width: 1
+    implicitHeight: 104
+    Accessible.role: Accessible.StaticText
+    Accessible.name: title + ": " + value
+
+    Row {
+        id: heading
+        x: 14
+        y: 14
+        spacing: 6
+        Symbol {
+            name: root.symbol
+            size: 14
+            opacity: 0.7
+            anchors.verticalCenter: parent.verticalCenter
+        }
+        Text {
+            objectName: "tileTitle"
+            text: root.title
+            font: MediaStyle.caption
+            color: MediaStyle.secondaryText
+            anchors.verticalCenter: parent.verticalCenter
+            elide: Text.ElideRight
+            width: Math.min(implicitWidth, root.width - 48)
+        }
+    }
+    Text {
+        objectName: "tileValue"
+        x: 14
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 16
+        width: root.width - 28
+        text: root.value
+        font: MediaStyle.tileValue
+        color: MediaStyle.text
+        elide: Text.ElideRight
+    }
+}

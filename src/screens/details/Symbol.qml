@@ -1,0 +1,17 @@
+import QtQuick
+import Kivo.Details
+
+// A named interface symbol ("clock", "xmark", ...), drawn white for use over the weather background.
+Image {
+    id: root
+    property string name
+    property real size: 20
+
+    width: size
+    height: size
+    source: Artwork.symbol(name)
+    sourceSize: Qt.size(size * 2, size * 2)
+    fillMode: Image.PreserveAspectFit
+    smooth: true
+    asynchronous: false
+}

@@ -1,0 +1,86 @@
+import QtQuick
+import Kivo.Details
+
+// The alert shown when a place is added while the saved list is full. "Ok" (or Escape) dismisses it.
+FocusScope {
+    id: root
+    property bool shown: false
+    signal dismissed()
+
+    objectName: "savedLocationLimitAlert"
+    anchors.fill: parent
+    visible: shown
+    z: 200
+    Keys.onEscapePressed: dismissed()
+    Keys.onReturnPressed: dismissed()
+    onShownChanged: if (shown) forceActiveFocus()
+
+    Rectangle {
+        anchors.fill: parent
+        color: Qt.rgba(0, 0, 0, 0.45)
+        MouseArea { anchors.fill: parent }
+    }
+    Rectangle {
+        anchors.centerIn: parent
+        width: Math.min(300, root.width - 48)
+        height: column.height
+        radius: 16
+        color: "#f2f4f7"
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: title.text
+
+        Column {
+            id: column
+            width: parent.width
+            Item { width: 1; height: 20 }
+            Text {
+                id: title
+                objectName: "alertTitle"
+                x: 16
+                width: parent.width - 32
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WordWrap
+                text: qsTranslate("Kivo", "Saved locations are full")
+                font.pixelSize: 17
+                font.weight: Font.DemiBold
+                color: "#111"
+            }
+            Item { width: 1; height: 6 }
+            Text {
+                objectName: "alertMessage"
+                x: 16
+                width: parent.width - 32
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WordWrap
+                text: qsTranslate("Kivo", "Delete a city from your saved locations before adding another.")
+                font.pixelSize: 13
+                color: "#333"
+            }
+            Item { width: 1; height: 18 }
+            Rectangle { width: parent.width; height: 1; color: "#d0d3d8" }
+            Rectangle {
+                objectName: "alertOkButton"
+                width: parent.width
+                height: 46
+                radius: 16
+                color: okArea.pressed ? "#e2e5ea" : "transparent"
+                Accessible.role: Accessible.Button
+                Accessible.name: okText.text
+                Accessible.onPressAction: root.dismissed()
+                Text {
+                    id: okText
+                    anchors.centerIn: parent
+                    text: qsTranslate("Kivo", "Ok")
+                    font.pixelSize: 17
+                    font.weight: Font.DemiBold
+                    color: "#0a7aff"
+                }
+                MouseArea {
+                    id: okArea
+                    anchors.fill: parent
+                    onClicked: root.dismissed()
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,102 @@
+#include "home_screen_state.h"
+
+#include "present/language.h"
+#include "present/language_manager.h"
+
+namespace kivo::screens {
+
+HomeScreenState::HomeScreenState(QObject* parent)
+    : QObject(parent) {
+    connect(&present::LanguageManager::shared(), &present::LanguageManager::languageChanged, this,
+            &HomeScreenState::changed);
+}
+
+void HomeScreenState::setViewModel(home::HomeViewModel* viewModel) {
+    if (viewModel == m_viewModel)
+        return;
+    for (const auto& connection : std::as_const(m_connections))
+        disconnect(connection);
+    m_connections.clear();
+    m_viewModel = viewModel;
+    if (viewModel) {
+        using VM = home::HomeViewModel;
+        for (auto signal :
+             {&VM::isLoadingChanged, &VM::shouldShowNoInternetViewChanged, &VM::showLocationsViewAlertChanged,
+              &VM::hasCompletedInitialWeatherLoadChanged, &VM::locationAuthorizationChanged})
+            m_connections << connect(viewModel, signal, this, &HomeScreenState::changed);
+        m_connections << connect(viewModel->favouriteLocationsModel(),
+                                 &home::FavouriteLocationsModel::countChanged, this,
+                                 &HomeScreenState::changed);
+        m_connections << connect(viewModel, &QObject::destroyed, this, &HomeScreenState::changed);
+    }
+    emit viewModelChanged();
+    emit changed();
+}
+
+HomeScreenState::Reason HomeScreenState::reason() const {
+    if (!m_viewModel || m_viewModel->favouriteLocationsModel()->count() > 0)
+        return Reason::none;
+    // Offline first: it explains a failed load too, and says what to do about it.
+    if (m_viewModel->isOfflineAtLaunch() || m_viewModel->shouldShowNoInternetView())
+        return Reason::offline;
+    if (m_viewModel->showLocationsViewAlert())
+        return Reason::loadFailed;
+    return Reason::noPlaceYet;
+}
+
+QString HomeScreenState::emptyTitle() const {
+    switch (reason()) {
+    case Reason::offline:
+        return present::translate("No internet connection");
+    case Reason::loadFailed:
+        return present::translate("An error occurred");
+    case Reason::noPlaceYet:
+        return present::translate("Checking conditions...");
+    case Reason::none:
+        break;
+    }
+    return {};
+}
+
+QString HomeScreenState::emptyMessage() const {
+    switch (reason()) {
+    case Reason::offline:
+        return m_viewModel->noInternetText();
+    case Reason::loadFailed:
+        return present::translate("Please try again. If the error persists, contact our support.");
+    case Reason::noPlaceYet:
+        return present::translate("Getting the latest forecast for your locations");
+    case Reason::none:
+        break;
+    }
+    return {};
+}
+
+QString HomeScreenState::emptySymbol() const {
+    switch (reason()) {
+    case Reason::offline:
+        return QStringLiteral("wifi.exclamationmark");
+    case Reason::loadFailed:
+    case Reason::noPlaceYet:
+        return QStringLiteral("cloud.sun");
+    case Reason::none:
+        break;
+    }
+    return {};
+}
+
+QString HomeScreenState::retryText() const {
+    const Reason why = reason();
+    return why == Reason::offline || why == Reason::loadFailed ? present::translate("Retry") : QString();
+}
+
+QString HomeScreenState::firstDotSymbol() const {
+    return m_viewModel && m_viewModel->isLocationAuthorized() ? QStringLiteral("location.fill") : QString();
+}
+
+void HomeScreenState::retry() {
+    if (m_viewModel)
+        m_viewModel->loadSavedLocations({});
+}
+
+} // namespace kivo::screens

@@ -1,0 +1,464 @@
+// The home screen over the real home view model, the local gateway in-process and virtual time: the page
+// indicator, the pages' states (content, loading, offline), the empty screen, the alert, paging with the
+// swipe marker, pull-to-refresh and opening the detail sheets.
+
+#include "gated_weather_repo.h"
+#include "home_test_bench.h"
+#include "screen_support.h"
+
+#include <QPointer>
+#include <QSignalSpy>
+
+#include <set>
+
+Q_IMPORT_QML_PLUGIN(Kivo_HomePlugin)
+
+using namespace kivo;
+using namespace kivo::home;
+using namespace kivo::test;
+using Status = platform::LocationAuthorizationStatus;
+
+namespace {
+
+const platform::GeoCoordinate kLisbon{38.7223, -9.1393};
+
+QUrl homeUrl() {
+    return QUrl(QStringLiteral("qrc:/qt-project.org/imports/Kivo/Home/HomeView.qml"));
+}
+
+std::unique_ptr<QQuickView> showHome(HomeViewModel& vm, QSize size = {390, 844}) {
+    return showQml(homeUrl(), {{QStringLiteral("viewModel"), QVariant::fromValue(&vm)}}, size);
+}
+
+QString textOf(QQuickItem* item) {
+    return item ? item->property("text").toString() : QStringLiteral("<missing>");
+}
+
+// The one visible item named `name` inside the page that is on screen.
+QQuickItem* onVisiblePage(QQuickView& view, const QString& name) {
+    QQuickItem* pager = findItem(view, "homePager");
+    const qreal left = pager ? pager->mapToScene({0, 0}).x() : 0;
+    for (QQuickItem* page : visibleItems(view, QStringLiteral("weatherForecastView"))) {
+        if (qAbs(page->mapToScene({0, 0}).x() - left) > 1)
+            continue;
+        for (QQuickItem* item : allIn(page, name))
+            if (item->isVisible())
+                return item;
+    }
+    return nullptr;
+}
+
+QStringList visibleTexts(QQuickItem* within, const QString& name) {
+    QStringList texts;
+    if (!within)
+        return texts;
+    for (QQuickItem* item : allIn(within, name))
+        if (item->isVisible())
+            texts << item->property("text").toString();
+    return texts;
+}
+
+} // namespace
+
+class HomeScreenTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void theFirstDotIsTheLocationSymbolWhenLocationUseIsAuthorized_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("symbol");
+        QTest::newRow("authorized") << int(Status::authorizedWhenInUse) << true;
+        QTest::newRow("denied") << int(Status::denied) << false;
+    }
+    void theFirstDotIsTheLocationSymbolWhenLocationUseIsAuthorized() {
+        QFETCH(int, status);
+        QFETCH(bool, symbol);
+        HomeBench bench;
+        bench.savePlaces({"Paris", "Berlin"});
+        HomeViewModel& vm = bench.start(Status(status));
+        bench.positions->deliver(kLisbon);
+        QVERIFY(bench.settle());
+        QVERIFY(vm.favouriteLocationsModel()->count() >= 2);
+
+        auto view = showHome(vm);
+        QVERIFY(view);
+        QQuickItem* indicator = findItem(*view, "pageIndicator");
+        QVERIFY(indicator);
+        QCOMPARE(indicator->property("count").toInt(), vm.favouriteLocationsModel()->count());
+        QQuickItem* first = findIn(indicator, QStringLiteral("pageDot0"));
+        QQuickItem* second = findIn(indicator, QStringLiteral("pageDot1"));
+        QVERIFY(first && second);
+        QCOMPARE(first->property("isSymbol").toBool(), symbol);
+        QVERIFY(!second->property("isSymbol").toBool());
+    }
+
+    void aPageShowsItsHeaderCardsAndTiles() {
+        HomeBench bench;
+        HomeViewModel& vm = bench.start(Status::authorizedWhenInUse);
+        bench.positions->deliver(kLisbon);
+        QVERIFY(bench.settle());
+        QVERIFY(vm.favourite(0) && vm.favourite(0)->weatherData);
+
+        auto view = showHome(vm);
+        QVERIFY(view);
+        QTRY_VERIFY(onVisiblePage(*view, QStringLiteral("pageContent")));
+        QCOMPARE(textOf(onVisiblePage(*view, QStringLiteral("placeName"))), QStringLiteral("Lisbon"));
+        const QString temperature = textOf(onVisiblePage(*view, QStringLiteral("temperature")));
+        QVERIFY2(temperature.endsWith(QChar(0x00B0)) && temperature.size() > 1, qPrintable(temperature));
+        QVERIFY(!textOf(onVisiblePage(*view, QStringLiteral("conditionText"))).isEmpty());
+        QVERIFY(!onVisiblePage(*view, QStringLiteral("loadingPlaceholder")));
+        QVERIFY(!onVisiblePage(*view, QStringLiteral("noInternetBanner")));
+
+        QQuickItem* hourly = onVisiblePage(*view, QStringLiteral("hourlyCard"));
+        QVERIFY(hourly);
+        QCOMPARE(visibleTexts(hourly, QStringLiteral("cardTitle")),
+                 QStringList{QStringLiteral("Hourly Forecast")});
+        QTRY_VERIFY(findIn(hourly, QStringLiteral("hourCell0")));
+        QCOMPARE(textOf(findIn(findIn(hourly, QStringLiteral("hourCell0")), QStringLiteral("hourLabel"))),
+                 QStringLiteral("Now"));
+
+        QQuickItem* week = onVisiblePage(*view, QStringLiteral("weekCard"));
+        QVERIFY(week);
+        const int days = int(vm.favourite(0)->weeklyForecast.size());
+        QVERIFY(days > 0);
+        QCOMPARE(week->property("listedRows").toInt(), days);
+        QCOMPARE(visibleTexts(week, QStringLiteral("dayLabel")).first(), QStringLiteral("Today"));
+
+        QQuickItem* tiles = onVisiblePage(*view, QStringLiteral("currentTiles"));
+        QVERIFY(tiles);
+        QCOMPARE(tiles->property("tileCount").toInt(), 10);
+    }
+
+    void theLoadingPageShowsPlaceholders() {
+        HomeBench bench;
+        auto gated = std::make_shared<GatedWeatherRepo>(bench.weatherRepo);
+        HomeViewModel& vm = bench.start(Status::authorizedWhenInUse, gated);
+        bench.positions->deliver(kLisbon);
+        QTRY_VERIFY(gated->waiting() > 0);
+        bench.drain();
+        QVERIFY(vm.isLoading());
+        QVERIFY(vm.favourite(0) && vm.favourite(0)->location);
+
+        auto view = showHome(vm);
+        QVERIFY(view);
+        QQuickItem* loading = nullptr;
+        QTRY_VERIFY((loading = onVisiblePage(*view, QStringLiteral("loadingPlaceholder"))));
+        QCOMPARE(loading->property("Accessible.name"), QVariant()); // attached, not a property
+        QVERIFY(!onVisiblePage(*view, QStringLiteral("pageContent")));
+        QVERIFY(visibleItems(*view, QStringLiteral("temperatureShimmer")).size() == 1);
+        // Hours read "0AM" and "0"; the day list has 15 rows reading "0".
+        const QStringList hours = visibleTexts(loading, QStringLiteral("hourLabel"));
+        QVERIFY(!hours.isEmpty());
+        QCOMPARE(std::set<QString>(hours.begin(), hours.end()), std::set<QString>{QStringLiteral("0AM")});
+        const QStringList hourTemperatures = visibleTexts(loading, QStringLiteral("hourTemperature"));
+        QCOMPARE(std::set<QString>(hourTemperatures.begin(), hourTemperatures.end()),
+                 std::set<QString>{QStringLiteral("0")});
+        QQuickItem* week = findIn(loading, QStringLiteral("weekCard"));
+        QCOMPARE(week->property("listedRows").toInt(), 15);
+        const QStringList lows = visibleTexts(week, QStringLiteral("minTemperature"));
+        QCOMPARE(lows.size(), 15);
+        QCOMPARE(std::set<QString>(lows.begin(), lows.end()), std::set<QString>{QStringLiteral("0")});
+
+        // The answers land: the page shows its weather.
+        gated->openAll();
+        QVERIFY(bench.settle());
+        QVERIFY(!vm.isLoading());
+        QTRY_VERIFY(onVisiblePage(*view, QStringLiteral("pageContent")));
+        QVERIFY(!onVisiblePage(*view, QStringLiteral("loadingPlaceholder")));
+    }
+
+    void aPageWithoutCurrentConditionsShowsTheSunnyStill() {
+        HomeBench bench;
+        bench.start(Status::authorizedWhenInUse);
+        bench.positions->deliver(kLisbon);
+        QVERIFY(bench.settle());
+        const FavouriteLocation page = *bench.viewModel->favourite(0);
+        QVERIFY(page.weatherData && page.weatherData->current);
+        // The same place again, its cached snapshot now without current conditions.
+        WeatherData withoutCurrent = *page.weatherData;
+        withoutCurrent.current.reset();
+        bench.putCached(*page.code(), withoutCurrent);
+        bench.viewModel.reset();
+        HomeViewModel& vm = bench.start(Status::authorizedWhenInUse);
+        bench.positions->deliver(kLisbon);
+        QVERIFY(bench.settle());
+        QVERIFY(vm.favourite(0)->weatherData && !vm.favourite(0)->weatherData->current);
+
+        auto view = showHome(vm);
+        QVERIFY(view);
+        QQuickItem* still = findItem(*view, "backgroundStill0");
+        QVERIFY(still);
+        QCOMPARE(still->property("stillName").toString(), QStringLiteral("Sunny"));
+        QCOMPARE(still->property("opacity").toReal(), 1.0);
+        QTRY_COMPARE(still->property("status").toInt(), 1); // Image.Ready: the artwork exists
+    }
+
+    void theOfflineBannerTopsEveryPage() {
+        HomeBench bench;
+        bench.savePlaces({"Paris"});
+        HomeViewModel& vm = bench.start(Status::authorizedWhenInUse);
+        bench.positions->deliver(kLisbon);
+        QVERIFY(bench.settle());
+        auto view = showHome(vm);
+        QVERIFY(view);
+        QTRY_VERIFY(onVisiblePage(*view, QStringLiteral("pageContent")));
+        QVERIFY(!onVisiblePage(*view, QStringLiteral("noInternetBanner")));
+
+        bench.connectivity->setOnline(false);
+        vm.setShouldShowNoInternetView(true);
+        QQuickItem* banner = nullptr;
+        QTRY_VERIFY((banner = onVisiblePage(*view, QStringLiteral("noInternetBanner"))));
+        QCOMPARE(visibleTexts(banner, QStringLiteral("noInternetTitle")),
+                 QStringList{QStringLiteral("No internet connection")});
+        QCOMPARE(visibleTexts(banner, QStringLiteral("noInternetText")), QStringList{vm.noInternetText()});
+        // The content stays under it.
+        QVERIFY(onVisiblePage(*view, QStringLiteral("pageContent")));
+        vm.setActiveTabIndex(1);
+        QTRY_VERIFY(onVisiblePage(*view, QStringLiteral("noInternetBanner")));
+    }
+
+    void withoutAnyPageTheEmptyStateSaysWhy_data() {
+        QTest::addColumn<bool>("online");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("offline") << false << QStringLiteral("No internet connection")
+                                 << QStringLiteral("You currently have no internet connection.");
+        QTest::newRow("places not loaded")
+            << true << QStringLiteral("An error occurred")
+            << QStringLiteral("Please try again. If the error persists, contact our support.");
+    }
+    void withoutAnyPageTheEmptyStateSaysWhy() {
+        QFETCH(bool, online);
+        QFETCH(QString, title);
+        QFETCH(QString, message);
+        // Location use refused, no fallback place and no saved list: nothing to page through.
+        gatewaysim::GatewayOptions options;
+        std::string problem;
+        QVERIFY(options.faults.apply("status", "list:500", &problem));
+        QVERIFY(options.faults.apply("status", "coordinates:500", &problem));
+        HomeBench bench(options);
+        bench.connectivity->setOnline(online);
+        HomeViewModel& vm = bench.start(Status::denied);
+        QVERIFY(bench.settle());
+        QCOMPARE(vm.favouriteLocationsModel()->count(), 0);
+
+        auto view = showHome(vm);
+        QVERIFY(view);
+        QQuickItem* empty = findItem(*view, "homeEmptyState");
+        QVERIFY(empty && empty->isVisible());
+        QCOMPARE(empty->property("title").toString(), title);
+        QCOMPARE(empty->property("message").toString(), message);
+        QCOMPARE(empty->property("actionText").toString(), QStringLiteral("Retry"));
+
+        // Retry asks for the saved places again.
+        bench.connectivity->setOnline(true);
+        const auto lists = bench.requests("list");
+        QMetaObject::invokeMethod(empty, "action");
+        QVERIFY(bench.settle());
+        QTRY_VERIFY(bench.requests("list") > lists);
+        QVERIFY(empty->isVisible());
+    }
+
+    void theLimitAlertShowsItsTextsAndOkClearsIt() {
+        HomeBench bench;
+        HomeViewModel& vm = bench.start(Status::authorizedWhenInUse);
+        bench.positions->deliver(kLisbon);
+        QVERIFY(bench.settle());
+        auto view = showHome(vm);
+        QVERIFY(view);
+        QQuickItem* alert = findItem(*view, "savedLocationLimitAlert");
+        QVERIFY(alert && !alert->isVisible());
+
+        vm.setShowSavedLocationLimitAlert(true);
+        QTRY_VERIFY(alert->isVisible());
+        QCOMPARE(textOf(findItem(*view, "alertTitle")), QStringLiteral("Saved locations are full"));
+        QCOMPARE(textOf(findItem(*view, "alertMessage")),
+                 QStringLiteral("Delete a city from your saved locations before adding another."));
+        QQuickItem* ok = findItem(*view, "alertOkButton");
+        QCOMPARE(ok->property("Accessible.name"), QVariant());
+        QTest::mouseClick(view.get(), Qt::LeftButton, {}, centreOf(ok));
+        QTRY_VERIFY(!vm.showSavedLocationLimitAlert());
+        QTRY_VERIFY(!alert->isVisible());
+    }
+
+    void swipingPagesMarksTheSwipeForFourSeconds() {
+        HomeBench bench;
+        bench.savePlaces({"Paris", "Berlin"});
+        HomeViewModel& vm = bench.start(Status::authorizedWhenInUse);
+        bench.positions->deliver(kLisbon);
+        QVERIFY(bench.settle());
+        auto view = showHome(vm);
+        QVERIFY(view);
+        QTRY_VERIFY(onVisiblePage(*view, QStringLiteral("pageContent")));
+
+        // Across the header, where no inner strip takes the drag.
+        drag(*view, {330, 160}, {-260, 0});
+        QTRY_COMPARE(vm.activeTabIndex(), 1);
+        QVERIFY(vm.userSwipped());
+        QVERIFY(bench.settle());
+        bench.scheduler.advance(std::chrono::milliseconds(3900));
+        QVERIFY(vm.userSwipped());
+        bench.scheduler.advance(std::chrono::milliseconds(100));
+        QVERIFY(!vm.userSwipped());
+        QTRY_COMPARE(findItem(*view, "pageIndicator")->property("currentIndex").toInt(), 1);
+
+        // The view model moves the pager, and the arrow keys move the view model.
+        vm.setActiveTabIndex(2);
+        QTRY_COMPARE(findItem(*view, "homePager")->property("currentIndex").toInt(), 2);
+        QTest::keyClick(view.get(), Qt::Key_Left);
+        QCOMPARE(vm.activeTabIndex(), 1);
+        QTest::keyClick(view.get(), Qt::Key_Right);
+        QTest::keyClick(view.get(), Qt::Key_Right);
+        QCOMPARE(vm.activeTabIndex(), 2); // no page beyond the last
+        QVERIFY(!vm.userSwipped());
+    }
+
+    void pullToRefreshAppliesTheResultsAfterTheIndicatorStops_data() {
+        QTest::addColumn<int>("key"); // 0: pulled down by a finger
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("pull") << 0 << 0;
+        QTest::newRow("F5") << int(Qt::Key_F5) << 0;
+        QTest::newRow("Ctrl+R") << int(Qt::Key_R) << int(Qt::ControlModifier);
+    }
+    void pullToRefreshAppliesTheResultsAfterTheIndicatorStops() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        HomeBench bench;
+        HomeViewModel& vm = bench.start(Status::authorizedWhenInUse);
+        bench.positions->deliver(kLisbon);
+        QVERIFY(bench.settle());
+        auto view = showHome(vm);
+        QVERIFY(view);
+        QTRY_VERIFY(onVisiblePage(*view, QStringLiteral("pageContent")));
+        bench.gateway.server().clock().advance(3'600'000);
+        const auto before = vm.favourite(0)->weatherData;
+        const auto info = bench.requests("info");
+        QSignalSpy finished(&vm, &HomeViewModel::refreshFinished);
+
+        if (key)
+            QTest::keyClick(view.get(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        else
+            drag(*view, {195, 300}, {0, 320}, 20);
+        QTRY_COMPARE(finished.count(), 1);
+        QVERIFY(bench.settle());
+        QCOMPARE(bench.requests("info"), info + 1);
+        // Applied once the indicator stopped: the page holds the new snapshot.
+        QTRY_VERIFY(vm.favourite(0)->weatherData != before);
+        QVERIFY(vm.pendingWeatherRefresh().locations.empty());
+        QTRY_VERIFY(!findItem(*view, "homeView")->property("refreshing").toBool());
+    }
+
+    void tappingADayOrAnHourOpensItsSheet() {
+        HomeBench bench;
+        HomeViewModel& vm = bench.start(Status::authorizedWhenInUse);
+        bench.positions->deliver(kLisbon);
+        QVERIFY(bench.settle());
+        auto view = showHome(vm);
+        QVERIFY(view);
+        QTRY_VERIFY(onVisiblePage(*view, QStringLiteral("pageContent")));
+        QQuickItem* home = findItem(*view, "homeView");
+
+        // Day 2 of the list.
+        QQuickItem* week = onVisiblePage(*view, QStringLiteral("weekCard"));
+        QQuickItem* row = findIn(week, QStringLiteral("weekRow2"));
+        QVERIFY(row);
+        QMetaObject::invokeMethod(week, "dayTapped", Q_ARG(int, 2));
+        QQuickItem* daily = findItem(*view, "dailySheet");
+        QTRY_VERIFY(daily->property("opened").toBool());
+        QCOMPARE(daily->property("currentIndex").toInt(), 2);
+        QTRY_COMPARE(findIn(daily, QStringLiteral("pager"))->property("currentIndex").toInt(), 2);
+        QTest::keyClick(view.get(), Qt::Key_Escape);
+        QTRY_VERIFY(!daily->property("opened").toBool());
+        QVERIFY(home->hasActiveFocus());
+        QTRY_VERIFY(!daily->isVisible());
+
+        // The first hour of the strip, by a tap.
+        QQuickItem* hourly = onVisiblePage(*view, QStringLiteral("hourlyCard"));
+        QQuickItem* cell = findIn(hourly, QStringLiteral("hourCell0"));
+        QVERIFY(cell);
+        QTest::mouseClick(view.get(), Qt::LeftButton, {}, centreOf(cell));
+        QQuickItem* sheet = findItem(*view, "hourlySheet");
+        QTRY_VERIFY(sheet->property("opened").toBool());
+        QCOMPARE(sheet->property("currentIndex").toInt(), 0);
+        QTRY_VERIFY(!visibleItems(*view, QStringLiteral("todayLabel")).isEmpty());
+        QCOMPARE(textOf(visibleItems(*view, QStringLiteral("todayLabel")).first()), QStringLiteral("Today"));
+    }
+
+    void everyButtonHasAnAccessibleName() {
+        HomeBench bench;
+        HomeViewModel& vm = bench.start(Status::authorizedWhenInUse);
+        bench.positions->deliver(kLisbon);
+        QVERIFY(bench.settle());
+        auto view = showHome(vm);
+        QVERIFY(view);
+        for (const char* name : {"settingsButton", "locationsButton"}) {
+            QQuickItem* button = findItem(*view, name);
+            QVERIFY2(button, name);
+            QVERIFY2(!button->property("accessibleName").toString().isEmpty(), name);
+        }
+        QSignalSpy search(findItem(*view, "homeView"), SIGNAL(searchRequested()));
+        QTest::mouseClick(view.get(), Qt::LeftButton, {}, centreOf(findItem(*view, "locationsButton")));
+        QTRY_VERIFY(vm.showSearch());
+        QCOMPARE(search.count(), 1);
+    }
+
+    void wideWindowsAreLaidOutAsTablets_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("tablet");
+        QTest::addColumn<qreal>("iconSpacing");
+        QTest::addColumn<qreal>("pagerPadding");
+        QTest::newRow("phone") << QSize(390, 844) << false << 21.0 << 0.0;
+        QTest::newRow("phone turned") << QSize(700, 390) << false << 21.0 << 0.0;
+        QTest::newRow("tablet upright") << QSize(820, 1180) << true << 176.0 << 0.0;
+        QTest::newRow("tablet landscape") << QSize(1180, 820) << true << 176.0 << 120.0;
+    }
+    void wideWindowsAreLaidOutAsTablets() {
+        QFETCH(QSize, size);
+        QFETCH(bool, tablet);
+        QFETCH(qreal, iconSpacing);
+        QFETCH(qreal, pagerPadding);
+        HomeBench bench;
+        HomeViewModel& vm = bench.start(Status::authorizedWhenInUse);
+        bench.positions->deliver(kLisbon);
+        QVERIFY(bench.settle());
+        auto view = showHome(vm, size);
+        QVERIFY(view);
+        QCOMPARE(findItem(*view, "homeView")->property("isTablet").toBool(), tablet);
+        QQuickItem* pager = nullptr;
+        QTRY_VERIFY((pager = findItem(*view, "homePager")));
+        QCOMPARE(pager->mapToScene({0, 0}).x(), pagerPadding);
+        QCOMPARE(pager->width(), size.width() - 2 * pagerPadding);
+        QQuickItem* week = nullptr;
+        QTRY_VERIFY((week = onVisiblePage(*view, QStringLiteral("weekCard"))));
+        QCOMPARE(week->property("iconSpacing").toReal(), iconSpacing);
+    }
+
+    void turningATabletToLandscapeRebuildsThePager() {
+        HomeBench bench;
+        bench.savePlaces({"Paris"});
+        HomeViewModel& vm = bench.start(Status::authorizedWhenInUse);
+        bench.positions->deliver(kLisbon);
+        QVERIFY(bench.settle());
+        vm.setActiveTabIndex(1);
+        auto view = showHome(vm, {820, 1180});
+        QVERIFY(view);
+        QPointer<QQuickItem> upright = findItem(*view, "homePager");
+        QVERIFY(upright);
+
+        view->resize(1180, 820);
+        QTRY_VERIFY(!upright);
+        QQuickItem* landscape = nullptr;
+        QTRY_VERIFY((landscape = findItem(*view, "homePager")));
+        // The new pager opens on the visible page.
+        QTRY_COMPARE(landscape->property("currentIndex").toInt(), 1);
+
+        // Back upright: the padding goes, the pager stays.
+        QPointer<QQuickItem> kept = landscape;
+        view->resize(820, 1180);
+        QTRY_COMPARE(landscape->mapToScene({0, 0}).x(), 0.0);
+        QVERIFY(kept);
+    }
+};
+
+QTEST_MAIN(HomeScreenTest)
+#include "home_screen_test.moc"
