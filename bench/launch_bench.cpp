@@ -25,6 +25,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QQmlApplicationEngine>
@@ -239,7 +240,9 @@ bool prepare(Setup& setup) {
     std::printf("kivo-tool home: %s pages saved and loaded\n", qPrintable(count.captured(1)));
 
     QProcess warm;
-    warm.setProcessEnvironment(setup.environment);
+    QProcessEnvironment warmEnvironment = setup.environment;
+    warmEnvironment.insert(QStringLiteral("KIVO_REPORT_FIRST_WEATHER_FRAME"), QStringLiteral("1"));
+    warm.setProcessEnvironment(warmEnvironment);
     warm.start(setup.weather,
                setup.appArguments() + QStringList{QStringLiteral("--screenshot"),
                                                   setup.root.filePath(QStringLiteral("warm.png")),
@@ -250,6 +253,14 @@ bool prepare(Setup& setup) {
         return false;
     }
     std::printf("kivo-weather, first load:\n%s", warm.readAllStandardOutput().constData());
+    // The minimal window plays the clip kivo-weather shows on its visible page, when there is that file.
+    const QRegularExpression clip(QStringLiteral("first weather frame: .*; clip: (.+)$"),
+                                  QRegularExpression::MultilineOption);
+    const QString clipFile = QStringLiteral(KIVO_CLIPS "/") +
+                             clip.match(QString::fromUtf8(warm.readAllStandardError())).captured(1);
+    if (QFileInfo(clipFile).isFile())
+        setup.clip = clipFile;
+    std::printf("minimal+clip plays %s\n", qPrintable(QFileInfo(setup.clip).fileName()));
     return true;
 }
 

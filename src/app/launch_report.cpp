@@ -58,6 +58,7 @@ struct FrameMoment {
 struct FirstFrameWatch {
     FrameMoment underOverlay;
     FrameMoment toTheUser;
+    QString clip; // the visible page's, when its weather was first shown to the user
 };
 
 } // namespace
@@ -71,6 +72,13 @@ void reportFirstWeatherFrameIfAsked(QQuickWindow* window, std::function<RootView
     QObject::connect(window, &QQuickWindow::afterAnimating, window, [watch, root] {
         switch (whatTheWindowHolds(root())) {
         case Shown::toTheUser:
+            if (watch->clip.isEmpty()) {
+                home::HomeViewModel* vm = root()->homeViewModel();
+                watch->clip = vm->favouriteLocationsModel()
+                                  ->get(vm->activeTabIndex())
+                                  .value(QStringLiteral("video"))
+                                  .toString();
+            }
             watch->toTheUser.arm();
             [[fallthrough]];
         case Shown::underOverlay:
@@ -98,9 +106,9 @@ void reportFirstWeatherFrameIfAsked(QQuickWindow* window, std::function<RootView
             QMetaObject::invokeMethod(window, [watch] {
                 std::fprintf(stderr,
                              "kivo-weather: first weather frame: %.1f ms (weather drawn under the launch "
-                             "overlay: %.1f ms)\n",
+                             "overlay: %.1f ms); clip: %s\n",
                              double(watch->toTheUser.swappedNs) / 1e6,
-                             double(watch->underOverlay.swappedNs) / 1e6);
+                             double(watch->underOverlay.swappedNs) / 1e6, qPrintable(watch->clip));
                 std::fflush(stderr);
             });
         },

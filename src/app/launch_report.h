@@ -3,10 +3,11 @@
 // unless their environment switch is set, and then they only watch.
 //
 // KIVO_REPORT_FIRST_WEATHER_FRAME=1 prints, once,
-//   "kivo-weather: first weather frame: T ms (weather drawn under the launch overlay: U ms)"
+//   "kivo-weather: first weather frame: T ms (weather drawn under the launch overlay: U ms); clip: FILE"
 // where T is the time from the start of main() to the swap of the first frame that was synchronised
 // after the visible page held weather and the launch overlay had gone (what the user first sees), and
-// U the same for the first frame with that weather under the overlay.
+// U the same for the first frame with that weather under the overlay; FILE is the visible page's
+// background clip then.
 //
 // KIVO_REPORT_TIMER_EVENTS=START_MS:SPAN_MS counts, from START_MS after the report is armed and for
 // SPAN_MS, the timer events delivered on the main thread (by receiver class and interval) and the frames
