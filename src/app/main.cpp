@@ -25,6 +25,9 @@ Q_IMPORT_QML_PLUGIN(Kivo_DesignPlugin)
 Q_IMPORT_QML_PLUGIN(Kivo_PresentPlugin)
 Q_IMPORT_QML_PLUGIN(Kivo_HomeModelPlugin)
 Q_IMPORT_QML_PLUGIN(Kivo_AppPlugin)
+Q_IMPORT_QML_PLUGIN(Kivo_HomePlugin)
+Q_IMPORT_QML_PLUGIN(Kivo_DetailsPlugin)
+Q_IMPORT_QML_PLUGIN(Kivo_BackgroundPlugin)
 
 using namespace kivo;
 using namespace std::chrono_literals;
