@@ -32,6 +32,7 @@
 #include <QQuickWindow>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 
 #include <cstdio>
@@ -72,6 +73,24 @@ int runMinimal(const QString& clip) {
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
     if (!window)
         return 2;
+    // Timer events over the same span of its own clock as kivo-weather's report, for comparison.
+    struct TimerCount : QObject {
+        bool counting = false;
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            count += counting && event->type() == QEvent::Timer;
+            return false;
+        }
+    } timers;
+    app.installEventFilter(&timers);
+    QTimer::singleShot(kTimerCountStartMs, &app, [&] {
+        timers.counting = true;
+        QTimer::singleShot(kIdleMs, &app, [&] {
+            timers.counting = false;
+            std::fprintf(stderr, "minimal: timer events: %d\n", timers.count - 1); // less this one's own
+            std::fflush(stderr);
+        });
+    });
     QObject::connect(
         window, &QQuickWindow::frameSwapped, &app,
         [&] {
@@ -309,8 +328,9 @@ int main(int argc, char** argv) {
                           QStringLiteral("%1:%2").arg(kTimerCountStartMs).arg(kIdleMs));
     const QString self = QCoreApplication::applicationFilePath();
     const QRegularExpression minimalFrame(QStringLiteral("^minimal: first frame: ([0-9.]+) ms"));
-    const QRegularExpression weatherFrame(QStringLiteral(
-        "first weather frame: ([0-9.]+) ms \\(weather drawn under the launch overlay: ([0-9.]+) ms"));
+    const QRegularExpression weatherFrame(
+        QStringLiteral("first weather frame: ([0-9.]+) ms \\(weather drawn under the launch overlay: "
+                       "([0-9.]+) ms\\); clip: (.*)$"));
     const QRegularExpression timerEvents(
         QStringLiteral("timer events in \\d+ ms: (\\d+) \\((.*)\\); frames swapped: (\\d+)"));
 
@@ -335,6 +355,9 @@ int main(int argc, char** argv) {
                 return false;
             figures["clip.firstFrameMs"].push_back(ready);
             measureIdle(child, ready, figures, "clip.");
+            const QRegularExpression timerEvents(QStringLiteral("^minimal: timer events: (-?\\d+)"));
+            if (child.waitForLine(timerEvents, int(child.elapsedMs()) + 5000, &line) >= 0)
+                figures["clip.timerEvents"].push_back(timerEvents.match(line).captured(1).toDouble());
             return true;
         };
         const auto weather = [&] {
@@ -348,6 +371,10 @@ int main(int argc, char** argv) {
             const QRegularExpressionMatch match = weatherFrame.match(line);
             const double shown = match.captured(1).toDouble();
             const double underOverlay = match.captured(2).toDouble();
+            // The visible page's clip may change with the hour; the next minimal+clip plays it.
+            const QString clip = QStringLiteral(KIVO_CLIPS "/") + match.captured(3);
+            if (QFileInfo(clip).isFile())
+                setup.clip = clip;
             figures["app.firstFrameMs"].push_back(ready);
             figures["app.mainToFrameMs"].push_back(shown);
             // The same moment on the benchmark's clock, for the frame drawn under the overlay.
@@ -402,7 +429,8 @@ int main(int argc, char** argv) {
                 qPrintable(describe(figures["clip.cpuPercent"], "%.1f")),
                 qPrintable(describe(figures["app.cpuPercent"], "%.1f")),
                 ratio("app.cpuPercent", "clip.cpuPercent"), "<= 1.2");
-    std::printf("%-44s %-24s %-24s\n", "timer events on the main thread while idle", "",
+    std::printf("%-44s %-24s %-24s\n", "timer events on the main thread while idle",
+                qPrintable(describe(figures["clip.timerEvents"], "%.0f")),
                 qPrintable(describe(figures["app.timerEvents"], "%.0f")));
     std::printf("%-44s %-24s %-24s\n", "frames swapped while idle", "",
                 qPrintable(describe(figures["app.framesSwapped"], "%.0f")));

@@ -127,10 +127,21 @@ public:
     int total = 0;
 
 protected:
+    // A timer by its interval and owner, anything else by its class.
+    static QString describe(QObject* receiver) {
+        QString name = QString::fromLatin1(receiver->metaObject()->className());
+        if (auto* timer = qobject_cast<QTimer*>(receiver)) {
+            name += QStringLiteral("(%1ms)").arg(timer->interval());
+            if (QObject* owner = timer->parent())
+                name += QStringLiteral("@") + QString::fromLatin1(owner->metaObject()->className());
+        }
+        return name;
+    }
+
     bool eventFilter(QObject* receiver, QEvent* event) override {
         if (counting && event->type() == QEvent::Timer && receiver->parent() != parent()) {
             ++total;
-            ++byReceiver[QString::fromLatin1(receiver->metaObject()->className())];
+            ++byReceiver[describe(receiver)];
         }
         return false;
     }
