@@ -2,16 +2,13 @@
 // places, the fallback place, the saved-places limit, deletion, search with its debounce and stale
 // answers, the batch refresh over a cache, pull-to-refresh, and answers that outlive their owner.
 
+#include "gated_weather_repo.h"
 #include "home_test_bench.h"
 
 #include "home/favourite_location.h"
 #include "support/await_task.h"
 
 #include <QSignalSpy>
-
-#include <qcoro/qcorosignal.h>
-
-#include <set>
 
 using namespace kivo;
 using namespace kivo::home;
@@ -32,58 +29,6 @@ PaginationInfo meta(std::optional<std::int64_t> items, std::optional<std::int64_
     info.pageSize = size;
     return info;
 }
-
-// Holds each code's weather load until the test opens its gate, so answers can arrive in any order.
-class Gate : public QObject {
-    Q_OBJECT
-signals:
-    void opened();
-};
-
-class GatedWeatherRepo final : public WeatherRepoProtocol {
-public:
-    explicit GatedWeatherRepo(std::shared_ptr<WeatherRepo> real)
-        : m_real(std::move(real)) {}
-
-    void open(const QString& code) {
-        m_open.insert(code);
-        emit m_gate.opened();
-    }
-    int waiting() const { return m_waiting; }
-    // The priority of the last load of each code.
-    std::map<QString, RequestPriority> priorities;
-
-    bool registerPendingRequest(const QString& code) override { return m_real->registerPendingRequest(code); }
-    void clearPendingRequest(const QString& code) override { m_real->clearPendingRequest(code); }
-    std::optional<WeatherData> cachedWeatherData(const QString& code) const override {
-        return m_real->cachedWeatherData(code);
-    }
-    std::optional<CachedWeather> cachedWeatherWithExpiry(const QString& code) const override {
-        return m_real->cachedWeatherWithExpiry(code);
-    }
-    bool isExpired(const WeatherData& data) const override { return m_real->isExpired(data); }
-    QCoro::Task<WeatherFetchResult> fetchWeatherData(QString code, WeatherDataType type,
-                                                     std::optional<QString> language, int days,
-                                                     int hours) override {
-        return m_real->fetchWeatherData(code, type, language, days, hours);
-    }
-    QCoro::Task<WeatherLoadResult> loadWeather(QString code, WeatherDataType type,
-                                               std::optional<QString> language, bool force,
-                                               RequestPriority priority) override {
-        priorities[code] = priority;
-        ++m_waiting;
-        while (!m_open.count(code))
-            co_await qCoro(&m_gate, &Gate::opened);
-        --m_waiting;
-        co_return co_await m_real->loadWeather(code, type, language, force, priority);
-    }
-
-private:
-    std::shared_ptr<WeatherRepo> m_real;
-    Gate m_gate;
-    std::set<QString> m_open;
-    int m_waiting = 0;
-};
 
 } // namespace
 

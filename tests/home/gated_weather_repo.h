@@ -1,6 +1,7 @@
 #pragma once
-// A weather repository that holds every load until the gate opens, so a screen can be looked at while
-// its pages are loading. Everything else goes straight to the real repository.
+// A weather repository that holds each code's weather load until the test opens its gate (or every gate),
+// so answers can arrive in any order and a screen can be looked at while its pages are loading.
+// Everything else goes straight to the real repository.
 
 #include "repo/weather_repo.h"
 
@@ -8,7 +9,9 @@
 
 #include <qcoro/qcorosignal.h>
 
+#include <map>
 #include <memory>
+#include <set>
 
 namespace kivo::test {
 
@@ -23,11 +26,17 @@ public:
     explicit GatedWeatherRepo(std::shared_ptr<WeatherRepo> real)
         : m_real(std::move(real)) {}
 
+    void open(const QString& code) {
+        m_open.insert(code);
+        emit m_gate.opened();
+    }
     void openAll() {
-        m_open = true;
+        m_allOpen = true;
         emit m_gate.opened();
     }
     int waiting() const { return m_waiting; }
+    // The priority of the last load of each code.
+    std::map<QString, RequestPriority> priorities;
 
     bool registerPendingRequest(const QString& code) override { return m_real->registerPendingRequest(code); }
     void clearPendingRequest(const QString& code) override { m_real->clearPendingRequest(code); }
@@ -46,8 +55,9 @@ public:
     QCoro::Task<WeatherLoadResult> loadWeather(QString code, WeatherDataType type,
                                                std::optional<QString> language, bool force,
                                                RequestPriority priority) override {
+        priorities[code] = priority;
         ++m_waiting;
-        while (!m_open)
+        while (!m_allOpen && !m_open.count(code))
             co_await qCoro(&m_gate, &Gate::opened);
         --m_waiting;
         co_return co_await m_real->loadWeather(code, type, language, force, priority);
@@ -56,7 +66,8 @@ public:
 private:
     std::shared_ptr<WeatherRepo> m_real;
     Gate m_gate;
-    bool m_open = false;
+    std::set<QString> m_open;
+    bool m_allOpen = false;
     int m_waiting = 0;
 };
 
