@@ -131,7 +131,6 @@ int grab(const QString& file, int page) {
     kivo::test::BackgroundPages pages;
     pages.appendCodes(kivo::test::kNineClipCodes);
     QQmlApplicationEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine.setInitialProperties({{QStringLiteral("pages"), QVariant::fromValue<QObject*>(pages.model())}});
     engine.loadData(kBackgroundQml);
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
@@ -163,7 +162,6 @@ int runChild(bool background) {
     kivo::test::BackgroundPages pages;
     pages.appendCodes(kivo::test::kNineClipCodes);
     QQmlApplicationEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     if (background)
         engine.setInitialProperties(
             {{QStringLiteral("pages"), QVariant::fromValue<QObject*>(pages.model())}});

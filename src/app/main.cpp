@@ -25,6 +25,9 @@ Q_IMPORT_QML_PLUGIN(Kivo_DesignPlugin)
 Q_IMPORT_QML_PLUGIN(Kivo_PresentPlugin)
 Q_IMPORT_QML_PLUGIN(Kivo_HomeModelPlugin)
 Q_IMPORT_QML_PLUGIN(Kivo_AppPlugin)
+Q_IMPORT_QML_PLUGIN(Kivo_HomePlugin)
+Q_IMPORT_QML_PLUGIN(Kivo_DetailsPlugin)
+Q_IMPORT_QML_PLUGIN(Kivo_BackgroundPlugin)
 
 using namespace kivo;
 using namespace std::chrono_literals;
@@ -150,9 +153,19 @@ int main(int argc, char* argv[]) {
 
     if (options.openScreen) {
         const QString name = *options.openScreen;
+        // A detail sheet shows its page as it is when opened, and the overlay would hide any screen: open
+        // once the overlay has gone, which is after the first load.
         const auto open = [&scene, name] {
-            if (scene.rootViewController())
-                scene.rootViewController()->openScreen(name);
+            RootViewController* root = scene.rootViewController();
+            if (!root)
+                return;
+            LaunchOverlayController* overlay = root->launchOverlay();
+            if (overlay->hasFinished())
+                root->openScreen(name);
+            else
+                QObject::connect(
+                    overlay, &LaunchOverlayController::finishedChanged, root,
+                    [root, name] { root->openScreen(name); }, Qt::SingleShotConnection);
         };
         if (scene.onboarding()->applicationUiInstalled())
             QTimer::singleShot(0, &scene, open);
@@ -164,8 +177,11 @@ int main(int argc, char* argv[]) {
     std::unique_ptr<ScreenshotTaker> screenshot;
     if (options.screenshot) {
         screenshot = std::make_unique<ScreenshotTaker>(
-            ScreenshotTaker::Request{*options.screenshot, options.afterLoad}, scene.window(),
-            scene.rootViewController(), scene.onboarding(), [](int code) { QCoreApplication::exit(code); });
+            ScreenshotTaker::Request{*options.screenshot, options.afterLoad,
+                                     options.openScreen ? std::chrono::milliseconds(600)
+                                                        : std::chrono::milliseconds(0)},
+            scene.window(), scene.rootViewController(), scene.onboarding(),
+            [](int code) { QCoreApplication::exit(code); });
         screenshot->start();
     }
     return QGuiApplication::exec();

@@ -78,10 +78,11 @@ void ScreenshotTaker::poll() {
     }
     if (m_framesSinceReady < 0) {
         m_framesSinceReady = 0;
+        m_readySince.start();
     }
     // Ask for frames until enough have been drawn with the ready state; the offscreen platform only draws
     // when something asks.
-    if (m_framesSinceReady < kSettleFrames) {
+    if (m_framesSinceReady < kSettleFrames || m_readySince.elapsed() < m_request.settle.count()) {
         m_window->update();
         return;
     }

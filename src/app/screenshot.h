@@ -25,6 +25,8 @@ public:
     struct Request {
         QString file;
         bool afterLoad = false;
+        // How long the ready state must last before the picture: a screen opened at launch slides in.
+        std::chrono::milliseconds settle{0};
         std::chrono::milliseconds timeout{60'000};
     };
 
@@ -50,6 +52,7 @@ private:
     std::function<void(int)> m_finish;
     QTimer m_poll;
     QElapsedTimer m_elapsed;
+    QElapsedTimer m_readySince;
     int m_framesSinceReady = -1;
     bool m_done = false;
 };

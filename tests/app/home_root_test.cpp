@@ -16,6 +16,9 @@ Q_IMPORT_QML_PLUGIN(Kivo_DesignPlugin)
 Q_IMPORT_QML_PLUGIN(Kivo_PresentPlugin)
 Q_IMPORT_QML_PLUGIN(Kivo_HomeModelPlugin)
 Q_IMPORT_QML_PLUGIN(Kivo_AppPlugin)
+Q_IMPORT_QML_PLUGIN(Kivo_HomePlugin)
+Q_IMPORT_QML_PLUGIN(Kivo_DetailsPlugin)
+Q_IMPORT_QML_PLUGIN(Kivo_BackgroundPlugin)
 
 using namespace kivo;
 using Status = platform::LocationAuthorizationStatus;
@@ -38,14 +41,19 @@ void collect(QQuickItem* root, QList<QQuickItem*>& out) {
     }
 }
 
-// The text of a page's header item, by object name and page index.
+// The text of a page's shown header item, by object name and page index.
 QString textOf(QQuickItem* root, const char* name, int page) {
     QList<QQuickItem*> all;
     collect(root, all);
     for (QQuickItem* item : all) {
-        if (item->objectName() != QLatin1String(name))
+        if (item->objectName() != QLatin1String(name) || !item->isVisible())
             continue;
-        QQuickItem* delegate = item;
+        QQuickItem* header = item;
+        while (header && header->objectName() != QLatin1String("currentWeather"))
+            header = header->parentItem();
+        if (!header)
+            continue;
+        QQuickItem* delegate = header;
         while (delegate && !delegate->property("index").isValid())
             delegate = delegate->parentItem();
         if (delegate && delegate->property("index").toInt() == page)
@@ -85,10 +93,10 @@ void HomeRootTest::showsTheVisiblePage() {
 
     const QVariantMap first = vm.favouriteLocationsModel()->get(0);
     QTRY_COMPARE(textOf(root, "placeName", 0), QStringLiteral("Lisbon"));
-    QCOMPARE(textOf(root, "temperature", 0), first.value(QStringLiteral("temperature")).toString());
+    QTRY_COMPARE(textOf(root, "temperature", 0), first.value(QStringLiteral("temperature")).toString());
     QVERIFY(textOf(root, "temperature", 0).endsWith(QStringLiteral("°")));
-    QCOMPARE(textOf(root, "condition", 0), first.value(QStringLiteral("conditionText")).toString());
-    QVERIFY(!textOf(root, "condition", 0).isEmpty());
+    QCOMPARE(textOf(root, "conditionText", 0), first.value(QStringLiteral("conditionText")).toString());
+    QVERIFY(!textOf(root, "conditionText", 0).isEmpty());
 
     // The view model moves to the saved place: the pager follows.
     vm.setActiveTabIndex(1);

@@ -12,6 +12,7 @@
 #include <set>
 
 Q_IMPORT_QML_PLUGIN(Kivo_HomePlugin)
+Q_IMPORT_QML_PLUGIN(Kivo_BackgroundPlugin)
 
 using namespace kivo;
 using namespace kivo::home;
@@ -186,10 +187,19 @@ private slots:
 
         auto view = showHome(vm);
         QVERIFY(view);
-        QQuickItem* still = findItem(*view, "backgroundStill0");
+        QQuickItem* background = findItem(*view, "homeBackground");
+        QVERIFY(background);
+        QObject* playback = qvariant_cast<QObject*>(
+            qvariant_cast<QObject*>(background->property("item"))->property("playback"));
+        QVERIFY(playback);
+        const QByteArray slotName =
+            "backgroundSlot" + QByteArray::number(playback->property("visibleSlotIndex").toInt());
+        QQuickItem* slot = findItem(*view, slotName.constData());
+        QVERIFY(slot);
+        QTRY_COMPARE(slot->property("opacity").toReal(), 1.0);
+        QQuickItem* still = findIn(slot, QStringLiteral("still"));
         QVERIFY(still);
-        QCOMPARE(still->property("stillName").toString(), QStringLiteral("Sunny"));
-        QCOMPARE(still->property("opacity").toReal(), 1.0);
+        QCOMPARE(still->property("source").toUrl(), QUrl(QStringLiteral("qrc:/kivo/stills/Sunny.jpg")));
         QTRY_COMPARE(still->property("status").toInt(), 1); // Image.Ready: the artwork exists
     }
 

@@ -61,7 +61,7 @@ Item {
                 objectName: "still"
                 anchors.fill: parent
                 source: slot.shows ? slot.still : ""
-                fillMode: Image.Stretch
+                fillMode: Image.PreserveAspectCrop
                 // The visible page's still appears in the same frame; a hidden slot's new still, loaded
                 // while the pager moves, is decoded off the main thread.
                 asynchronous: !slot.isVisibleSlot

@@ -14,8 +14,8 @@ FocusScope {
     readonly property bool isTablet: width > 700
     readonly property bool isLandScape: isTablet && width > height
     property bool refreshing: false
-    // The background at the back: the pages' stills for now, replaceable by the video background.
-    property Component background: stillBackground
+    // The background at the back: the visible page's still and looping clip.
+    property Component background: pageBackground
     readonly property alias dailySheet: dailySheet
     readonly property alias hourlySheet: hourlySheet
 
@@ -85,8 +85,8 @@ FocusScope {
     }
 
     Component {
-        id: stillBackground
-        StillBackground {
+        id: pageBackground
+        HomeBackground {
             pages: root.pages
             currentIndex: root.viewModel.activeTabIndex
         }

@@ -31,12 +31,12 @@ struct Screen {
     BackgroundPlayback* playback = nullptr;
 
     Screen(BackgroundPages& pages, int index, bool show = true) {
-        view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
         view.setInitialProperties(
             {{"pages", QVariant::fromValue<QObject*>(pages.model())}, {"currentIndex", index}});
         view.setResizeMode(QQuickView::SizeRootObjectToView);
         view.resize(360, 780);
-        view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Kivo/Background/BackgroundView.qml")));
+        view.setSource(
+            QUrl(QStringLiteral("qrc:/qt-project.org/imports/Kivo/Background/BackgroundView.qml")));
         root = view.rootObject();
         if (!root)
             qFatal("BackgroundView did not load: %s", qPrintable(view.errors().value(0).toString()));
