@@ -144,6 +144,8 @@ private slots:
         QTRY_VERIFY(findItem(*view, "assistantPage"));
         QTest::keyClick(view.get(), Qt::Key_Escape);
         QTRY_COMPARE(view->rootObject()->property("depth").toInt(), 1);
+        // The popped page goes once its transition ends; the settings page is back in place then.
+        QTRY_VERIFY(!findItem(*view, "assistantPage"));
         QTest::mouseClick(view.get(), Qt::LeftButton, {}, centreOf(findItem(*view, "unitsItem")));
         QTRY_VERIFY(findItem(*view, "editUnitView"));
     }
