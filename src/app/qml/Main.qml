@@ -3,6 +3,7 @@ import QtQuick.Window
 import Kivo.Design
 import Kivo.App
 import Kivo.Places
+import Kivo.Present
 import Kivo.Settings
 
 // The one application window: the home screen once the root controller has mounted it, the launch
@@ -67,6 +68,10 @@ Window {
         sourceComponent: Component {
             SettingsView {
                 preferences: window.controller.homeViewModel.preferencesStore
+                language: Language.language
+                languages: Language.availableLanguages.map(
+                    (code) => ({ code: code, name: Qt.locale(code).nativeLanguageName || code }))
+                onLanguageChosen: (code) => Language.language = code
                 onClosed: settings.active = false
             }
         }

@@ -118,6 +118,11 @@ FocusScope {
             }
         }
 
+        GradientBackground {
+            anchors.fill: stack
+            visible: !Theme.isTablet
+        }
+
         StackView {
             id: stack
             anchors.top: bar.bottom
@@ -160,7 +165,6 @@ FocusScope {
             objectName: "settingsPage"
             contentHeight: page.height + 32
             clip: true
-            GradientBackground { anchors.fill: parent; visible: !Theme.isTablet }
             Column {
                 id: page
                 width: parent.width
