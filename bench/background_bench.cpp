@@ -12,6 +12,8 @@
 //   xvfb-run -a -s "-screen 0 1024x900x24" build/bench/kivo_background_bench [rounds]
 // and, to look at one frame of page N: ... kivo_background_bench --grab FILE.png [N]
 
+#include "bench_process.h"
+
 #include "screens/background/background_pages.h"
 
 #include <QElapsedTimer>
@@ -26,8 +28,6 @@
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -38,29 +38,16 @@
 
 Q_IMPORT_QML_PLUGIN(Kivo_BackgroundPlugin)
 
+using kivo::bench::cpuSeconds;
+using kivo::bench::median;
+using kivo::bench::residentMb;
+
 namespace {
 
 constexpr int kSettleMs = 3000; // after the first frame: clips loaded, revealed, hidden ones paused
 constexpr int kIdleMs = 6000;
 constexpr int kPageStepMs = 700;
 constexpr int kPageSteps = 16;
-
-const char* const kMinimalQml = R"(
-import QtQuick
-import QtMultimedia
-Window {
-    property url clip
-    width: 360; height: 780; visible: true
-    MediaPlayer {
-        objectName: "player"
-        source: clip
-        loops: MediaPlayer.Infinite
-        videoOutput: output
-    }
-    VideoOutput { id: output; anchors.fill: parent; fillMode: VideoOutput.PreserveAspectCrop }
-    Text { text: "Lisbon"; color: "white"; font.pixelSize: 34; anchors.centerIn: parent }
-}
-)";
 
 const char* const kBackgroundQml = R"(
 import QtQuick
@@ -74,23 +61,6 @@ Window {
     Text { text: "Lisbon"; color: "white"; font.pixelSize: 34; anchors.centerIn: parent }
 }
 )";
-
-double cpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-double residentMb() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return -1;
-}
 
 // The longest time the main thread did not get back to its event loop, seen by a 2 ms timer.
 class StallProbe : public QObject {
@@ -168,7 +138,7 @@ int runChild(bool background) {
     else
         engine.setInitialProperties(
             {{QStringLiteral("clip"), QUrl::fromLocalFile(QStringLiteral(KIVO_CLIPS "/Sunny.mp4"))}});
-    engine.loadData(background ? kBackgroundQml : kMinimalQml);
+    engine.loadData(background ? kBackgroundQml : kivo::bench::kMinimalClipQml);
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
     if (!window)
         return 2;
@@ -240,11 +210,6 @@ int runChild(bool background) {
         });
     });
     return app.exec();
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? -1 : values[values.size() / 2];
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "forwarded_requests.h"
 #include "home_composition.h"
 #include "launch_options.h"
+#include "launch_report.h"
 #include "root_view_controller.h"
 #include "scene_delegate.h"
 #include "screenshot.h"
@@ -14,6 +15,7 @@
 #include "platform/data_directory.h"
 #include "platform/single_instance.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QTimer>
@@ -53,6 +55,9 @@ QStringList valueOptionNames() {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // The start the opt-in launch reports measure from; lives as long as the process.
+    static QElapsedTimer sinceStart;
+    sinceStart.start();
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("WeatherKivo"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Weather Kivo"));
@@ -175,6 +180,10 @@ int main(int argc, char* argv[]) {
             QObject::connect(scene.onboarding(), &OnboardingContainer::applicationUiInstalledChanged, &scene,
                              open, Qt::SingleShotConnection);
     }
+
+    reportFirstWeatherFrameIfAsked(
+        scene.window(), [&scene] { return scene.rootViewController(); }, sinceStart);
+    reportTimerEventsIfAsked(scene.window());
 
     std::unique_ptr<ScreenshotTaker> screenshot;
     if (options.screenshot) {

@@ -1,0 +1,34 @@
+#pragma once
+// Opt-in measurements of a running kivo-weather, printed on standard error for the launch benchmark; off
+// unless their environment switch is set, and then they only watch.
+//
+// KIVO_REPORT_FIRST_WEATHER_FRAME=1 prints, once,
+//   "kivo-weather: first weather frame: T ms (weather drawn under the launch overlay: U ms); clip: FILE"
+// where T is the time from the start of main() to the swap of the first frame that was synchronised
+// after the visible page held weather and the launch overlay had gone (what the user first sees), and
+// U the same for the first frame with that weather under the overlay; FILE is the visible page's
+// background clip then.
+//
+// KIVO_REPORT_TIMER_EVENTS=START_MS:SPAN_MS counts, from START_MS after the report is armed and for
+// SPAN_MS, the timer events delivered on the main thread (by receiver class and interval) and the frames
+// swapped, then prints them once as
+//   "kivo-weather: timer events in SPAN_MS ms: N (CLASS xCOUNT, ...); frames swapped: F"
+// A window that sits idle should only swap the frames its video asks for and see no timer of ours.
+
+#include <QElapsedTimer>
+
+#include <functional>
+
+class QQuickWindow;
+
+namespace kivo {
+
+class RootViewController;
+
+// Both return at once when their switch is not set. `sinceStart` was started at the top of main() and
+// outlives the event loop; `root` finds the root controller, which may come later than the window.
+void reportFirstWeatherFrameIfAsked(QQuickWindow* window, std::function<RootViewController*()> root,
+                                    const QElapsedTimer& sinceStart);
+void reportTimerEventsIfAsked(QQuickWindow* window);
+
+} // namespace kivo
