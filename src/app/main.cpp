@@ -30,6 +30,8 @@ Q_IMPORT_QML_PLUGIN(Kivo_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Kivo_HomePlugin)
 Q_IMPORT_QML_PLUGIN(Kivo_DetailsPlugin)
 Q_IMPORT_QML_PLUGIN(Kivo_BackgroundPlugin)
+Q_IMPORT_QML_PLUGIN(Kivo_PlacesPlugin)
+Q_IMPORT_QML_PLUGIN(Kivo_SettingsPlugin)
 
 using namespace kivo;
 using namespace std::chrono_literals;

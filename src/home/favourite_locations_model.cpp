@@ -3,6 +3,7 @@
 #include "home/page_presentation.h"
 #include "model/preferences.h"
 #include "present/language_manager.h"
+#include "present/resource_url.h"
 
 namespace kivo::home {
 
@@ -21,6 +22,14 @@ const std::vector<std::pair<int, QByteArray>>& roles() {
         {FavouriteLocationsModel::StillRole, "still"},
         {FavouriteLocationsModel::VideoRole, "video"},
         {FavouriteLocationsModel::VideoLoopRole, "videoLoop"},
+        {FavouriteLocationsModel::LocationIdRole, "locationId"},
+        {FavouriteLocationsModel::HasLocationRole, "hasLocation"},
+        {FavouriteLocationsModel::CardTimeRole, "cardTime"},
+        {FavouriteLocationsModel::CardIconRole, "cardIcon"},
+        {FavouriteLocationsModel::CardTemperatureRole, "cardTemperature"},
+        {FavouriteLocationsModel::CardHighRole, "cardHigh"},
+        {FavouriteLocationsModel::CardLowRole, "cardLow"},
+        {FavouriteLocationsModel::CardImageRole, "cardImage"},
     };
     return table;
 }
@@ -87,6 +96,35 @@ QVariant headerValue(const HomeHeader& header, int role) {
     }
 }
 
+bool isCardRole(int role) {
+    return role >= FavouriteLocationsModel::CardTimeRole && role <= FavouriteLocationsModel::CardImageRole;
+}
+
+QVariant cardValue(const KeyValueStorageProtocol& prefs, const FavouriteLocation& page, int role) {
+    static const WeatherData noWeather;
+    const LocationCard card =
+        LocationCard::make(prefs, page.weatherData ? *page.weatherData : noWeather, page.location, false);
+    switch (role) {
+    case FavouriteLocationsModel::CardTimeRole:
+        return card.subtitle;
+    case FavouriteLocationsModel::CardIconRole:
+        return card.iconName;
+    case FavouriteLocationsModel::CardTemperatureRole:
+        return card.temperatureText;
+    case FavouriteLocationsModel::CardHighRole:
+        return card.high;
+    case FavouriteLocationsModel::CardLowRole:
+        return card.low;
+    case FavouriteLocationsModel::CardImageRole:
+        // Without a condition code the card falls back to the sunny still, which is not a card image.
+        return card.background == QStringLiteral("Sunny")
+                   ? present::resourceUrl(present::ResourceKind::still, card.background)
+                   : present::resourceUrl(present::ResourceKind::card, card.background);
+    default:
+        return {};
+    }
+}
+
 } // namespace
 
 QVariant FavouriteLocationsModel::pageValue(const FavouriteLocation& page, int role) const {
@@ -103,6 +141,10 @@ QVariant FavouriteLocationsModel::pageValue(const FavouriteLocation& page, int r
         return page.weatherData.has_value();
     case IsCurrentLocationRole:
         return m_isCurrentLocation && m_isCurrentLocation(page);
+    case LocationIdRole:
+        return page.location && page.location->id ? QString::fromStdString(*page.location->id) : QString();
+    case HasLocationRole:
+        return page.location.has_value();
     default:
         return {};
     }
@@ -112,7 +154,9 @@ QVariant FavouriteLocationsModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() < 0 || index.row() >= rowCount())
         return {};
     const FavouriteLocation& page = (*m_pages)[std::size_t(index.row())];
-    return isHeaderRole(role) ? headerValue(headerOf(*m_storage, page), role) : pageValue(page, role);
+    if (isHeaderRole(role))
+        return headerValue(headerOf(*m_storage, page), role);
+    return isCardRole(role) ? cardValue(*m_storage, page, role) : pageValue(page, role);
 }
 
 QVariantMap FavouriteLocationsModel::get(int row) const {
@@ -122,8 +166,9 @@ QVariantMap FavouriteLocationsModel::get(int row) const {
     const FavouriteLocation& page = (*m_pages)[std::size_t(row)];
     const HomeHeader header = headerOf(*m_storage, page);
     for (const auto& [role, name] : roles())
-        values.insert(QString::fromLatin1(name),
-                      isHeaderRole(role) ? headerValue(header, role) : pageValue(page, role));
+        values.insert(QString::fromLatin1(name), isHeaderRole(role) ? headerValue(header, role)
+                                                 : isCardRole(role) ? cardValue(*m_storage, page, role)
+                                                                    : pageValue(page, role));
     return values;
 }
 

@@ -35,6 +35,17 @@ public:
         StillRole,
         VideoRole,
         VideoLoopRole,
+        // The saved-location card: the place's gateway id ("" without a record), whether the page has a
+        // place record, and the card's texts and image (the time is the place's clock time; the screen
+        // shows "My Location" instead on the device position's card).
+        LocationIdRole,
+        HasLocationRole,
+        CardTimeRole,
+        CardIconRole,
+        CardTemperatureRole,
+        CardHighRole,
+        CardLowRole,
+        CardImageRole,
     };
     Q_ENUM(Role)
 

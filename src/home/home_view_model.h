@@ -87,6 +87,9 @@ class HomeViewModel : public QObject, public CurrentLocationDataSourceable {
     Q_PROPERTY(int activeTabIndex READ activeTabIndex WRITE setActiveTabIndex NOTIFY activeTabIndexChanged)
     Q_PROPERTY(bool userSwipped READ userSwipped WRITE setUserSwipped NOTIFY userSwippedChanged)
     Q_PROPERTY(bool isLocationAuthorized READ isLocationAuthorized NOTIFY locationAuthorizationChanged)
+    Q_MOC_INCLUDE("model/preferences.h")
+    // The preferences store, for the unit screen, which writes the unit choices into it.
+    Q_PROPERTY(kivo::KeyValueStorageProtocol* preferencesStore READ preferencesStore CONSTANT)
 
 public:
     static constexpr std::chrono::milliseconds kSearchDebounce{300};
@@ -180,6 +183,7 @@ public:
     Q_INVOKABLE kivo::home::HourlyViewModel* makeHourlyViewModel(int pageIndex, int hourIndex) const;
     // What the screens format their texts with, and the instant that stands in for "now".
     const KeyValueStorageProtocol& preferences() const { return *m_deps.storage; }
+    KeyValueStorageProtocol* preferencesStore() const { return m_deps.storage.get(); }
     QDateTime currentTime() const { return now(); }
     present::LanguageManager* languageManager() const { return m_deps.languageManager; }
 

@@ -12,6 +12,7 @@ Item {
     required property HomeViewModel viewModel
     property bool locationQuestionOpen: false
     signal locationAnswered(bool granted)
+    signal settingsRequested()
 
     // "daily:N" and "hourly:N" open the visible page's detail sheet on day or hour N; "search" the
     // locations screen. Other names belong to screens that are not part of this build.
@@ -34,6 +35,7 @@ Item {
         id: home
         anchors.fill: parent
         viewModel: root.viewModel
+        onSettingsRequested: root.settingsRequested()
     }
 
     // The in-app stand-in for the system's location question.

@@ -2,6 +2,9 @@ import QtQuick
 import QtQuick.Window
 import Kivo.Design
 import Kivo.App
+import Kivo.Places
+import Kivo.Present
+import Kivo.Settings
 
 // The one application window: the home screen once the root controller has mounted it, the launch
 // overlay over it until the first load settles, and the first-launch welcome page over everything.
@@ -15,7 +18,13 @@ Window {
 
     // Asks the home screen for a screen by name ("search", "settings", "units", "daily:N", "hourly:N").
     function openScreen(name) {
-        if (home.item && typeof home.item.openScreen === "function")
+        if (name === "settings" || name === "units") {
+            settings.active = true
+            if (name === "units")
+                settings.item.openUnits()
+        } else if (name === "search" && window.controller && window.controller.hasMountedHome) {
+            window.controller.homeViewModel.showSearch = true
+        } else if (home.item && typeof home.item.openScreen === "function")
             home.item.openScreen(name)
         else
             console.info("screen " + name + " is not available yet")
@@ -37,6 +46,33 @@ Window {
                 viewModel: window.controller.homeViewModel
                 locationQuestionOpen: window.controller.locationQuestionOpen
                 onLocationAnswered: (granted) => window.controller.answerLocationQuestion(granted)
+                onSettingsRequested: settings.active = true
+            }
+        }
+    }
+
+    // The locations screen, over the home screen while the view model asks for it.
+    Loader {
+        anchors.fill: parent
+        active: home.active && window.controller.homeViewModel.showSearch
+        sourceComponent: Component {
+            LocationsView { viewModel: window.controller.homeViewModel }
+        }
+    }
+
+    // The settings flow; only its "Done" closes it.
+    Loader {
+        id: settings
+        anchors.fill: parent
+        active: false
+        sourceComponent: Component {
+            SettingsView {
+                preferences: window.controller.homeViewModel.preferencesStore
+                language: Language.language
+                languages: Language.availableLanguages.map(
+                    (code) => ({ code: code, name: Qt.locale(code).nativeLanguageName || code }))
+                onLanguageChosen: (code) => Language.language = code
+                onClosed: settings.active = false
             }
         }
     }

@@ -1,0 +1,100 @@
+import QtQuick
+import Kivo.Design
+
+// A two-button alert over the locations screen: a cancel button and one action. Escape cancels.
+FocusScope {
+    id: root
+    property bool shown: false
+    property string title
+    property string message
+    property string actionText
+    signal cancelled()
+    signal accepted()
+
+    anchors.fill: parent
+    visible: shown
+    z: 200
+    Keys.onEscapePressed: cancelled()
+    onShownChanged: if (shown) forceActiveFocus()
+
+    Rectangle {
+        anchors.fill: parent
+        color: Qt.rgba(0, 0, 0, 0.45)
+        MouseArea { anchors.fill: parent }
+    }
+    Rectangle {
+        anchors.centerIn: parent
+        width: Math.min(300, root.width - 48)
+        height: column.height
+        radius: 16
+        color: "#f2f4f7"
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: root.title
+
+        Column {
+            id: column
+            width: parent.width
+            Item { width: 1; height: 20 }
+            Text {
+                objectName: "alertTitle"
+                x: 16
+                width: parent.width - 32
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WordWrap
+                text: root.title
+                font: Theme.headlineSemibold
+                color: "#111"
+            }
+            Item { width: 1; height: 6 }
+            Text {
+                objectName: "alertMessage"
+                x: 16
+                width: parent.width - 32
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WordWrap
+                text: root.message
+                font.pixelSize: 13
+                color: "#333"
+            }
+            Item { width: 1; height: 18 }
+            Rectangle { width: parent.width; height: 1; color: "#d0d3d8" }
+            Row {
+                width: parent.width
+                Repeater {
+                    model: [
+                        { name: "alertCancelButton", text: qsTranslate("Kivo", "Cancel"), bold: false },
+                        { name: "alertActionButton", text: root.actionText, bold: true }
+                    ]
+                    delegate: Rectangle {
+                        required property var modelData
+                        required property int index
+                        objectName: modelData.name
+                        width: parent.width / 2
+                        height: 46
+                        color: area.pressed ? "#e2e5ea" : "transparent"
+                        Accessible.role: Accessible.Button
+                        Accessible.name: modelData.text
+                        Rectangle {
+                            visible: index === 1
+                            width: 1
+                            height: parent.height
+                            color: "#d0d3d8"
+                        }
+                        Text {
+                            anchors.centerIn: parent
+                            text: modelData.text
+                            font.pixelSize: 17
+                            font.weight: modelData.bold ? Font.DemiBold : Font.Normal
+                            color: "#0a7aff"
+                        }
+                        MouseArea {
+                            id: area
+                            anchors.fill: parent
+                            onClicked: index === 0 ? root.cancelled() : root.accepted()
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,66 @@
+import QtQuick
+import Kivo.Design
+
+// One place found by the search: the typed prefix, the rest of the city name and the region, on the
+// highlight colour while pressed.
+Rectangle {
+    id: root
+
+    property string matching
+    property string city
+    property string region
+    property color highlightColor: Theme.color(17)
+    readonly property bool isPressed: area.pressed
+    signal activated()
+
+    implicitHeight: Math.max(48, line.implicitHeight + 24)
+    color: isPressed ? highlightColor : "transparent"
+    Accessible.role: Accessible.Button
+    Accessible.name: matching + city + (region.length > 0 ? ", " + region : "")
+    Accessible.onPressAction: root.activated()
+
+    Row {
+        id: line
+        anchors.left: parent.left
+        anchors.leftMargin: 20
+        anchors.right: parent.right
+        anchors.rightMargin: 20
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 0
+        Text {
+            objectName: "matchingText"
+            anchors.verticalCenter: parent.verticalCenter
+            text: root.matching
+            font: Theme.body
+            color: Theme.color(21)
+        }
+        Text {
+            objectName: "cityText"
+            anchors.verticalCenter: parent.verticalCenter
+            text: root.city
+            font: Theme.body
+            color: Theme.color(8)
+        }
+        Item { width: root.region.length > 0 ? 8 : 0; height: 1 }
+        Text {
+            objectName: "regionText"
+            anchors.verticalCenter: parent.verticalCenter
+            text: root.region
+            font: Theme.subheadline
+            color: Theme.color(8)
+        }
+    }
+    Rectangle {
+        anchors.bottom: parent.bottom
+        anchors.left: parent.left
+        anchors.leftMargin: 20
+        anchors.right: parent.right
+        height: 1
+        color: Theme.fill
+    }
+    MouseArea {
+        id: area
+        anchors.fill: parent
+        onClicked: root.activated()
+    }
+}

@@ -1,0 +1,98 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Kivo.Design
+import Kivo.Settings
+
+// The unit screen: one row per measure with a menu of its two units. A choice is written into the
+// preferences at once; the pages redraw from there.
+Item {
+    id: root
+    required property UnitSettings units
+
+    objectName: "editUnitView"
+
+    GradientBackground {
+        anchors.fill: parent
+        visible: !Theme.isTablet
+    }
+
+    Rectangle {
+        id: list
+        anchors.top: parent.top
+        anchors.topMargin: 16
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: Math.min(parent.width - 32, 600)
+        height: rows.height
+        radius: 12
+        color: Theme.color(11)
+        clip: true
+
+        Column {
+            id: rows
+            width: parent.width
+            Repeater {
+                model: root.units.rowCount
+                delegate: Item {
+                    id: row
+                    required property int index
+                    readonly property var options: root.units.options(index)
+                    readonly property int chosen: root.units.revision, root.units.selected(index)
+
+                    objectName: "unitRow" + index
+                    width: rows.width
+                    height: 52
+
+                    UnitLabel {
+                        anchors.left: parent.left
+                        anchors.leftMargin: 12
+                        anchors.verticalCenter: parent.verticalCenter
+                        title: root.units.title(row.index)
+                        systemImage: root.units.symbol(row.index)
+                    }
+                    ComboBox {
+                        id: picker
+                        objectName: "unitPicker"
+                        anchors.right: parent.right
+                        anchors.rightMargin: 8
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 120
+                        flat: true
+                        model: row.options
+                        currentIndex: row.chosen
+                        font: Theme.body
+                        onActivated: (i) => root.units.select(row.index, i)
+                        contentItem: Text {
+                            rightPadding: picker.indicator.width + 4
+                            text: picker.displayText
+                            font: picker.font
+                            color: Theme.color(8)
+                            horizontalAlignment: Text.AlignRight
+                            verticalAlignment: Text.AlignVCenter
+                        }
+                        background: Item {}
+                        delegate: ItemDelegate {
+                            required property int index
+                            required property var modelData
+                            width: picker.width
+                            contentItem: Text {
+                                text: modelData
+                                font: picker.font
+                                color: Theme.color(21)
+                            }
+                            highlighted: picker.highlightedIndex === index
+                        }
+                    }
+                    // The separator starts after the symbol's frame.
+                    Rectangle {
+                        visible: row.index < root.units.rowCount - 1
+                        anchors.bottom: parent.bottom
+                        x: 36
+                        width: parent.width - 36
+                        height: 1
+                        color: Theme.fill
+                    }
+                }
+            }
+        }
+    }
+}

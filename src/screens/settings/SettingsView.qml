@@ -1,0 +1,282 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Kivo.Design
+import Kivo.Settings
+
+// The settings flow: the settings page (units, language, analytics consent, location use) with the
+// assistant button in its bar, and the unit screen pushed from it. Only "Done" closes it.
+FocusScope {
+    id: root
+
+    // The preferences the unit screen writes.
+    property QtObject preferences: null
+    // The language shown and the languages the app ships.
+    property string language: ""
+    property var languages: []
+    property bool analyticsConsent: false
+    property bool locationUse: false
+    readonly property alias depth: stack.depth
+
+    signal closed()
+    signal assistantTapped()
+    signal languageChosen(string code)
+    signal analyticsConsentToggled(bool on)
+    signal locationUseToggled(bool on)
+
+    function openUnits() {
+        if (stack.currentItem && stack.currentItem.objectName === "editUnitView")
+            return
+        stack.push(unitPage)
+    }
+    function openAssistant() {
+        root.assistantTapped()
+        stack.push(assistantPage)
+    }
+
+    objectName: "settingsView"
+    focus: true
+    Keys.onEscapePressed: stack.depth > 1 ? stack.pop() : root.closed()
+
+    UnitSettings {
+        id: unitSettings
+        preferences: root.preferences
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.isTablet ? Qt.rgba(0, 0, 0, 0.4) : Theme.background
+        MouseArea { anchors.fill: parent }
+    }
+
+    Rectangle {
+        id: sheet
+        anchors.centerIn: parent
+        width: Theme.isTablet ? Math.min(parent.width - 96, 600) : parent.width
+        height: Theme.isTablet ? Math.min(parent.height - 96, 820) : parent.height
+        radius: Theme.isTablet ? 20 : 0
+        color: Theme.background
+        clip: true
+
+        // The bar: back or the assistant button on the left, the page title, "Done" on the right.
+        Item {
+            id: bar
+            width: parent.width
+            height: 56
+            z: 2
+            Text {
+                objectName: "backButton"
+                visible: stack.depth > 1
+                anchors.left: parent.left
+                anchors.leftMargin: 16
+                anchors.verticalCenter: parent.verticalCenter
+                text: "\u2039 " + qsTranslate("Kivo", "Settings")
+                font: Theme.body
+                color: Theme.color(0)
+                MouseArea { anchors.fill: parent; anchors.margins: -8; onClicked: stack.pop() }
+            }
+            Rectangle {
+                objectName: "assistantButton"
+                visible: stack.depth === 1
+                anchors.left: parent.left
+                anchors.leftMargin: 16
+                anchors.verticalCenter: parent.verticalCenter
+                width: assistantText.implicitWidth + 20
+                height: 30
+                radius: 15
+                color: assistantArea.pressed ? Qt.darker(Theme.fill, 1.2) : Theme.fill
+                Accessible.role: Accessible.Button
+                Accessible.name: qsTranslate("Kivo", "Kivo AI")
+                Text {
+                    id: assistantText
+                    anchors.centerIn: parent
+                    text: "\u2726 " + qsTranslate("Kivo", "Kivo AI")
+                    font: Theme.subheadlineSemibold
+                    color: Theme.color(0)
+                }
+                MouseArea {
+                    id: assistantArea
+                    anchors.fill: parent
+                    onClicked: root.openAssistant()
+                }
+            }
+            Text {
+                anchors.centerIn: parent
+                text: stack.currentItem && stack.currentItem.objectName === "editUnitView"
+                      ? qsTranslate("Kivo", "Units") : qsTranslate("Kivo", "Settings")
+                font: Theme.headlineSemibold
+                color: Theme.label
+            }
+            Text {
+                objectName: "doneButton"
+                anchors.right: parent.right
+                anchors.rightMargin: 16
+                anchors.verticalCenter: parent.verticalCenter
+                text: qsTranslate("Kivo", "Done")
+                font: Theme.bodySemibold
+                color: Theme.color(0)
+                MouseArea { anchors.fill: parent; anchors.margins: -8; onClicked: root.closed() }
+            }
+        }
+
+        GradientBackground {
+            anchors.fill: stack
+            visible: !Theme.isTablet
+        }
+
+        StackView {
+            id: stack
+            anchors.top: bar.bottom
+            anchors.bottom: parent.bottom
+            width: parent.width
+            initialItem: settingsPage
+        }
+    }
+
+    Component {
+        id: unitPage
+        EditUnitView { units: unitSettings }
+    }
+    Component {
+        id: assistantPage
+        AssistantPage {}
+    }
+
+    component SectionTitle: Text {
+        leftPadding: 16
+        topPadding: 22
+        bottomPadding: 6
+        font: Theme.footnoteSemibold
+        color: Theme.secondaryLabel
+    }
+    component Group: Rectangle {
+        default property alias rows: groupColumn.data
+        anchors.horizontalCenter: parent ? parent.horizontalCenter : undefined
+        width: Math.min(parent ? parent.width - 32 : 0, 600)
+        height: groupColumn.height
+        radius: 12
+        color: Theme.color(11)
+        clip: true
+        Column { id: groupColumn; width: parent.width }
+    }
+
+    Component {
+        id: settingsPage
+        Flickable {
+            objectName: "settingsPage"
+            contentHeight: page.height + 32
+            clip: true
+            Column {
+                id: page
+                width: parent.width
+
+                SectionTitle { text: qsTranslate("Kivo", "Units").toUpperCase() }
+                Group {
+                    Item {
+                        objectName: "unitsItem"
+                        width: parent.width
+                        height: 48
+                        Rectangle { anchors.fill: parent; color: unitsArea.pressed ? Theme.fill : "transparent" }
+                        UnitLabel {
+                            anchors.left: parent.left
+                            anchors.leftMargin: 12
+                            anchors.verticalCenter: parent.verticalCenter
+                            title: qsTranslate("Kivo", "Units")
+                            systemImage: "thermometer.medium"
+                        }
+                        Text {
+                            anchors.right: parent.right
+                            anchors.rightMargin: 16
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: "\u203A"
+                            font: Theme.font(22, Font.Normal)
+                            color: Theme.secondaryLabel
+                        }
+                        MouseArea { id: unitsArea; anchors.fill: parent; onClicked: root.openUnits() }
+                    }
+                }
+
+                SectionTitle { text: qsTranslate("Kivo", "Language").toUpperCase() }
+                Group {
+                    Repeater {
+                        model: root.languages
+                        delegate: Item {
+                            required property var modelData
+                            required property int index
+                            objectName: "language_" + modelData.code
+                            width: parent ? parent.width : 0
+                            height: 44
+                            Rectangle { anchors.fill: parent; color: langArea.pressed ? Theme.fill : "transparent" }
+                            Text {
+                                anchors.left: parent.left
+                                anchors.leftMargin: 16
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: modelData.name
+                                font: Theme.body
+                                color: Theme.color(21)
+                            }
+                            Text {
+                                visible: modelData.code === root.language
+                                anchors.right: parent.right
+                                anchors.rightMargin: 16
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: "\u2713"
+                                font: Theme.bodySemibold
+                                color: Theme.color(0)
+                            }
+                            Rectangle {
+                                visible: index < root.languages.length - 1
+                                anchors.bottom: parent.bottom
+                                x: 16
+                                width: parent.width - 16
+                                height: 1
+                                color: Theme.fill
+                            }
+                            MouseArea { id: langArea; anchors.fill: parent; onClicked: root.languageChosen(modelData.code) }
+                        }
+                    }
+                }
+
+                SectionTitle { text: qsTranslate("Kivo", "Privacy").toUpperCase() }
+                Group {
+                    SwitchRow {
+                        objectName: "analyticsSwitch"
+                        title: qsTranslate("Kivo", "Share usage analytics")
+                        checked: root.analyticsConsent
+                        onToggled: (on) => root.analyticsConsentToggled(on)
+                    }
+                    SwitchRow {
+                        objectName: "locationSwitch"
+                        title: qsTranslate("Kivo", "Use my location")
+                        checked: root.locationUse
+                        onToggled: (on) => root.locationUseToggled(on)
+                    }
+                }
+            }
+        }
+    }
+
+    component SwitchRow: Item {
+        id: switchRow
+        property string title
+        property bool checked
+        signal toggled(bool on)
+        width: parent ? parent.width : 0
+        height: 48
+        Text {
+            anchors.left: parent.left
+            anchors.leftMargin: 16
+            anchors.verticalCenter: parent.verticalCenter
+            text: switchRow.title
+            font: Theme.body
+            color: Theme.color(21)
+        }
+        Switch {
+            objectName: "switch"
+            anchors.right: parent.right
+            anchors.rightMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
+            checked: switchRow.checked
+            onToggled: switchRow.toggled(checked)
+        }
+    }
+}

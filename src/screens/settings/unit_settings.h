@@ -1,0 +1,56 @@
+#pragma once
+// The unit screen's rows: for wind speed, temperature, pressure and visibility the title, symbol, the two
+// option texts (first case first) and the choice read from the preferences. A choice is written straight
+// into the preferences, whose change redraws every page and card that shows a value in that unit.
+
+#include "model/preferences.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QtQml/qqmlregistration.h>
+
+namespace kivo::screens {
+
+// The platform's word capitalization: the first character of each word upper-case, the others lower-case.
+QString capitalizedWords(const QString& text);
+
+class UnitSettings : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(kivo::KeyValueStorageProtocol* preferences READ preferences WRITE setPreferences NOTIFY
+                   preferencesChanged)
+    Q_PROPERTY(int rowCount READ rowCount CONSTANT)
+    // Bumped whenever a unit preference changes, so bindings over selected() are read again.
+    Q_PROPERTY(int revision READ revision NOTIFY selectionChanged)
+
+public:
+    enum class Row { windSpeed, temperature, pressure, visibility };
+    Q_ENUM(Row)
+
+    explicit UnitSettings(QObject* parent = nullptr);
+
+    KeyValueStorageProtocol* preferences() const { return m_preferences; }
+    void setPreferences(KeyValueStorageProtocol* preferences);
+    int rowCount() const { return 4; }
+    int revision() const { return m_revision; }
+
+    Q_INVOKABLE QString title(int row) const;
+    Q_INVOKABLE QString symbol(int row) const;
+    Q_INVOKABLE QStringList options(int row) const;
+    // 0 for the first case, 1 for the second; an unset key reads as the device default.
+    Q_INVOKABLE int selected(int row) const;
+    // Writes the row's preference: true for the first case, false for the second.
+    Q_INVOKABLE void select(int row, int option);
+
+signals:
+    void preferencesChanged();
+    void selectionChanged();
+
+private:
+    QPointer<KeyValueStorageProtocol> m_preferences;
+    QMetaObject::Connection m_connection;
+    int m_revision = 0;
+};
+
+} // namespace kivo::screens

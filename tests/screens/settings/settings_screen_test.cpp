@@ -1,0 +1,155 @@
+// The settings flow and the unit screen: the option texts, the pickers starting at the stored choices
+// and writing the right preference keys, and the home pages redrawing when a unit changes.
+
+#include "home_test_bench.h"
+#include "screen_support.h"
+#include "unit_settings.h"
+
+#include <QSignalSpy>
+
+Q_IMPORT_QML_PLUGIN(Kivo_SettingsPlugin)
+
+using namespace kivo;
+using namespace kivo::test;
+using namespace kivo::screens;
+using Status = platform::LocationAuthorizationStatus;
+
+namespace {
+
+const platform::GeoCoordinate kLisbon{38.7223, -9.1393};
+
+std::unique_ptr<QQuickView> showSettings(KeyValueStorageProtocol& preferences) {
+    return showQml(QUrl(QStringLiteral("qrc:/qt-project.org/imports/Kivo/Settings/SettingsView.qml")),
+                   {{QStringLiteral("preferences"), QVariant::fromValue(&preferences)}});
+}
+
+QQuickItem* pickerOf(QQuickView& view, int row) {
+    return findIn(findItem(view, qPrintable(QStringLiteral("unitRow%1").arg(row))),
+                  QStringLiteral("unitPicker"));
+}
+
+} // namespace
+
+class SettingsScreenTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void wordsAreCapitalized_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("capitalized");
+        QTest::newRow("km") << "km"
+                            << "Km";
+        QTest::newRow("hPa") << "hPa"
+                             << "Hpa";
+        QTest::newRow("mb") << "mb"
+                            << "Mb";
+        QTest::newRow("two words") << "miles per hour"
+                                   << "Miles Per Hour";
+        QTest::newRow("after a slash") << "km/h"
+                                       << "Km/H";
+        // The masculine ordinal sign is a letter: it starts the word, which then continues lower-case.
+        QTest::newRow("ordinal sign") << "\u00BAC"
+                                      << "\u00BAc";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+    void wordsAreCapitalized() {
+        QFETCH(QString, text);
+        QTEST(capitalizedWords(text), "capitalized");
+    }
+
+    void theRowsReadAsTheUnitsDo_data() {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("symbol");
+        QTest::addColumn<QStringList>("options");
+        QTest::newRow("wind") << 0 << "Wind Speed"
+                              << "wind" << QStringList{"Km/h", "Mi/h"};
+        QTest::newRow("temperature") << 1 << "Temperature"
+                                     << "thermometer.medium" << QStringList{"\u00BAc", "\u00BAf"};
+        QTest::newRow("pressure") << 2 << "Pressure"
+                                  << "gauge" << QStringList{"Mb", "Hpa"};
+        QTest::newRow("visibility") << 3 << "Visibility"
+                                    << "eye" << QStringList{"Km", "Mi"};
+    }
+    void theRowsReadAsTheUnitsDo() {
+        QFETCH(int, row);
+        UnitSettings units;
+        QTEST(units.title(row), "title");
+        QTEST(units.symbol(row), "symbol");
+        QTEST(units.options(row), "options");
+    }
+
+    // Each picker writes its own key: true for the first case, false for the second; reopening the
+    // screen shows the stored choice.
+    void aPickerWritesItsPreferenceKey_data() {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("wind speed") << 0 << "windSpeedIsMetric";
+        QTest::newRow("temperature") << 1 << "temperatureUnitIsMetric";
+        QTest::newRow("pressure") << 2 << "pressureUnitIsMetric";
+        QTest::newRow("visibility") << 3 << "visibilityUnitIsMetric";
+    }
+    void aPickerWritesItsPreferenceKey() {
+        QFETCH(int, row);
+        QFETCH(QString, key);
+        HomeBench bench;
+        KeyValueStorageProtocol& prefs = *bench.storage;
+        for (const int option : {1, 0}) {
+            auto view = showSettings(prefs);
+            QVERIFY(view);
+            QMetaObject::invokeMethod(view->rootObject(), "openUnits");
+            QQuickItem* picker = nullptr;
+            QTRY_VERIFY((picker = pickerOf(*view, row)));
+            QCOMPARE(picker->property("currentIndex").toInt(), 1 - option);
+
+            QSignalSpy changes(&prefs, &KeyValueStorageProtocol::changed);
+            QMetaObject::invokeMethod(picker, "activated", Q_ARG(int, option));
+            QCOMPARE(changes.count(), 1);
+            QCOMPARE(changes.first().first().toString(), key);
+            UnitSettings reader;
+            reader.setPreferences(&prefs);
+            QCOMPARE(reader.selected(row), option);
+            QCOMPARE(picker->property("currentIndex").toInt(), option);
+        }
+    }
+
+    // A unit choice redraws the pages' texts at once.
+    void theHomePagesRedrawWhenAUnitChanges() {
+        HomeBench bench;
+        bench.storage->setTemperatureUnit(TempUnit::centigrades);
+        home::HomeViewModel& vm = bench.start(Status::authorizedWhenInUse);
+        bench.positions->deliver(kLisbon);
+        QVERIFY(bench.settle());
+        QVERIFY(vm.favourite(0) && vm.favourite(0)->weatherData);
+        auto* pages = vm.favouriteLocationsModel();
+        const QString before = pages->get(0).value(QStringLiteral("temperature")).toString();
+        QSignalSpy redraws(pages, &QAbstractItemModel::dataChanged);
+
+        UnitSettings units;
+        units.setPreferences(vm.preferencesStore());
+        units.select(int(UnitSettings::Row::temperature), 1);
+        QVERIFY(!redraws.isEmpty());
+        const QString after = pages->get(0).value(QStringLiteral("temperature")).toString();
+        QVERIFY2(before != after, qPrintable(before + " / " + after));
+    }
+
+    void theAssistantAndUnitsOpenFromTheSettingsPage() {
+        HomeBench bench;
+        auto view = showSettings(*bench.storage);
+        QVERIFY(view);
+        QSignalSpy assistant(view->rootObject(), SIGNAL(assistantTapped()));
+        QTest::mouseClick(view.get(), Qt::LeftButton, {}, centreOf(findItem(*view, "assistantButton")));
+        QCOMPARE(assistant.count(), 1);
+        QTRY_VERIFY(findItem(*view, "assistantPage"));
+        QTest::keyClick(view.get(), Qt::Key_Escape);
+        QTRY_COMPARE(view->rootObject()->property("depth").toInt(), 1);
+        // The popped page goes once its transition ends; the settings page is back in place then.
+        QTRY_VERIFY(!findItem(*view, "assistantPage"));
+        QTest::mouseClick(view.get(), Qt::LeftButton, {}, centreOf(findItem(*view, "unitsItem")));
+        QTRY_VERIFY(findItem(*view, "editUnitView"));
+    }
+};
+
+QTEST_MAIN(SettingsScreenTest)
+#include "settings_screen_test.moc"
