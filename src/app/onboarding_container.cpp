@@ -28,13 +28,25 @@ void OnboardingContainer::start() {
 void OnboardingContainer::finishWelcome(bool analyticsConsent) {
     if (!m_showingWelcome)
         return;
-    if (m_profiles)
-        m_profiles->setAnalyticsConsent(analyticsConsent);
-    if (m_analytics)
-        m_analytics->setAnalyticsCollectionEnabled(analyticsConsent);
+    setAnalyticsConsent(analyticsConsent);
     m_showingWelcome = false;
     emit showingWelcomeChanged();
     installApplicationUi();
+}
+
+bool OnboardingContainer::analyticsConsent() const {
+    if (!m_profiles)
+        return false;
+    const auto profile = m_profiles->currentUserProfile().profile;
+    return profile && profile->analyticsConsent;
+}
+
+void OnboardingContainer::setAnalyticsConsent(bool consent) {
+    if (m_profiles)
+        m_profiles->setAnalyticsConsent(consent);
+    if (m_analytics)
+        m_analytics->setAnalyticsCollectionEnabled(consent);
+    emit analyticsConsentChanged();
 }
 
 void OnboardingContainer::installApplicationUi() {

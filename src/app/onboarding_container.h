@@ -26,6 +26,9 @@ class OnboardingContainer : public QObject {
     QML_UNCREATABLE("The scene delegate makes the onboarding container")
     Q_PROPERTY(bool showingWelcome READ showingWelcome NOTIFY showingWelcomeChanged)
     Q_PROPERTY(bool applicationUiInstalled READ applicationUiInstalled NOTIFY applicationUiInstalledChanged)
+    // The stored analytics consent; the settings page changes it, and collection follows at once.
+    Q_PROPERTY(
+        bool analyticsConsent READ analyticsConsent WRITE setAnalyticsConsent NOTIFY analyticsConsentChanged)
 
 public:
     // The application UI to install; nothing when there is none (the container then installs an empty
@@ -49,8 +52,11 @@ public:
 
     // The welcome page's "Continue": records the answer, switches collection, installs the UI.
     Q_INVOKABLE void finishWelcome(bool analyticsConsent);
+    bool analyticsConsent() const;
+    void setAnalyticsConsent(bool consent);
 
 signals:
+    void analyticsConsentChanged();
     void showingWelcomeChanged();
     void applicationUiInstalledChanged();
 

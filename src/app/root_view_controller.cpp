@@ -25,6 +25,9 @@ RootViewController::RootViewController(std::unique_ptr<HomeComposition> composit
     if (const auto& prompt = m_composition->location().prompt)
         connect(prompt.get(), &platform::SettingLocationPrompt::questionAsked, this,
                 &RootViewController::locationQuestionOpenChanged);
+    if (const auto& authorization = m_composition->location().authorization)
+        connect(authorization.get(), &platform::LocationAuthorization::changed, this,
+                &RootViewController::locationUseChanged);
 }
 
 RootViewController::~RootViewController() = default;
@@ -83,6 +86,21 @@ void RootViewController::answerLocationQuestion(bool granted) {
     if (const auto& prompt = m_composition->location().prompt)
         prompt->answer(granted);
     emit locationQuestionOpenChanged();
+}
+
+bool RootViewController::locationUse() const {
+    const auto& authorization = m_composition->location().authorization;
+    if (!authorization)
+        return false;
+    const auto status = authorization->status();
+    return status == platform::LocationAuthorizationStatus::authorizedWhenInUse ||
+           status == platform::LocationAuthorizationStatus::authorizedAlways;
+}
+
+void RootViewController::setLocationUse(bool on) {
+    if (const auto& authorization = m_composition->location().authorization)
+        authorization->setStatus(on ? platform::LocationAuthorizationStatus::authorizedWhenInUse
+                                    : platform::LocationAuthorizationStatus::denied);
 }
 
 } // namespace kivo

@@ -32,6 +32,9 @@ class RootViewController : public QObject {
     Q_PROPERTY(kivo::LaunchOverlayController* launchOverlay READ launchOverlay CONSTANT)
     Q_PROPERTY(bool hasMountedHome READ hasMountedHome NOTIFY hasMountedHomeChanged)
     Q_PROPERTY(bool locationQuestionOpen READ locationQuestionOpen NOTIFY locationQuestionOpenChanged)
+    // Location use as the app's own settings page shows and switches it (the desktop has no system page
+    // for it): on is "authorized when in use", off is "denied".
+    Q_PROPERTY(bool locationUse READ locationUse WRITE setLocationUse NOTIFY locationUseChanged)
 
 public:
     // The screens that can be opened by name ("search", "settings", "units", "daily:N", "hourly:N").
@@ -61,9 +64,13 @@ public:
     bool locationQuestionOpen() const;
     Q_INVOKABLE void answerLocationQuestion(bool granted);
 
+    bool locationUse() const;
+    void setLocationUse(bool on);
+
 signals:
     void hasMountedHomeChanged();
     void locationQuestionOpenChanged();
+    void locationUseChanged();
     // The window opens the screen of that name (the root QML item handles it).
     void screenRequested(const QString& name);
 

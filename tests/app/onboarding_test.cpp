@@ -50,6 +50,7 @@ private slots:
     void laterLaunchesGoStraightIn();
     void skippingLeavesConsentOffAndUnanswered();
     void aMissingUiIsStillInstalledAndReported();
+    void theSettingsSwitchChangesStoredConsentAndCollection();
 };
 
 void OnboardingTest::firstLaunchAsksThenInstalls_data() {
@@ -104,6 +105,26 @@ void OnboardingTest::skippingLeavesConsentOffAndUnanswered() {
     auto next = rig.container();
     next->start();
     QVERIFY(next->showingWelcome());
+}
+
+void OnboardingTest::theSettingsSwitchChangesStoredConsentAndCollection() {
+    Rig rig;
+    auto container = rig.container(true);
+    container->start();
+    QVERIFY(!container->analyticsConsent());
+    QSignalSpy changed(container.get(), &OnboardingContainer::analyticsConsentChanged);
+    for (const bool consent : {true, false, true}) {
+        container->setAnalyticsConsent(consent);
+        QCOMPARE(container->analyticsConsent(), consent);
+        QCOMPARE(rig.profiles->currentUserProfile().profile, UserProfile{consent});
+        QCOMPARE(rig.analytics.isAnalyticsCollectionEnabled(), consent);
+    }
+    QCOMPARE(changed.count(), 3);
+    // The answer stands for the next launch, which then asks nothing.
+    auto next = rig.container();
+    next->start();
+    QVERIFY(!next->showingWelcome());
+    QVERIFY(next->analyticsConsent());
 }
 
 void OnboardingTest::aMissingUiIsStillInstalledAndReported() {

@@ -72,6 +72,10 @@ Window {
                 languages: Language.availableLanguages.map(
                     (code) => ({ code: code, name: Qt.locale(code).nativeLanguageName || code }))
                 onLanguageChosen: (code) => Language.language = code
+                analyticsConsent: window.onboarding.analyticsConsent
+                onAnalyticsConsentToggled: (on) => window.onboarding.analyticsConsent = on
+                locationUse: window.controller.locationUse
+                onLocationUseToggled: (on) => window.controller.locationUse = on
                 onClosed: settings.active = false
             }
         }
