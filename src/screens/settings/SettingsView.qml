@@ -271,12 +271,33 @@ FocusScope {
             color: Theme.color(21)
         }
         Switch {
+            id: toggle
             objectName: "switch"
             anchors.right: parent.right
             anchors.rightMargin: 8
             anchors.verticalCenter: parent.verticalCenter
             checked: switchRow.checked
             onToggled: switchRow.toggled(checked)
+            Accessible.name: switchRow.title
+            // A filled track when on, a faint one when off, as phone switches read.
+            indicator: Rectangle {
+                implicitWidth: 50
+                implicitHeight: 30
+                x: toggle.leftPadding
+                y: (toggle.height - height) / 2
+                radius: height / 2
+                color: toggle.checked ? Theme.blue : Qt.rgba(1, 1, 1, 0.18)
+                Behavior on color { ColorAnimation { duration: 120 } }
+                Rectangle {
+                    width: parent.height - 4
+                    height: width
+                    radius: width / 2
+                    y: 2
+                    x: toggle.checked ? parent.width - width - 2 : 2
+                    color: "white"
+                    Behavior on x { NumberAnimation { duration: 120 } }
+                }
+            }
         }
     }
 }
