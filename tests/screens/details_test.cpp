@@ -197,9 +197,16 @@ private slots:
         QQuickItem* sheet = open(*view, qPrintable(sheetName), model);
         QVERIFY(sheet);
         QSignalSpy closed(sheet, SIGNAL(closed()));
-        QTest::qWait(350);
         auto* panel = findIn(sheet, QStringLiteral("sheetPanel"));
-        const qreal top = panel->y();
+        QVERIFY(panel);
+        // The slide-in has ended once two looks 50 ms apart find the panel in the same place.
+        qreal top = -1;
+        QTRY_VERIFY([&] {
+            const qreal y = panel->y();
+            const bool settled = qFuzzyCompare(y + 1, top + 1);
+            top = y;
+            return settled;
+        }());
 
         // A swipe down, from the title bar and from the body, leaves the sheet where it is.
         drag(*view, {195, 40}, {0, 500});
