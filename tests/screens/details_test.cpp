@@ -199,7 +199,9 @@ private slots:
         QSignalSpy closed(sheet, SIGNAL(closed()));
         auto* panel = findIn(sheet, QStringLiteral("sheetPanel"));
         QVERIFY(panel);
-        // The slide-in has ended once two looks 50 ms apart find the panel in the same place.
+        // The slide-in has started once the panel is above the bottom edge, and has ended once two looks
+        // 50 ms apart find it in the same place.
+        QTRY_VERIFY(panel->y() < view->height());
         qreal top = -1;
         QTRY_VERIFY([&] {
             const qreal y = panel->y();
