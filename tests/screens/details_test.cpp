@@ -199,16 +199,9 @@ private slots:
         QSignalSpy closed(sheet, SIGNAL(closed()));
         auto* panel = findIn(sheet, QStringLiteral("sheetPanel"));
         QVERIFY(panel);
-        // The slide-in has started once the panel is above the bottom edge, and has ended once two looks
-        // 50 ms apart find it in the same place.
-        QTRY_VERIFY(panel->y() < view->height());
-        qreal top = -1;
-        QTRY_VERIFY([&] {
-            const qreal y = panel->y();
-            const bool settled = qFuzzyCompare(y + 1, top + 1);
-            top = y;
-            return settled;
-        }());
+        // The slide-in has ended once the panel's bottom meets the window's.
+        QTRY_COMPARE(panel->y() + panel->height(), qreal(view->height()));
+        const qreal top = panel->y();
 
         // A swipe down, from the title bar and from the body, leaves the sheet where it is.
         drag(*view, {195, 40}, {0, 500});
