@@ -18,6 +18,7 @@ HomeComposition::create(const Settings& settings, AnalyticsProtocol* analytics,
         return nullptr;
     };
     std::unique_ptr<HomeComposition> c(new HomeComposition);
+    c->m_analytics = analytics;
     c->m_scheduler = scheduler ? std::move(scheduler) : std::make_shared<platform::TimerScheduler>();
     c->m_connectivity =
         connectivity ? std::move(connectivity) : std::make_shared<platform::RouteConnectivity>();

@@ -44,11 +44,15 @@ public:
     const WeatherClient& client() const { return m_client; }
     const platform::LocationStack& location() const { return m_location; }
     platform::Connectivity& connectivity() const { return *m_connectivity; }
+    // The analytics the composition was built with (null when none); screens outside the view model
+    // send their events through it.
+    AnalyticsProtocol* analytics() const { return m_analytics; }
 
 private:
     HomeComposition() = default;
 
     QNetworkAccessManager m_urlSession;
+    AnalyticsProtocol* m_analytics = nullptr;
     std::shared_ptr<platform::Connectivity> m_connectivity;
     std::shared_ptr<platform::Scheduler> m_scheduler;
     WeatherClient m_client;

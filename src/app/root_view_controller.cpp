@@ -1,5 +1,6 @@
 #include "root_view_controller.h"
 
+#include "analytics/analytics_service.h"
 #include "platform/location_authorization.h"
 #include "platform/logger.h"
 
@@ -101,6 +102,11 @@ void RootViewController::setLocationUse(bool on) {
     if (const auto& authorization = m_composition->location().authorization)
         authorization->setStatus(on ? platform::LocationAuthorizationStatus::authorizedWhenInUse
                                     : platform::LocationAuthorizationStatus::denied);
+}
+
+void RootViewController::assistantTapped() {
+    if (AnalyticsProtocol* analytics = m_composition->analytics())
+        analytics->logEvent(AnalyticsEventName::settingsTapKivoAI);
 }
 
 } // namespace kivo

@@ -67,6 +67,9 @@ public:
     bool locationUse() const;
     void setLocationUse(bool on);
 
+    // The settings bar's assistant button was tapped: the settings screen's one analytics event.
+    Q_INVOKABLE void assistantTapped();
+
 signals:
     void hasMountedHomeChanged();
     void locationQuestionOpenChanged();

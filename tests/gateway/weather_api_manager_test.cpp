@@ -278,6 +278,71 @@ private slots:
             QCOMPARE(sent.body, QByteArray());
     }
 
+    // The search keyword is whatever the user typed: it travels only percent-encoded, so no character
+    // of it can end the query item, add another or break the request line, and the gateway reads back
+    // exactly the typed text (as UTF-8; a lone surrogate, which has no UTF-8 form, as U+FFFD).
+    void oddKeywordsTravelOnlyPercentEncoded_data() {
+        QTest::addColumn<QString>("keyword");
+        QTest::addColumn<QByteArray>("arrives");
+        const auto same = [](const QString& text) { return text.toUtf8(); };
+        const QString combining = QStringLiteral("Lisbo\u0301a\u0303\u0323");
+        const QString rtl = QStringLiteral("\u202Eتل أبيب\u202C");
+        const QString emoji = QStringLiteral("🌧️🏳️‍🌈 Paris");
+        const QString breakers = QStringLiteral("a&keyword=b#c?d%e+f g/h=\r\n");
+        QString nul = QStringLiteral("Li");
+        nul += QChar(u'\0');
+        nul += QStringLiteral("sbon");
+        QString lone = QStringLiteral("Lis");
+        lone += QChar(char16_t(0xD83C));
+        lone += QStringLiteral("bon");
+        QString long_;
+        while (long_.size() < 600)
+            long_ += combining + rtl + emoji;
+        QTest::newRow("combining marks") << combining << same(combining);
+        QTest::newRow("right-to-left with embedding marks") << rtl << same(rtl);
+        QTest::newRow("emoji with joiners") << emoji << same(emoji);
+        QTest::newRow("query and line breakers") << breakers << same(breakers);
+        QTest::newRow("NUL") << nul << QByteArray("Li\0sbon", 7);
+        QTest::newRow("lone surrogate") << lone
+                                        << QByteArray("Lis\xEF\xBF\xBD"
+                                                      "bon");
+        QTest::newRow("long mixed") << long_ << same(long_);
+    }
+    void oddKeywordsTravelOnlyPercentEncoded() {
+        QFETCH(QString, keyword);
+        QFETCH(QByteArray, arrives);
+        server->setFallback(ScriptedResponse(200, "{}"));
+        await(weather->searchLocations(keyword));
+
+        const RecordedRequest& sent = onlyRequest();
+        QCOMPARE(sent.path, kLocation + "/search");
+        const qsizetype at = sent.target.indexOf("keyword=");
+        QVERIFY(at > 0);
+        qsizetype end = sent.target.indexOf('&', at);
+        if (end < 0)
+            end = sent.target.size();
+        const QByteArray value = sent.target.mid(at + 8, end - at - 8);
+        static const QRegularExpression plain(QStringLiteral("^([A-Za-z0-9._~!$'()*,;:@/-]|%[0-9A-F]{2})*$"));
+        QVERIFY2(plain.match(QString::fromLatin1(value)).hasMatch(), value.left(200).constData());
+        QCOMPARE(QByteArray::fromPercentEncoding(value), arrives);
+        // The other items are untouched by it.
+        QCOMPARE(sent.queryValue(QStringLiteral("provider")), QStringLiteral("accuweather"));
+        QCOMPARE(sent.queryValue(QStringLiteral("idfv")), kVendor);
+    }
+
+    // A keyword far longer than any request line a server takes (10 KB of text, several times that
+    // encoded) ends as a failure value, not a crash or a hang.
+    void aTenKilobyteKeywordFailsAsAValue() {
+        server->setFallback(ScriptedResponse(200, "{}"));
+        const QString keyword = QString(10 * 1024, QLatin1Char('x')) + QStringLiteral("ü");
+        const auto result = await(weather->searchLocations(keyword));
+        // The server refuses a request line that long, or answers it; either way the caller gets a value.
+        if (!result)
+            QVERIFY(!isCancelled(result.error()));
+        for (const RecordedRequest& sent : server->requests())
+            QVERIFY(!sent.target.contains("\xC3\xBC"));
+    }
+
     void metricFollowsTheUnitPreference_data() {
         QTest::addColumn<QString>("locale");
         QTest::addColumn<std::optional<bool>>("storedMetric");

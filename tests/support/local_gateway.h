@@ -30,17 +30,24 @@ public:
         if (!places || !m_dir.isValid())
             return false;
         m_options.dataDir = m_dir.filePath("gateway").toStdString();
-        m_options.port = 0;
-        m_options.adminPort = 0;
+        if (!m_server) {
+            m_options.port = 0;
+            m_options.adminPort = 0;
+        }
         m_options.places = places;
         if (!m_options.clockMs)
             m_options.clockMs = kDefaultClockMs;
         if (!m_options.log)
             m_options.log = [](std::string_view) {};
-        // Starting again after stop() serves the same data folder, as a restarted gateway would.
+        // Starting again after stop() serves the same data folder on the same ports, as a restarted
+        // gateway would, so a client that went offline finds it where it was.
         m_server.reset();
         m_server = std::make_unique<gatewaysim::GatewayServer>(m_options);
-        return m_server->start(&m_error);
+        if (!m_server->start(&m_error))
+            return false;
+        m_options.port = m_server->port();
+        m_options.adminPort = m_server->adminPort();
+        return true;
     }
     void stop() {
         if (m_server)

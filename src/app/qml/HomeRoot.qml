@@ -52,12 +52,13 @@ Item {
             color: Theme.color(5)
             Column {
                 id: question
+                objectName: "locationQuestion"
                 anchors.centerIn: parent
                 width: parent.width - 32
                 spacing: 14
                 Text {
                     width: parent.width
-                    text: qsTranslate("Kivo", "Allow Weather Kivo to use your location?")
+                    text: qsTranslate("Kivo", "Allow Weather Kivo to use your approximate location?")
                     font: Theme.headlineSemibold
                     color: Theme.label
                     horizontalAlignment: Text.AlignHCenter
@@ -67,10 +68,12 @@ Item {
                     anchors.horizontalCenter: parent.horizontalCenter
                     spacing: 12
                     Button {
+                        objectName: "denyLocation"
                         text: qsTranslate("Kivo", "Don't Allow")
                         onClicked: root.locationAnswered(false)
                     }
                     Button {
+                        objectName: "allowLocation"
                         text: qsTranslate("Kivo", "Allow While Using App")
                         onClicked: root.locationAnswered(true)
                     }

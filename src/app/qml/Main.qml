@@ -76,6 +76,7 @@ Window {
                 onAnalyticsConsentToggled: (on) => window.onboarding.analyticsConsent = on
                 locationUse: window.controller.locationUse
                 onLocationUseToggled: (on) => window.controller.locationUse = on
+                onAssistantTapped: window.controller.assistantTapped()
                 onClosed: settings.active = false
             }
         }

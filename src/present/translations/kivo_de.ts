@@ -535,5 +535,17 @@
         <source>Hazardous</source>
         <translation>Gefährlich</translation>
     </message>
+    <message>
+        <source>Allow Weather Kivo to use your approximate location?</source>
+        <translation>Darf Weather Kivo deinen ungefähren Standort verwenden?</translation>
+    </message>
+    <message>
+        <source>Don&apos;t Allow</source>
+        <translation>Nicht erlauben</translation>
+    </message>
+    <message>
+        <source>Allow While Using App</source>
+        <translation>Beim Verwenden der App erlauben</translation>
+    </message>
 </context>
 </TS>

@@ -535,5 +535,17 @@
         <source>Hazardous</source>
         <translation>Dangereuse</translation>
     </message>
+    <message>
+        <source>Allow Weather Kivo to use your approximate location?</source>
+        <translation>Autoriser Weather Kivo à utiliser votre position approximative ?</translation>
+    </message>
+    <message>
+        <source>Don&apos;t Allow</source>
+        <translation>Ne pas autoriser</translation>
+    </message>
+    <message>
+        <source>Allow While Using App</source>
+        <translation>Autoriser lorsque l’app est active</translation>
+    </message>
 </context>
 </TS>

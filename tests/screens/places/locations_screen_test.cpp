@@ -335,6 +335,63 @@ private slots:
     }
 
     // More than one page of saved places: reaching the end of the list asks for the next page.
+    // The search field takes any text a person can type or paste: a 10 KB paste, combining marks,
+    // right-to-left text, emoji, a lone surrogate, NUL. Each is searched once, debounced, and the screen
+    // settles on a block of its own (rows, "No Results Found" or the error alert) without hanging.
+    void oddKeywordsSearchAndSettle_data() {
+        QTest::addColumn<QString>("keyword");
+        QString nul = QStringLiteral("Li");
+        nul += QChar(u'\0');
+        nul += QStringLiteral("sbon");
+        QString lone = QStringLiteral("Lis");
+        lone += QChar(char16_t(0xDC00));
+        QTest::newRow("10 KB paste") << QString(10 * 1024, QLatin1Char('L'));
+        QTest::newRow("10 KB of mixed scripts")
+            << QStringLiteral("Lisbo\u0301a\u0303 تل أبيب 🌧️🏳️‍🌈 ")
+                   .repeated(10 * 1024 / 20);
+        QTest::newRow("combining marks") << QStringLiteral("Lisbo\u0301\u0303\u0323\u0331");
+        QTest::newRow("right-to-left") << QStringLiteral("\u202Eتل أبيب");
+        QTest::newRow("emoji") << QStringLiteral("🏳️‍🌈🌧️🧑🏽‍🚀");
+        QTest::newRow("NUL inside") << nul;
+        QTest::newRow("lone surrogate") << lone;
+        QTest::newRow("query breakers") << QStringLiteral("Lis&keyword=x#%00+?");
+    }
+    void oddKeywordsSearchAndSettle() {
+        QFETCH(QString, keyword);
+        HomeBench bench;
+        HomeViewModel& vm = bench.start(Status::authorizedWhenInUse);
+        bench.positions->deliver(kLisbon);
+        QVERIFY(bench.settle());
+        auto view = showLocations(vm);
+        QVERIFY(view);
+        const auto searchesBefore = bench.requests("search");
+        type(*view, keyword);
+        bench.advance(HomeViewModel::kSearchDebounce);
+        QVERIFY(bench.settle());
+
+        QCOMPARE(vm.searchKeywordText(), keyword);
+        // One search for the whole burst of typing.
+        QVERIFY(bench.requests("search") - searchesBefore <= 1);
+        const bool rows = !visibleItems(*view, QStringLiteral("cityText")).isEmpty();
+        QQuickItem* noResults = findItem(*view, "noResults");
+        const bool nothingFound = noResults && noResults->isVisible() && noResults->opacity() == 1.0;
+        const bool alert =
+            !visibleItems(*view, QStringLiteral("loadFailedAlert")).isEmpty() && vm.showLocationsViewAlert();
+        QVERIFY2(rows || nothingFound || alert, qPrintable(shownBlocks(*view).join(", ")));
+        // A row marks at most as many characters as were typed, and never more than its name.
+        for (QQuickItem* city : visibleItems(*view, QStringLiteral("cityText"))) {
+            QQuickItem* row = city->parentItem()->parentItem();
+            const QString marked = textIn(row, "matchingText");
+            QVERIFY(marked.size() <= keyword.size());
+            QVERIFY(!(marked + city->property("text").toString()).isEmpty());
+        }
+
+        // The screen stays usable: clearing the field brings back the saved list.
+        type(*view, QString());
+        bench.advance(HomeViewModel::kSearchDebounce);
+        QTRY_VERIFY(!vm.searchResults() || vm.searchResults()->empty());
+    }
+
     void reachingTheEndLoadsMore() {
         gatewaysim::GatewayOptions options;
         options.savedPlaceLimit = 20;

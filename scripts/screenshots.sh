@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Regenerates the README's pictures from the real app: docs/screenshots/home.png (the home page after the
+# first load), locations.png (the locations screen) and units.png (the unit screen).
+#
+#   scripts/screenshots.sh [OUTPUT_DIR]      (default: docs/screenshots)
+#
+# A local gateway of its own (a fresh data folder, a free port, a fixed clock so the forecasts are the same
+# every time) serves a user with a few saved places; kivo-weather --screenshot draws each picture, under
+# Xvfb when there is no display, so the background video draws too.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+out="${1:-docs/screenshots}"
+mkdir -p "$out"
+out="$(cd "$out" && pwd)"
+
+scripts/build.sh kivo-weather kivo-gateway kivo-tool >&2
+
+work="$(mktemp -d)"
+chmod 700 "$work"
+cleanup() {
+    scripts/gateway.sh stop --data-dir "$work/gateway" >/dev/null 2>&1 || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+gateway="" ca=""
+while read -r name value; do
+    case "$name" in gateway) gateway="${value#https://}" ;; ca) ca="$value" ;; esac
+done < <(scripts/gateway.sh start --data-dir "$work/gateway" --port 0 --admin-port off \
+             --clock 2026-06-20T12:00:00Z)
+[ -n "$gateway" ] && [ -n "$ca" ] || { echo "the local gateway did not start" >&2; exit 1; }
+
+user="screenshots"
+common=(--gateway "$gateway" --ca-file "$ca" --user-id "$user")
+
+# The places the locations screen lists, saved as an earlier session of the app would have.
+tool=build/tools/kivo-tool/kivo-tool
+for place in Paris Tokyo "New York"; do
+    "$tool" search "$place" "${common[@]}" --data-dir "$work/tool" >"$work/found.json"
+    python3 - "$work/found.json" "$work/place.json" "$place" <<'EOF'
+import json, sys
+found = json.load(open(sys.argv[1]))
+places = found if isinstance(found, list) else found.get("locations", found.get("data", []))
+exact = [p for p in places if p.get("locationName") == sys.argv[3]]
+json.dump((exact or places)[0], open(sys.argv[2], "w"))
+EOF
+    "$tool" places add "$work/place.json" "${common[@]}" --data-dir "$work/tool" >/dev/null
+done
+
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -p "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+
+shoot() {
+    local name="$1"
+    shift
+    local args=("${common[@]}" --data-dir "$work/app" --position 38.7223,-9.1393 --location-permission granted
+                --no-welcome --screenshot "$out/$name.png" "$@")
+    if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+        build/src/app/kivo-weather "${args[@]}"
+    else
+        xvfb-run -a -s "-screen 0 1024x900x24" build/src/app/kivo-weather "${args[@]}"
+    fi
+}
+
+shoot home --after-load
+shoot locations --open search
+shoot units --open units
+ls -1 "$out"/home.png "$out"/locations.png "$out"/units.png

@@ -1,0 +1,574 @@
+// The whole app as a person uses it, in this process: the real application core, home composition, scene
+// delegate, root controller and window QML, offscreen, driven with mouse and key events against the local
+// gateway and a fresh data directory. One long journey: first launch without location access, the
+// welcome page, the locations screen, searching and saving places up to the limit, deleting the visible
+// last page, switching the temperature unit, going offline and refreshing, and a link from a second
+// kivo-weather process handed to this one. A failed step saves the window as a PNG in the build tree and
+// names it in the failure message.
+
+#include "app_delegate.h"
+#include "desktop_links.h"
+#include "forwarded_requests.h"
+#include "home_composition.h"
+#include "launch_options.h"
+#include "root_view_controller.h"
+#include "scene_delegate.h"
+
+#include "analytics/analytics_service.h"
+#include "platform/analytics_client.h"
+#include "platform/connectivity.h"
+#include "platform/data_directory.h"
+#include "platform/single_instance.h"
+#include "support/local_gateway.h"
+#include "support/process_run.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <atomic>
+
+Q_IMPORT_QML_PLUGIN(Kivo_DesignPlugin)
+Q_IMPORT_QML_PLUGIN(Kivo_PresentPlugin)
+Q_IMPORT_QML_PLUGIN(Kivo_HomeModelPlugin)
+Q_IMPORT_QML_PLUGIN(Kivo_AppPlugin)
+Q_IMPORT_QML_PLUGIN(Kivo_HomePlugin)
+Q_IMPORT_QML_PLUGIN(Kivo_DetailsPlugin)
+Q_IMPORT_QML_PLUGIN(Kivo_BackgroundPlugin)
+Q_IMPORT_QML_PLUGIN(Kivo_PlacesPlugin)
+Q_IMPORT_QML_PLUGIN(Kivo_SettingsPlugin)
+
+using namespace kivo;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A loaded two-core machine runs other builds beside this: every wait is generous, and ends as soon as
+// its condition holds.
+constexpr int kStepMs = 60'000;
+
+// Every item under `root` in the visual tree (delegates included) named `name`.
+void collect(QQuickItem* root, const QString& name, QList<QQuickItem*>& out) {
+    if (!root)
+        return;
+    const auto children = root->childItems();
+    for (QQuickItem* child : children) {
+        if (child->objectName() == name)
+            out << child;
+        collect(child, name, out);
+    }
+}
+
+// Whether the item and every ancestor are visible, and it is not faded out.
+bool reallyShown(QQuickItem* item) {
+    for (QQuickItem* at = item; at; at = at->parentItem())
+        if (!at->isVisible() || at->opacity() == 0.0)
+            return false;
+    return true;
+}
+
+QPoint centreOf(QQuickItem* item) {
+    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+}
+
+// Whether the item's centre lies inside the window, so a click reaches it.
+bool onScreen(QQuickItem* item, QQuickWindow* window) {
+    const QPoint at = centreOf(item);
+    return at.x() >= 0 && at.y() >= 0 && at.x() < window->width() && at.y() < window->height();
+}
+
+QString textOf(QQuickItem* item) {
+    return item ? item->property("text").toString() : QString();
+}
+
+} // namespace
+
+class JourneyE2ETest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void aPersonUsesTheWholeApp();
+
+private:
+    // ---- the app, put together as kivo-weather's entry does ------------------------------------------
+    bool launch();
+
+    // ---- looking and touching --------------------------------------------------------------------------
+    QQuickItem* shown(const QString& name) const;
+    QList<QQuickItem*> allShown(const QString& name) const;
+    QString shownText(const QString& name) const { return textOf(shown(name)); }
+    bool click(QQuickItem* item);
+    bool clickShown(const QString& name) { return click(shown(name)); }
+    // The window saved as a PNG in the build tree; the message says where.
+    QString failure(const QString& step);
+
+    // ---- steps used more than once ---------------------------------------------------------------------
+    // The result row reading `name` (typed prefix + rest) in `region`, when shown.
+    QQuickItem* resultRow(const QString& name, const QString& region) const;
+    QStringList resultLabels() const;
+    int pageCount() const;
+    QString visiblePlaceName() const;
+    void typeInSearch(const QString& keyword);
+
+    QTemporaryDir m_data;
+    QTemporaryDir m_runtime;
+    std::unique_ptr<test::LocalGateway> m_gateway;
+    std::shared_ptr<std::atomic<bool>> m_network = std::make_shared<std::atomic<bool>>(true);
+    platform::AnalyticsClient m_analyticsClient;
+    std::unique_ptr<platform::SingleInstance> m_instance;
+    std::shared_ptr<QPointer<RootViewController>> m_root = std::make_shared<QPointer<RootViewController>>();
+    std::unique_ptr<AppDelegate> m_appDelegate;
+    std::unique_ptr<SceneDelegate> m_scene;
+    int m_shots = 0;
+};
+
+void JourneyE2ETest::initTestCase() {
+    QVERIFY(m_data.isValid() && m_runtime.isValid());
+    // The session's own runtime folder: the single-instance socket of this run only.
+    QVERIFY(QFile::setPermissions(m_runtime.path(),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
+    m_gateway = std::make_unique<test::LocalGateway>();
+    QVERIFY2(m_gateway->start(), m_gateway->error().c_str());
+    QVERIFY(launch());
+}
+
+void JourneyE2ETest::cleanupTestCase() {
+    // The window goes before the application core it shows.
+    m_scene.reset();
+    m_appDelegate.reset();
+    m_instance.reset();
+    m_gateway.reset();
+}
+
+bool JourneyE2ETest::launch() {
+    const QString app = m_data.filePath(QStringLiteral("app"));
+    const LaunchOptionsResult parsed = parseLaunchOptions(
+        {QStringLiteral("kivo-weather"), QStringLiteral("--data-dir"), app, QStringLiteral("--gateway"),
+         QStringLiteral("127.0.0.1:%1").arg(m_gateway->server().port()), QStringLiteral("--ca-file"),
+         QString::fromStdString(m_gateway->server().caFile().string()), QStringLiteral("--position"),
+         QStringLiteral("38.7223,-9.1393"), QStringLiteral("--location-permission"), QStringLiteral("ask")});
+    if (!parsed.error.isEmpty()) {
+        qWarning().noquote() << parsed.error;
+        return false;
+    }
+    const LaunchOptions& options = parsed.options;
+    platform::setDataDirectory(*options.dataDirectory);
+
+    m_instance = std::make_unique<platform::SingleInstance>(QStringLiteral("weather-kivo"));
+    if (!m_instance->listen()) {
+        qWarning().noquote() << "single instance:" << m_instance->failureReason();
+        return false;
+    }
+
+    AppCore::Parts parts;
+    parts.settings = options.app;
+    parts.analyticsClient = &m_analyticsClient;
+    const auto root = m_root;
+    parts.destinations = desktopLinkDestinations(
+        [root] {
+            if (*root)
+                (*root)->openScreen(QStringLiteral("search"));
+        },
+        [root] {
+            if (*root)
+                (*root)->openScreen(QStringLiteral("settings"));
+        },
+        [root](const QString& code) {
+            if (*root)
+                (*root)->showPlace(code);
+        });
+    parts.isForegroundActive = &SceneDelegate::isForegroundActive;
+    QString problem;
+    std::unique_ptr<AppCore> core = AppCore::create(std::move(parts), &problem);
+    if (!core) {
+        qWarning().noquote() << problem;
+        return false;
+    }
+    m_appDelegate = std::make_unique<AppDelegate>(std::move(core));
+    m_appDelegate->didFinishLaunching();
+    AppCore& appCore = m_appDelegate->core();
+
+    // The device's network, as the connectivity monitor sees it: switched off with the gateway for the
+    // offline step. Nothing announces the change, so the pull to refresh is what finds it, as it asks
+    // afresh at every use.
+    platform::RouteConnectivity::Options network;
+    network.check = [up = m_network] { return up->load(); };
+    network.useRouteSocket = false;
+    network.pollInterval = 1h;
+    std::unique_ptr<HomeComposition> composition = HomeComposition::create(
+        {options.app.gateway, options.location}, appCore.analytics().get(), appCore.scheduler(), &problem,
+        std::make_shared<platform::RouteConnectivity>(network));
+    if (!composition) {
+        qWarning().noquote() << problem;
+        return false;
+    }
+
+    SceneDelegate::Parts sceneParts;
+    sceneParts.core = &appCore;
+    sceneParts.analyticsClient = &m_analyticsClient;
+    auto held = std::make_shared<std::unique_ptr<HomeComposition>>(std::move(composition));
+    sceneParts.makeRootViewController = [held, &appCore, root] {
+        auto controller = std::make_unique<RootViewController>(
+            std::move(*held), appCore.scheduler(), LaunchOverlayController::steadyClock(), appCore.logger());
+        *root = controller.get();
+        return controller;
+    };
+    m_scene = std::make_unique<SceneDelegate>(std::move(sceneParts));
+    if (!m_scene->willConnect({}))
+        return false;
+
+    SceneDelegate* scene = m_scene.get();
+    connect(m_instance.get(), &platform::SingleInstance::requestReceived, scene,
+            [scene, &appCore](const platform::ForwardedRequest& forwarded) {
+                const ForwardedDelivery delivery =
+                    deliverForwardedRequest(forwarded, appCore.links(), appCore.notifications(),
+                                            SceneDelegate::isForegroundActive(), appCore.logger().get());
+                if (delivery == ForwardedDelivery::waitsForActivation && scene->window()) {
+                    scene->window()->show();
+                    scene->window()->raise();
+                    scene->window()->requestActivate();
+                }
+            });
+    return QTest::qWaitForWindowExposed(m_scene->window());
+}
+
+QList<QQuickItem*> JourneyE2ETest::allShown(const QString& name) const {
+    QList<QQuickItem*> all;
+    collect(m_scene->window()->contentItem(), name, all);
+    QList<QQuickItem*> result;
+    for (QQuickItem* item : std::as_const(all))
+        if (reallyShown(item))
+            result << item;
+    return result;
+}
+
+QQuickItem* JourneyE2ETest::shown(const QString& name) const {
+    const auto found = allShown(name);
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+bool JourneyE2ETest::click(QQuickItem* item) {
+    if (!item)
+        return false;
+    QTest::mouseClick(m_scene->window(), Qt::LeftButton, {}, centreOf(item));
+    return true;
+}
+
+QString JourneyE2ETest::failure(const QString& step) {
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/journey-failures");
+    QDir().mkpath(folder);
+    const QString path = folder + QStringLiteral("/step-%1.png").arg(++m_shots);
+    const bool saved = m_scene && m_scene->window() && m_scene->window()->grabWindow().save(path);
+    return step + (saved ? QStringLiteral(" (window saved to ") + path + QStringLiteral(")")
+                         : QStringLiteral(" (the window could not be saved)"));
+}
+
+QQuickItem* JourneyE2ETest::resultRow(const QString& name, const QString& region) const {
+    const auto cities = allShown(QStringLiteral("cityText"));
+    for (QQuickItem* city : cities) {
+        QQuickItem* row = city->parentItem()->parentItem();
+        QList<QQuickItem*> parts;
+        collect(row, QStringLiteral("matchingText"), parts);
+        collect(row, QStringLiteral("regionText"), parts);
+        if (parts.size() == 2 && textOf(parts[0]) + textOf(city) == name && textOf(parts[1]) == region &&
+            onScreen(row, m_scene->window()))
+            return row;
+    }
+    return nullptr;
+}
+
+QStringList JourneyE2ETest::resultLabels() const {
+    QStringList labels;
+    const auto cities = allShown(QStringLiteral("cityText"));
+    for (QQuickItem* city : cities) {
+        QQuickItem* row = city->parentItem()->parentItem();
+        QList<QQuickItem*> parts;
+        collect(row, QStringLiteral("matchingText"), parts);
+        collect(row, QStringLiteral("regionText"), parts);
+        if (parts.size() == 2)
+            labels << textOf(parts[0]) + QLatin1Char('|') + textOf(city) + QLatin1Char('|') +
+                          textOf(parts[1]);
+    }
+    return labels;
+}
+
+int JourneyE2ETest::pageCount() const {
+    return (*m_root)->homeViewModel()->favouriteLocationsModel()->count();
+}
+
+// The place name on the page the pager shows.
+QString JourneyE2ETest::visiblePlaceName() const {
+    home::HomeViewModel* vm = (*m_root)->homeViewModel();
+    const auto names = allShown(QStringLiteral("placeName"));
+    for (QQuickItem* name : names) {
+        QQuickItem* page = name;
+        while (page && page->objectName() != QLatin1String("weatherForecastView"))
+            page = page->parentItem();
+        if (page && page->property("pageIndex").toInt() == vm->activeTabIndex() &&
+            onScreen(name, m_scene->window()))
+            return textOf(name);
+    }
+    return QString();
+}
+
+void JourneyE2ETest::typeInSearch(const QString& keyword) {
+    QQuickItem* field = shown(QStringLiteral("searchField"));
+    QVERIFY2(field, qPrintable(failure(QStringLiteral("the search field is not shown"))));
+    click(field);
+    QTRY_VERIFY2_WITH_TIMEOUT(field->hasActiveFocus(),
+                              qPrintable(failure(QStringLiteral("the search field takes no focus"))),
+                              kStepMs);
+    field->setProperty("text", QString());
+    QTest::keyClicks(m_scene->window(), keyword);
+    QTRY_COMPARE_WITH_TIMEOUT(field->property("text").toString(), keyword, kStepMs);
+}
+
+void JourneyE2ETest::aPersonUsesTheWholeApp() {
+    QQuickWindow* window = m_scene->window();
+    RootViewController* root = m_scene->rootViewController();
+    QVERIFY(root);
+    home::HomeViewModel* vm = root->homeViewModel();
+    QSignalSpy sent(&m_analyticsClient, &platform::AnalyticsClient::sent);
+
+    // ---- First launch: the welcome page over everything, then the location question. -----------------
+    QTRY_VERIFY2_WITH_TIMEOUT(shown(QStringLiteral("continueButton")),
+                              qPrintable(failure(QStringLiteral("the welcome page is not shown"))), kStepMs);
+    QVERIFY(clickShown(QStringLiteral("continueButton")));
+    QTRY_VERIFY2_WITH_TIMEOUT(shown(QStringLiteral("locationQuestion")),
+                              qPrintable(failure(QStringLiteral("the location question is not asked"))),
+                              kStepMs);
+    QList<QQuickItem*> questionTexts;
+    collect(shown(QStringLiteral("locationQuestion")), QString(), questionTexts);
+    QStringList texts;
+    for (QQuickItem* item : std::as_const(questionTexts))
+        if (item->inherits("QQuickText"))
+            texts << textOf(item);
+    QVERIFY2(texts.contains(QStringLiteral("Allow Weather Kivo to use your approximate location?")),
+             qPrintable(texts.join(QStringLiteral(" / "))));
+    QVERIFY(shown(QStringLiteral("allowLocation")));
+    QVERIFY(clickShown(QStringLiteral("denyLocation")));
+
+    // Without location use and with nothing saved, the locations screen opens by itself.
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        shown(QStringLiteral("locationsView")) && !shown(QStringLiteral("locationQuestion")),
+        qPrintable(failure(QStringLiteral("the locations screen does not open"))), kStepMs);
+    QCOMPARE(shownText(QStringLiteral("locationsTitle")), QStringLiteral("Locations"));
+    QVERIFY(!root->locationUse());
+
+    // ---- Search "Lis": the rows mark the typed prefix; Lisbon is saved and its page shows weather. ----
+    typeInSearch(QStringLiteral("Lis"));
+    QTRY_VERIFY2_WITH_TIMEOUT(resultRow(QStringLiteral("Lisbon"), QStringLiteral("Portugal")),
+                              qPrintable(failure(QStringLiteral("no Lisbon row for \"Lis\": ") +
+                                                 resultLabels().join(QStringLiteral(", ")))),
+                              kStepMs);
+    const QStringList labels = resultLabels();
+    QVERIFY2(labels.contains(QStringLiteral("Lis|bon|Portugal")), qPrintable(labels.join(", ")));
+    for (const QString& label : labels)
+        QVERIFY2(label.indexOf(QLatin1Char('|')) == 3, qPrintable(label));
+    QVERIFY(click(resultRow(QStringLiteral("Lisbon"), QStringLiteral("Portugal"))));
+    QTRY_VERIFY2_WITH_TIMEOUT(!shown(QStringLiteral("locationsView")) &&
+                                  visiblePlaceName() == QLatin1String("Lisbon"),
+                              qPrintable(failure(QStringLiteral("Lisbon's page does not appear"))), kStepMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(!shown(QStringLiteral("launchOverlay")),
+                              qPrintable(failure(QStringLiteral("the launch overlay stays"))), kStepMs);
+    const auto celsius = [this] {
+        for (QQuickItem* item : allShown(QStringLiteral("temperature")))
+            if (onScreen(item, m_scene->window()) && textOf(item).endsWith(QStringLiteral("°")))
+                return textOf(item);
+        return QString();
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(!celsius().isEmpty(),
+                              qPrintable(failure(QStringLiteral("Lisbon's page shows no temperature"))),
+                              kStepMs);
+    QVERIFY2(!shownText(QStringLiteral("conditionText")).isEmpty(),
+             qPrintable(failure(QStringLiteral("Lisbon's page shows no condition"))));
+
+    // ---- Eight more places: the last one finds the list full. ------------------------------------------
+    const QList<QPair<QString, QString>> more{
+        {"Paris", "France"},   {"Berlin", "Germany"}, {"Madrid", "Spain"},   {"Vienna", "Austria"},
+        {"Prague", "Czechia"}, {"Oslo", "Norway"},    {"Dublin", "Ireland"}, {"Warsaw", "Poland"},
+    };
+    int saved = 1;
+    for (const auto& [name, country] : more) {
+        const int before = pageCount();
+        QVERIFY(clickShown(QStringLiteral("locationsButton")));
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            shown(QStringLiteral("searchField")),
+            qPrintable(failure(QStringLiteral("the locations screen does not open for ") + name)), kStepMs);
+        typeInSearch(name);
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            resultRow(name, country),
+            qPrintable(failure(QStringLiteral("no row for ") + name + QStringLiteral(": ") +
+                               resultLabels().join(QStringLiteral(", ")))),
+            kStepMs);
+        QVERIFY(click(resultRow(name, country)));
+        if (saved < 8) {
+            QTRY_VERIFY2_WITH_TIMEOUT(pageCount() == before + 1 && !shown(QStringLiteral("locationsView")),
+                                      qPrintable(failure(name + QStringLiteral(" is not saved"))), kStepMs);
+            ++saved;
+            QVERIFY2(!vm->showSavedLocationLimitAlert() || saved == 8,
+                     qPrintable(failure(QStringLiteral("the limit alert came early"))));
+        } else {
+            QTRY_VERIFY2_WITH_TIMEOUT(shown(QStringLiteral("savedLocationLimitAlert")),
+                                      qPrintable(failure(QStringLiteral("the limit alert is not shown"))),
+                                      kStepMs);
+        }
+    }
+    QCOMPARE(pageCount(), 8);
+    QVERIFY(clickShown(QStringLiteral("alertOkButton")));
+    QTRY_VERIFY2_WITH_TIMEOUT(!shown(QStringLiteral("savedLocationLimitAlert")),
+                              qPrintable(failure(QStringLiteral("the limit alert does not close"))), kStepMs);
+    if (shown(QStringLiteral("locationsView")))
+        QVERIFY(clickShown(QStringLiteral("closeButton")));
+    QTRY_VERIFY2_WITH_TIMEOUT(!shown(QStringLiteral("locationsView")),
+                              qPrintable(failure(QStringLiteral("the locations screen does not close"))),
+                              kStepMs);
+
+    // ---- The last page made visible, then deleted from the locations screen with the Delete key. --------
+    const int last = pageCount() - 1;
+    vm->setActiveTabIndex(0);
+    window->contentItem()->forceActiveFocus();
+    QQuickItem* home = shown(QStringLiteral("homeView"));
+    QVERIFY(home);
+    home->forceActiveFocus();
+    for (int i = 0; i < last; ++i)
+        QTest::keyClick(window, Qt::Key_Right);
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        vm->activeTabIndex() == last && visiblePlaceName() == more[6].first,
+        qPrintable(failure(QStringLiteral("the last page is not shown: ") + visiblePlaceName())), kStepMs);
+    const QString doomed = visiblePlaceName();
+    QVERIFY(clickShown(QStringLiteral("locationsButton")));
+    QTRY_VERIFY2_WITH_TIMEOUT(shown(QStringLiteral("savedList")),
+                              qPrintable(failure(QStringLiteral("the saved list is not shown"))), kStepMs);
+    QQuickItem* list = shown(QStringLiteral("savedList"));
+    const auto cardOf = [this](const QString& title) -> QQuickItem* {
+        for (int i = 0; i < 8; ++i)
+            if (QQuickItem* card = shown(QStringLiteral("savedCard%1").arg(i))) {
+                QList<QQuickItem*> titles;
+                collect(card, QStringLiteral("cardTitle"), titles);
+                if (!titles.isEmpty() && textOf(titles.first()) == title)
+                    return card;
+            }
+        return nullptr;
+    };
+    list->setProperty("contentY", list->property("contentHeight").toReal());
+    QTRY_VERIFY2_WITH_TIMEOUT(cardOf(doomed), qPrintable(failure(QStringLiteral("no card for ") + doomed)),
+                              kStepMs);
+    QQuickItem* card = cardOf(doomed);
+    card->forceActiveFocus();
+    QTRY_VERIFY(card->hasActiveFocus());
+    QTest::keyClick(window, Qt::Key_Delete);
+    QTRY_VERIFY2_WITH_TIMEOUT(pageCount() == 7 && !cardOf(doomed),
+                              qPrintable(failure(doomed + QStringLiteral(" is not deleted"))), kStepMs);
+    for (int i = 0; i < pageCount(); ++i)
+        QVERIFY(vm->favouriteLocationsModel()->get(i).value(QStringLiteral("name")).toString() != doomed);
+    QVERIFY(clickShown(QStringLiteral("closeButton")));
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        !shown(QStringLiteral("locationsView")) && !visiblePlaceName().isEmpty() &&
+            visiblePlaceName() != doomed,
+        qPrintable(failure(QStringLiteral("home does not come back without ") + doomed)), kStepMs);
+
+    // ---- Settings: the assistant button is logged; the temperature unit switches to °F at once. ---------
+    QVERIFY(clickShown(QStringLiteral("settingsButton")));
+    QTRY_VERIFY2_WITH_TIMEOUT(shown(QStringLiteral("assistantButton")),
+                              qPrintable(failure(QStringLiteral("the settings page does not open"))),
+                              kStepMs);
+    sent.clear();
+    QVERIFY(clickShown(QStringLiteral("assistantButton")));
+    QTRY_VERIFY2_WITH_TIMEOUT(shown(QStringLiteral("backButton")),
+                              qPrintable(failure(QStringLiteral("the assistant page does not open"))),
+                              kStepMs);
+    QStringList events;
+    for (const QList<QVariant>& call : std::as_const(sent))
+        events << call.at(0).value<platform::AnalyticsRecord>().name;
+    QVERIFY2(events.contains(QStringLiteral("Settings_Tap_KivoAI")), qPrintable(events.join(", ")));
+    QVERIFY(clickShown(QStringLiteral("backButton")));
+    QTRY_VERIFY2_WITH_TIMEOUT(shown(QStringLiteral("unitsItem")),
+                              qPrintable(failure(QStringLiteral("back does not return to settings"))),
+                              kStepMs);
+    QVERIFY(clickShown(QStringLiteral("unitsItem")));
+    QTRY_VERIFY2_WITH_TIMEOUT(shown(QStringLiteral("unitRow0")),
+                              qPrintable(failure(QStringLiteral("the unit screen does not open"))), kStepMs);
+    QList<QQuickItem*> pickers;
+    collect(shown(QStringLiteral("unitRow0")), QStringLiteral("unitPicker"), pickers);
+    QVERIFY(!pickers.isEmpty());
+    QQuickItem* temperature = pickers.first();
+    QVERIFY(click(temperature));
+    // The menu lists the two units, metric first: the second is Fahrenheit.
+    QTRY_VERIFY2_WITH_TIMEOUT(temperature->property("popup").value<QObject*>()->property("opened").toBool(),
+                              qPrintable(failure(QStringLiteral("the temperature menu does not open"))),
+                              kStepMs);
+    QTest::keyClick(window, Qt::Key_Down);
+    QTest::keyClick(window, Qt::Key_Return);
+    QTRY_VERIFY2_WITH_TIMEOUT(temperature->property("currentIndex").toInt() == 1,
+                              qPrintable(failure(QStringLiteral("Fahrenheit is not chosen"))), kStepMs);
+    QVERIFY(clickShown(QStringLiteral("doneButton")));
+    QTRY_VERIFY2_WITH_TIMEOUT(!shown(QStringLiteral("settingsView")),
+                              qPrintable(failure(QStringLiteral("settings do not close"))), kStepMs);
+    const auto shownTemperature = [this] {
+        for (QQuickItem* item : allShown(QStringLiteral("temperature")))
+            if (onScreen(item, m_scene->window()))
+                return textOf(item);
+        return QString();
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        shownTemperature().endsWith(QStringLiteral("°F")),
+        qPrintable(failure(QStringLiteral("the page does not show °F: ") + shownTemperature())), kStepMs);
+
+    // ---- Offline: the gateway stops and the network goes; a pull to refresh ends in the banner. ------
+    QVERIFY(!vm->shouldShowNoInternetView());
+    const int port = m_gateway->server().port();
+    m_gateway->stop();
+    m_network->store(false);
+    QQuickItem* page = nullptr;
+    for (QQuickItem* candidate : allShown(QStringLiteral("weatherForecastView")))
+        if (candidate->property("pageIndex").toInt() == vm->activeTabIndex())
+            page = candidate;
+    QVERIFY(page);
+    QSignalSpy finished(vm, &home::HomeViewModel::refreshFinished);
+    const QPoint from(window->width() / 2, 200);
+    QTest::mousePress(window, Qt::LeftButton, {}, from);
+    for (int step = 1; step <= 15; ++step)
+        QTest::mouseMove(window, from + QPoint(0, 20 * step), 16);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, from + QPoint(0, 300), 16);
+    QTRY_VERIFY2_WITH_TIMEOUT(finished.count() > 0,
+                              qPrintable(failure(QStringLiteral("the pull does not refresh"))), kStepMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(shown(QStringLiteral("noInternetBanner")),
+                              qPrintable(failure(QStringLiteral("the no-internet banner is not shown"))),
+                              kStepMs);
+    QVERIFY(!shownText(QStringLiteral("noInternetText")).isEmpty());
+    // The page keeps what it showed.
+    QVERIFY2(shownTemperature().endsWith(QStringLiteral("°F")), qPrintable(shownTemperature()));
+
+    // The gateway comes back on the same port, as a restarted service does.
+    QVERIFY2(m_gateway->start(), m_gateway->error().c_str());
+    QCOMPARE(m_gateway->server().port(), port);
+    m_network->store(true);
+
+    // ---- A link from a second kivo-weather reaches this window and opens its screen. ------------------
+    test::ProcessOptions second;
+    second.environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    second.environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
+    second.timeoutMs = kStepMs;
+    QVERIFY(!shown(QStringLiteral("settingsView")));
+    const test::ProcessRun run =
+        test::runProcess(QStringLiteral(KIVO_WEATHER), {QStringLiteral("weatherkivo://settings")}, second);
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+    QTRY_VERIFY2_WITH_TIMEOUT(shown(QStringLiteral("settingsView")),
+                              qPrintable(failure(QStringLiteral("the forwarded link opens no settings"))),
+                              kStepMs);
+    QVERIFY(clickShown(QStringLiteral("doneButton")));
+    QTRY_VERIFY(!shown(QStringLiteral("settingsView")));
+}
+
+QTEST_MAIN(JourneyE2ETest)
+#include "journey_e2e_test.moc"
