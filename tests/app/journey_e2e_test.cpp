@@ -20,11 +20,11 @@
 #include "platform/data_directory.h"
 #include "platform/single_instance.h"
 #include "support/local_gateway.h"
-#include "support/process_run.h"
 
 #include <QDir>
 #include <QFile>
 #include <QPointer>
+#include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -33,7 +33,9 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <functional>
+#include <optional>
 
 Q_IMPORT_QML_PLUGIN(Kivo_DesignPlugin)
 Q_IMPORT_QML_PLUGIN(Kivo_PresentPlugin)
@@ -555,7 +557,18 @@ void JourneyE2ETest::aPersonUsesTheWholeApp() {
                      visiblePlaceName() != doomed,
                  QStringLiteral("home does not come back without ") + doomed);
 
-    // ---- Settings: the assistant button is logged; the temperature unit switches to °F at once. ---------
+    // ---- Settings: the assistant button is logged; the temperature unit switches to Fahrenheit at once. --
+    // Temperatures carry a bare "°" in either unit: the switch shows as the number turning to Fahrenheit.
+    const auto degrees = [this](const QString& text) {
+        QString digits = text;
+        digits.remove(QStringLiteral("°"));
+        bool ok = false;
+        const int value = digits.toInt(&ok);
+        return ok ? std::optional<int>(value) : std::nullopt;
+    };
+    const QString beforeSwitch = onScreenText(QStringLiteral("temperature"));
+    const std::optional<int> celsiusShown = degrees(beforeSwitch);
+    JOURNEY_CHECK(celsiusShown, QStringLiteral("no temperature before the switch: ") + beforeSwitch);
     JOURNEY_CHECK(tap(QStringLiteral("settingsButton"),
                       [&] { return shown(QStringLiteral("assistantButton")) != nullptr; }),
                   QStringLiteral("tapping settingsButton does nothing"));
@@ -569,16 +582,25 @@ void JourneyE2ETest::aPersonUsesTheWholeApp() {
     for (const QList<QVariant>& call : std::as_const(sent))
         events << call.at(0).value<platform::AnalyticsRecord>().name;
     QVERIFY2(events.contains(QStringLiteral("Settings_Tap_KivoAI")), qPrintable(events.join(", ")));
-    JOURNEY_CHECK(
-        tap(QStringLiteral("backButton"), [&] { return shown(QStringLiteral("unitsItem")) != nullptr; }),
-        QStringLiteral("tapping backButton does nothing"));
+    JOURNEY_CHECK(tap(QStringLiteral("backButton"), [&] { return !shown(QStringLiteral("backButton")); }),
+                  QStringLiteral("tapping backButton does nothing"));
     JOURNEY_STEP(shown(QStringLiteral("unitsItem")), QStringLiteral("back does not return to settings"));
     JOURNEY_CHECK(
         tap(QStringLiteral("unitsItem"), [&] { return shown(QStringLiteral("unitRow0")) != nullptr; }),
         QStringLiteral("tapping unitsItem does nothing"));
     JOURNEY_STEP(shown(QStringLiteral("unitRow0")), QStringLiteral("the unit screen does not open"));
+    // The row titled "Temperature" holds its picker.
     QList<QQuickItem*> pickers;
-    collect(shown(QStringLiteral("unitRow0")), QStringLiteral("unitPicker"), pickers);
+    for (int row = 0; row < 4 && pickers.isEmpty(); ++row) {
+        QQuickItem* item = shown(QStringLiteral("unitRow%1").arg(row));
+        QList<QQuickItem*> all;
+        collect(item, QString(), all);
+        const bool isTemperature = std::any_of(all.begin(), all.end(), [](QQuickItem* child) {
+            return child->inherits("QQuickText") && textOf(child) == QLatin1String("Temperature");
+        });
+        if (isTemperature)
+            collect(item, QStringLiteral("unitPicker"), pickers);
+    }
     QVERIFY(!pickers.isEmpty());
     QQuickItem* temperature = pickers.first();
     JOURNEY_CHECK(
@@ -588,21 +610,24 @@ void JourneyE2ETest::aPersonUsesTheWholeApp() {
     // The menu lists the two units, metric first: the second is Fahrenheit.
     JOURNEY_STEP(temperature->property("popup").value<QObject*>()->property("opened").toBool(),
                  QStringLiteral("the temperature menu does not open"));
-    QTest::keyClick(window, Qt::Key_Down);
-    QTest::keyClick(window, Qt::Key_Return);
+    JOURNEY_CHECK(tap(QStringLiteral("unitOption1"),
+                      [&] { return vm->preferencesStore()->temperatureUnit() == TempUnit::fahrenheit; }),
+                  QStringLiteral("choosing Fahrenheit writes nothing"));
     JOURNEY_STEP(temperature->property("currentIndex").toInt() == 1,
-                 QStringLiteral("Fahrenheit is not chosen"));
+                 QStringLiteral("Fahrenheit is not shown"));
     JOURNEY_CHECK(tap(QStringLiteral("doneButton"), [&] { return !shown(QStringLiteral("settingsView")); }),
                   QStringLiteral("tapping doneButton does nothing"));
     JOURNEY_STEP(!shown(QStringLiteral("settingsView")), QStringLiteral("settings do not close"));
-    const auto shownTemperature = [this] {
-        for (QQuickItem* item : allShown(QStringLiteral("temperature")))
-            if (onScreen(item, m_scene->window()))
-                return textOf(item);
-        return QString();
+    const auto shownTemperature = [this] { return onScreenText(QStringLiteral("temperature")); };
+    // The source values are rounded differently per unit; a degree either way is the same reading.
+    const auto isFahrenheitOf = [&](const QString& text) {
+        const std::optional<int> shown = degrees(text);
+        return shown && std::abs(*shown - (*celsiusShown * 9 / 5 + 32)) <= 2;
     };
-    JOURNEY_STEP(shownTemperature().endsWith(QStringLiteral("°F")),
-                 QStringLiteral("the page does not show °F: ") + shownTemperature());
+    JOURNEY_STEP(isFahrenheitOf(shownTemperature()),
+                 QStringLiteral("the page does not turn to Fahrenheit: ") + beforeSwitch +
+                     QStringLiteral(" → ") + shownTemperature());
+    QVERIFY(vm->preferencesStore()->temperatureUnit() == TempUnit::fahrenheit);
 
     // ---- Offline: the gateway stops and the network goes; a pull to refresh ends in the banner. ------
     QVERIFY(!vm->shouldShowNoInternetView());
@@ -625,7 +650,7 @@ void JourneyE2ETest::aPersonUsesTheWholeApp() {
                  QStringLiteral("the no-internet banner is not shown"));
     QVERIFY(!shownText(QStringLiteral("noInternetText")).isEmpty());
     // The page keeps what it showed.
-    QVERIFY2(shownTemperature().endsWith(QStringLiteral("°F")), qPrintable(shownTemperature()));
+    QVERIFY2(isFahrenheitOf(shownTemperature()), qPrintable(shownTemperature()));
 
     // The gateway comes back on the same port, as a restarted service does.
     QVERIFY2(m_gateway->start(), m_gateway->error().c_str());
@@ -633,14 +658,18 @@ void JourneyE2ETest::aPersonUsesTheWholeApp() {
     m_network->store(true);
 
     // ---- A link from a second kivo-weather reaches this window and opens its screen. ------------------
-    test::ProcessOptions second;
-    second.environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    second.environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
-    second.timeoutMs = kStepMs;
+    // The second start runs beside this event loop, which must stay free to take its request.
+    QProcess second;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
+    second.setProcessEnvironment(environment);
     QVERIFY(!shown(QStringLiteral("settingsView")));
-    const test::ProcessRun run =
-        test::runProcess(QStringLiteral(KIVO_WEATHER), {QStringLiteral("weatherkivo://settings")}, second);
-    QVERIFY2(run.exitCode == 0, run.err.constData());
+    second.start(QStringLiteral(KIVO_WEATHER), {QStringLiteral("weatherkivo://settings")});
+    QVERIFY(second.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, kStepMs);
+    QVERIFY2(second.exitStatus() == QProcess::NormalExit && second.exitCode() == 0,
+             second.readAllStandardError().constData());
     JOURNEY_STEP(shown(QStringLiteral("settingsView")),
                  QStringLiteral("the forwarded link opens no settings"));
     JOURNEY_CHECK(tap(QStringLiteral("doneButton"), [&] { return !shown(QStringLiteral("settingsView")); }),

@@ -73,6 +73,7 @@ Item {
                         delegate: ItemDelegate {
                             required property int index
                             required property var modelData
+                            objectName: "unitOption" + index
                             width: picker.width
                             contentItem: Text {
                                 text: modelData
