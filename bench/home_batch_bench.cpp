@@ -13,8 +13,8 @@
 #include <QEventLoop>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 using namespace kivo;
