@@ -64,9 +64,7 @@ private slots:
 void HomeRootTest::showsTheVisiblePage() {
     test::HomeBench bench;
     bench.savePlaces({QStringLiteral("Paris")});
-    home::HomeViewModel& vm = bench.start(Status::authorizedWhenInUse);
-    bench.positions->deliver(kLisbon);
-    QVERIFY(bench.settle());
+    home::HomeViewModel& vm = bench.startAt(kLisbon);
     QVERIFY(vm.hasCompletedInitialWeatherLoad());
 
     QQuickWindow window;
