@@ -172,9 +172,11 @@ struct GatewayServer::Impl {
     }
 
     // Waits, unless the server is stopping; false when it is.
-    bool pause(int ms) {
+    bool pause(int ms) { return pauseUntil(Clock::now() + std::chrono::milliseconds(ms)); }
+
+    bool pauseUntil(Clock::time_point due) {
         std::unique_lock lock(stopMutex);
-        return !stopSignal.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping; });
+        return !stopSignal.wait_until(lock, due, [this] { return stopping; });
     }
 
     void count(const std::string& route) {
@@ -438,8 +440,26 @@ struct GatewayServer::Impl {
         if (const auto provider = param(req, "provider"); provider && *provider != "accuweather")
             return badRequest("provider must be accuweather");
 
-        if (const int delay = faults.drawLatencyMs(); delay > 0 && !pause(delay))
+        // A read is answered `delay` after it arrived, however long the document took to make, so the
+        // latency switch stands for the whole time a remote gateway takes. A change waits first and is
+        // never made when the gateway stops meanwhile.
+        const int delay = faults.drawLatencyMs();
+        if (m != "GET") {
+            if (delay > 0 && !pause(delay))
+                return error(503, "stopping", "the gateway is stopping");
+            return answerRoute(req, route, f, user, deleteId);
+        }
+        const auto due = Clock::now() + std::chrono::milliseconds(delay);
+        Answer answer = answerRoute(req, route, f, user, deleteId);
+        if (delay > 0 && !pauseUntil(due))
             return error(503, "stopping", "the gateway is stopping");
+        return answer;
+    }
+
+    // The answer of a known route once its latency is accounted for: a forced status or failure, else
+    // the route's own answer.
+    Answer answerRoute(const httplib::Request& req, const std::string& route, const RouteFaults& f,
+                       const std::string& user, const std::string& deleteId) {
         if (f.status)
             return error(*f.status, "forced", "status forced by a fault switch");
         if (faults.drawFailure(f.failureChance))
