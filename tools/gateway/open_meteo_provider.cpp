@@ -559,6 +559,10 @@ std::optional<Endpoint> endpointOf(std::string_view url, std::string* why) {
     }
     if (bracketed && rest.size() > 2 && rest.back() == ']')
         rest = rest.substr(1, rest.size() - 2);
+    if (rest.empty()) {
+        fail(why, "the provider's address has no host");
+        return std::nullopt;
+    }
     e.host = std::string(rest);
     return e;
 }
