@@ -551,6 +551,8 @@ private slots:
                                      << "";
         QTest::newRow("bad port") << "https://127.0.0.1:99999"
                                   << "";
+        QTest::newRow("no host") << "https://:443"
+                                 << "";
         QTest::newRow("unreadable authority") << "https://127.0.0.1:1"
                                               << "/nonexistent/ca.pem";
     }
