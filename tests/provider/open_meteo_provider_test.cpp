@@ -489,6 +489,30 @@ private slots:
         QVERIFY(list.locationList && list.locationList->empty());
     }
 
+    // Saved places are the gateway's own: they are listed whether or not the provider can tell their
+    // weather now.
+    void savedPlacesListedWhenTheProviderFails() {
+        serveKolkata();
+        httplib::SSLClient c("127.0.0.1", m_gateway->server().port());
+        c.set_ca_cert_path(m_gateway->server().caFile().string().c_str());
+        const httplib::Headers h{{"X-Schema-Version", "2"}, {"Kivo-User-Id", "user-a"}};
+        const auto saved = c.Post((kPrefix + "weather/location?provider=accuweather").c_str(), h,
+                                  "{\"locationName\":\"Kolkata\",\"code\":\"1275004\",\"provider\":"
+                                  "\"accuweather\",\"locationType\":\"City\"}",
+                                  "application/json");
+        QVERIFY(saved);
+        QCOMPARE(saved->status, 200);
+        const auto withWeather = decoded<Location>(Reply{saved->status, saved->body});
+        QCOMPARE(withWeather.weatherIcon, Integer(14));
+
+        m_provider->script("GET", "/v1/forecast", ScriptedResponse(500, "{}"));
+        m_gateway->server().clock().advance(11 * 60 * 1000);
+        const auto list = decoded<LocationList>(get("weather/location", {{"provider", "accuweather"}}));
+        QCOMPARE(list.locationList->size(), std::size_t(1));
+        QCOMPARE(list.locationList->front().code.value_or(""), std::string(kKolkata));
+        QCOMPARE(requests("/v1/forecast"), std::size_t(2));
+    }
+
     void unknownCode() {
         QCOMPARE(info("999999999").status, 404);
         QCOMPARE(requests("/v1/forecast"), std::size_t(0));
