@@ -3,6 +3,7 @@
 #include "provider_cache.h"
 #include "synthetic_weather.h"
 #include "text_parsing.h"
+#include "weather_categories.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -121,35 +122,6 @@ std::optional<TemperatureUnit> temperatureUnit(std::optional<double> celsius, bo
 }
 Integer whole(std::optional<double> v) {
     return v ? Integer(std::llround(*v)) : std::nullopt;
-}
-
-struct Category {
-    std::int64_t value;
-    std::string_view text;
-};
-
-// The same words the synthetic weather uses, so the app's catalogue reads both alike.
-Category uvCategory(double uv) {
-    const auto v = std::llround(uv);
-    if (v <= 2)
-        return {1, "Low"};
-    if (v <= 5)
-        return {2, "Moderate"};
-    if (v <= 7)
-        return {3, "High"};
-    if (v <= 10)
-        return {4, "Very High"};
-    return {5, "Extreme"};
-}
-
-Category airQualityCategory(std::int64_t index) {
-    if (index <= 50)
-        return {1, "Good"};
-    if (index <= 100)
-        return {2, "Moderate"};
-    if (index <= 150)
-        return {3, "Unhealthy (Sensitive)"};
-    return {4, "Unhealthy"};
 }
 
 // Pollen in grains per cubic metre: where a plant's count starts to read moderate, high and very high.

@@ -1,4 +1,5 @@
 #include "synthetic_weather.h"
+#include "weather_categories.h"
 
 #include <QDateTime>
 
@@ -224,34 +225,6 @@ std::string_view languageOf(const std::string& language) {
         if (base == known)
             return known;
     return "en";
-}
-
-struct Category {
-    std::int64_t value;
-    std::string_view text;
-};
-
-Category uvCategory(double uv) {
-    const auto v = std::llround(uv);
-    if (v <= 2)
-        return {1, "Low"};
-    if (v <= 5)
-        return {2, "Moderate"};
-    if (v <= 7)
-        return {3, "High"};
-    if (v <= 10)
-        return {4, "Very High"};
-    return {5, "Extreme"};
-}
-
-Category airQualityCategory(std::int64_t index) {
-    if (index <= 50)
-        return {1, "Good"};
-    if (index <= 100)
-        return {2, "Moderate"};
-    if (index <= 150)
-        return {3, "Unhealthy (Sensitive)"};
-    return {4, "Unhealthy"};
 }
 
 Category pollenCategory(double level) {
