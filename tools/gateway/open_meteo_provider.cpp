@@ -243,20 +243,7 @@ public:
     }
     // 2026-06-20T14:00:00+05:30, as every document carries its times.
     std::string text(std::int64_t unixSeconds) const {
-        using namespace std::chrono;
-        const int off = offsetAt(unixSeconds);
-        const sys_seconds t{seconds{unixSeconds + off}};
-        const auto day = floor<days>(t);
-        const year_month_day ymd{day};
-        const hh_mm_ss hms{t - day};
-        const int absOff = std::abs(off);
-        char buf[40];
-        std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT%02d:%02d:%02d%c%02d:%02d",
-                      static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
-                      static_cast<unsigned>(ymd.day()), static_cast<int>(hms.hours().count()),
-                      static_cast<int>(hms.minutes().count()), static_cast<int>(hms.seconds().count()),
-                      off < 0 ? '-' : '+', absOff / 3600, (absOff % 3600) / 60);
-        return buf;
+        return offsetTimeText(unixSeconds, offsetAt(unixSeconds));
     }
 
 private:

@@ -1,81 +1,27 @@
 #include "provider_cache.h"
 
-#include <sqlite3.h>
+#include "gateway_sqlite.h"
 
 namespace kivo::gatewaysim {
-namespace {
-
-bool exec(sqlite3* db, const char* sql) {
-    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
-}
-
-// A prepared statement that finalizes itself.
-class Statement {
-public:
-    Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr); }
-    ~Statement() { sqlite3_finalize(m_stmt); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    explicit operator bool() const { return m_stmt != nullptr; }
-    Statement& bind(int i, std::string_view text) {
-        sqlite3_bind_text(m_stmt, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-        return *this;
-    }
-    Statement& bind(int i, std::int64_t v) {
-        sqlite3_bind_int64(m_stmt, i, v);
-        return *this;
-    }
-    Statement& bind(int i, double v) {
-        sqlite3_bind_double(m_stmt, i, v);
-        return *this;
-    }
-    int step() { return sqlite3_step(m_stmt); }
-    std::string text(int column) const {
-        const auto* p = sqlite3_column_text(m_stmt, column);
-        return p ? std::string(reinterpret_cast<const char*>(p),
-                               static_cast<std::size_t>(sqlite3_column_bytes(m_stmt, column)))
-                 : std::string();
-    }
-    std::int64_t integer(int column) const { return sqlite3_column_int64(m_stmt, column); }
-    double real(int column) const { return sqlite3_column_double(m_stmt, column); }
-
-private:
-    sqlite3_stmt* m_stmt = nullptr;
-};
-
-} // namespace
 
 std::unique_ptr<ProviderCache> ProviderCache::open(const std::filesystem::path& file, std::string* error) {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                        nullptr) != SQLITE_OK) {
-        if (error)
-            *error = "cannot open " + file.string() + ": " + (db ? sqlite3_errmsg(db) : "out of memory");
-        sqlite3_close(db);
+    sqlite3* db = openGatewayDatabase(file,
+                                      {"CREATE TABLE IF NOT EXISTS provider_answer ("
+                                       " key TEXT PRIMARY KEY,"
+                                       " fetched_ms INTEGER NOT NULL,"
+                                       " body TEXT NOT NULL)",
+                                       "CREATE TABLE IF NOT EXISTS provider_place ("
+                                       " code TEXT PRIMARY KEY,"
+                                       " name TEXT NOT NULL,"
+                                       " country_code TEXT NOT NULL,"
+                                       " country_name TEXT NOT NULL,"
+                                       " latitude REAL NOT NULL,"
+                                       " longitude REAL NOT NULL,"
+                                       " time_zone TEXT NOT NULL,"
+                                       " population INTEGER NOT NULL)"},
+                                      error);
+    if (!db)
         return nullptr;
-    }
-    sqlite3_busy_timeout(db, 5000);
-    const bool ready = exec(db, "PRAGMA journal_mode=WAL") && exec(db, "PRAGMA synchronous=NORMAL") &&
-                       exec(db, "CREATE TABLE IF NOT EXISTS provider_answer ("
-                                " key TEXT PRIMARY KEY,"
-                                " fetched_ms INTEGER NOT NULL,"
-                                " body TEXT NOT NULL)") &&
-                       exec(db, "CREATE TABLE IF NOT EXISTS provider_place ("
-                                " code TEXT PRIMARY KEY,"
-                                " name TEXT NOT NULL,"
-                                " country_code TEXT NOT NULL,"
-                                " country_name TEXT NOT NULL,"
-                                " latitude REAL NOT NULL,"
-                                " longitude REAL NOT NULL,"
-                                " time_zone TEXT NOT NULL,"
-                                " population INTEGER NOT NULL)");
-    if (!ready) {
-        if (error)
-            *error = "cannot prepare " + file.string() + ": " + sqlite3_errmsg(db);
-        sqlite3_close(db);
-        return nullptr;
-    }
     return std::unique_ptr<ProviderCache>(new ProviderCache(db));
 }
 
@@ -86,8 +32,8 @@ ProviderCache::~ProviderCache() {
 std::optional<std::string> ProviderCache::answer(const std::string& key, std::int64_t notBeforeMs,
                                                  std::int64_t notAfterMs) {
     std::lock_guard lock(m_mutex);
-    Statement s(m_db,
-                "SELECT body FROM provider_answer WHERE key = ? AND fetched_ms >= ? AND fetched_ms <= ?");
+    SqliteStatement s(
+        m_db, "SELECT body FROM provider_answer WHERE key = ? AND fetched_ms >= ? AND fetched_ms <= ?");
     if (!s)
         return std::nullopt;
     s.bind(1, key).bind(2, notBeforeMs).bind(3, notAfterMs);
@@ -98,7 +44,7 @@ std::optional<std::string> ProviderCache::answer(const std::string& key, std::in
 
 std::optional<std::int64_t> ProviderCache::fetchedAt(const std::string& key) {
     std::lock_guard lock(m_mutex);
-    Statement s(m_db, "SELECT fetched_ms FROM provider_answer WHERE key = ?");
+    SqliteStatement s(m_db, "SELECT fetched_ms FROM provider_answer WHERE key = ?");
     if (!s)
         return std::nullopt;
     s.bind(1, key);
@@ -109,16 +55,17 @@ std::optional<std::int64_t> ProviderCache::fetchedAt(const std::string& key) {
 
 void ProviderCache::store(const std::string& key, std::int64_t fetchedMs, const std::string& body) {
     std::lock_guard lock(m_mutex);
-    Statement s(m_db, "INSERT OR REPLACE INTO provider_answer (key, fetched_ms, body) VALUES (?, ?, ?)");
+    SqliteStatement s(m_db,
+                      "INSERT OR REPLACE INTO provider_answer (key, fetched_ms, body) VALUES (?, ?, ?)");
     if (s)
         s.bind(1, key).bind(2, fetchedMs).bind(3, body).step();
 }
 
 void ProviderCache::remember(const Place& p) {
     std::lock_guard lock(m_mutex);
-    Statement s(m_db,
-                "INSERT OR REPLACE INTO provider_place (code, name, country_code, country_name, latitude,"
-                " longitude, time_zone, population) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+    SqliteStatement s(
+        m_db, "INSERT OR REPLACE INTO provider_place (code, name, country_code, country_name, latitude,"
+              " longitude, time_zone, population) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
     if (s)
         s.bind(1, p.code)
             .bind(2, p.name)
@@ -133,7 +80,8 @@ void ProviderCache::remember(const Place& p) {
 
 std::optional<Place> ProviderCache::place(std::string_view code) {
     std::lock_guard lock(m_mutex);
-    Statement s(m_db, "SELECT name, country_code, country_name, latitude, longitude, time_zone, population"
+    SqliteStatement s(m_db,
+                      "SELECT name, country_code, country_name, latitude, longitude, time_zone, population"
                       " FROM provider_place WHERE code = ?");
     if (!s)
         return std::nullopt;

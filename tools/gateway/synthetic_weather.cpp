@@ -420,21 +420,24 @@ std::int64_t SyntheticWeather::localMidnight(std::int64_t unixSeconds) const {
     return floorDiv(unixSeconds + off, kDay) * kDay - off;
 }
 
-std::string SyntheticWeather::localText(std::int64_t unixSeconds) const {
+std::string offsetTimeText(std::int64_t unixSeconds, int offsetSeconds) {
     using namespace std::chrono;
-    const int off = offsetAt(unixSeconds);
-    const sys_seconds t{seconds{unixSeconds + off}};
+    const sys_seconds t{seconds{unixSeconds + offsetSeconds}};
     const auto day = floor<days>(t);
     const year_month_day ymd{day};
     const hh_mm_ss hms{t - day};
-    const int absOff = std::abs(off);
+    const int absOff = std::abs(offsetSeconds);
     char buf[40];
     std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT%02d:%02d:%02d%c%02d:%02d", static_cast<int>(ymd.year()),
                   static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
                   static_cast<int>(hms.hours().count()), static_cast<int>(hms.minutes().count()),
-                  static_cast<int>(hms.seconds().count()), off < 0 ? '-' : '+', absOff / 3600,
+                  static_cast<int>(hms.seconds().count()), offsetSeconds < 0 ? '-' : '+', absOff / 3600,
                   (absOff % 3600) / 60);
     return buf;
+}
+
+std::string SyntheticWeather::localText(std::int64_t unixSeconds) const {
+    return offsetTimeText(unixSeconds, offsetAt(unixSeconds));
 }
 
 std::optional<std::pair<std::int64_t, std::int64_t>>
