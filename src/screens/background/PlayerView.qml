@@ -7,6 +7,8 @@ Item {
     id: root
 
     required property LoopingPlayerUIView player
+    // The clip is fully shown: what lies under it need not be drawn.
+    readonly property bool covers: output.opacity >= 1
 
     VideoOutput {
         id: output
