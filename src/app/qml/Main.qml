@@ -76,6 +76,7 @@ Window {
                 onAnalyticsConsentToggled: (on) => window.onboarding.analyticsConsent = on
                 locationUse: window.controller.locationUse
                 onLocationUseToggled: (on) => window.controller.locationUse = on
+                openMeteoData: window.controller.homeViewModel.favouriteLocations.weatherFromOpenMeteo()
                 onClosed: settings.active = false
             }
         }
