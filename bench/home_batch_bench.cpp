@@ -10,9 +10,11 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 using namespace kivo;
@@ -21,10 +23,24 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int kLatencyMs = 100;
 constexpr int kPages = 9;
 constexpr int kConnectionsPerHost = 6; // Qt's limit for HTTP/1.1, which the local gateway speaks
 constexpr int kRuns = 5;
+
+// Runs one refresh to its end in a blocking event loop. Polling processEvents() here would spin a core
+// that the gateway's threads and the client's network thread need on a small machine.
+void await(QCoro::Task<void> (*start)(home::HomeViewModel&), home::HomeViewModel& vm) {
+    QEventLoop loop;
+    bool done = false;
+    [](QCoro::Task<void> (*start)(home::HomeViewModel&), home::HomeViewModel& vm, QEventLoop& loop,
+       bool& done) -> QCoro::Task<void> {
+        co_await start(vm);
+        done = true;
+        loop.quit();
+    }(start, vm, loop, done);
+    if (!done) // a refresh with nothing to ask ends before the loop starts
+        loop.exec();
+}
 
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
@@ -35,6 +51,8 @@ double median(std::vector<double> values) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    // The latency can be changed (`kivo_home_batch_bench 0`) to see the client's own share of the time.
+    const int kLatencyMs = argc > 1 ? std::max(0, std::atoi(argv[1])) : 100;
     gatewaysim::GatewayOptions options;
     std::string problem;
     options.faults.apply("latency", std::to_string(kLatencyMs), &problem);
@@ -58,14 +76,8 @@ int main(int argc, char** argv) {
             if (visibleMs < 0)
                 visibleMs = double(clock.nsecsElapsed()) / 1e6;
         });
-        auto done = std::make_shared<bool>(false);
         clock.start();
-        [](home::HomeViewModel& vm, std::shared_ptr<bool> done) -> QCoro::Task<void> {
-            co_await vm.refreshWeather(true, false, false);
-            *done = true;
-        }(vm, done);
-        while (!*done)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        await([](home::HomeViewModel& vm) { return vm.refreshWeather(true, false, false); }, vm);
         all.push_back(double(clock.nsecsElapsed()) / 1e6);
         visible.push_back(visibleMs);
         QObject::disconnect(connection);
@@ -73,13 +85,7 @@ int main(int argc, char** argv) {
         // Every page cached and fresh: nothing is asked.
         const auto before = bench.requests("total");
         clock.restart();
-        done = std::make_shared<bool>(false);
-        [](home::HomeViewModel& vm, std::shared_ptr<bool> done) -> QCoro::Task<void> {
-            co_await vm.refreshWeather(false, true, false);
-            *done = true;
-        }(vm, done);
-        while (!*done)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        await([](home::HomeViewModel& vm) { return vm.refreshWeather(false, true, false); }, vm);
         cached.push_back(double(clock.nsecsElapsed()) / 1e6);
         if (bench.requests("total") != before) {
             std::fprintf(stderr, "home batch benchmark: a fresh cache still sent requests\n");

@@ -24,6 +24,9 @@ chmod 700 "$dir"
 dir="$(cd "$dir" && pwd)"
 pidfile="$dir/gateway.pid"
 log="$dir/gateway.log"
+# The options of the running gateway: asked to start with others (another provider), it restarts.
+optsfile="$dir/gateway.options"
+wanted="${args[*]+"${args[*]}"}"
 
 running() { [ -f "$pidfile" ] && kill -0 "$(cat "$pidfile")" 2>/dev/null; }
 report() {
@@ -46,12 +49,16 @@ case "$action" in
 esac
 
 if running; then
-    report
-    exit 0
+    if [ "$(cat "$optsfile" 2>/dev/null)" = "$wanted" ]; then
+        report
+        exit 0
+    fi
+    "$0" stop --data-dir "$dir"
 fi
 scripts/build.sh kivo-gateway >/dev/null
-build/tools/gateway/kivo-gateway --data-dir "$dir" "${args[@]}" >"$log" 2>&1 &
+build/tools/gateway/kivo-gateway --data-dir "$dir" ${args[@]+"${args[@]}"} >"$log" 2>&1 &
 echo $! >"$pidfile"
+printf '%s' "$wanted" >"$optsfile"
 for _ in $(seq 100); do
     grep -q '^listening on ' "$log" 2>/dev/null && { report; exit 0; }
     running || break

@@ -5,6 +5,9 @@
 #       opens kivo-weather with the device position at LAT LON (default: Lisbon). With no display it runs
 #       the app under Xvfb instead, saves a screenshot after the first weather load and prints its path
 #       with the page's place, temperature and condition.
+#   scripts/run.sh --real [--text] [LAT LON] [kivo-weather options...]
+#       the same with real forecasts: the gateway asks Open-Meteo's public forecast service (needs an
+#       internet connection; see "Real forecasts" in README.md for what is sent).
 #   scripts/run.sh --text [LAT LON]
 #       prints what the home page shows for a place through kivo-tool, without a window: the position is
 #       resolved to a place, its weather fetched and cached by the weather repository, and the page's
@@ -15,10 +18,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 text=false
-if [ "${1:-}" = "--text" ]; then
-    text=true
-    shift
-fi
+provider=()
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --text) text=true; shift ;;
+        --real) provider=(--provider open-meteo); shift ;;
+        *) break ;;
+    esac
+done
 lat="38.7223" lon="-9.1393"
 if [ $# -ge 2 ] && [[ "$1" =~ ^-?[0-9.]+$ ]] && [[ "$2" =~ ^-?[0-9.]+$ ]]; then
     lat="$1" lon="$2"
@@ -35,7 +42,7 @@ fi
 gateway="" ca=""
 while read -r name value; do
     case "$name" in gateway) gateway="${value#https://}" ;; ca) ca="$value" ;; esac
-done < <(scripts/gateway.sh start)
+done < <(scripts/gateway.sh start ${provider[@]+"${provider[@]}"})
 echo "local gateway at https://$gateway (stop it with scripts/gateway.sh stop)" >&2
 
 data="${KIVO_DATA_DIR:-${XDG_DATA_HOME:-$HOME/.local/share}/weather-kivo}"

@@ -2,6 +2,7 @@
 // the window through the scene delegate, and runs the event loop; see launch_options.h for the options.
 
 #include "app_delegate.h"
+#include "app_qml_modules.h"
 #include "app_theme_manager.h"
 #include "desktop_links.h"
 #include "forwarded_requests.h"
@@ -19,19 +20,8 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QTimer>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <cstdio>
-
-Q_IMPORT_QML_PLUGIN(Kivo_DesignPlugin)
-Q_IMPORT_QML_PLUGIN(Kivo_PresentPlugin)
-Q_IMPORT_QML_PLUGIN(Kivo_HomeModelPlugin)
-Q_IMPORT_QML_PLUGIN(Kivo_AppPlugin)
-Q_IMPORT_QML_PLUGIN(Kivo_HomePlugin)
-Q_IMPORT_QML_PLUGIN(Kivo_DetailsPlugin)
-Q_IMPORT_QML_PLUGIN(Kivo_BackgroundPlugin)
-Q_IMPORT_QML_PLUGIN(Kivo_PlacesPlugin)
-Q_IMPORT_QML_PLUGIN(Kivo_SettingsPlugin)
 
 using namespace kivo;
 using namespace std::chrono_literals;

@@ -5,6 +5,8 @@
 #include "present/language_manager.h"
 #include "present/resource_url.h"
 
+#include <algorithm>
+
 namespace kivo::home {
 
 namespace {
@@ -170,6 +172,13 @@ QVariantMap FavouriteLocationsModel::get(int row) const {
                                                  : isCardRole(role) ? cardValue(*m_storage, page, role)
                                                                     : pageValue(page, role));
     return values;
+}
+
+bool FavouriteLocationsModel::weatherFromOpenMeteo() const {
+    return std::any_of(m_pages->begin(), m_pages->end(), [](const FavouriteLocation& page) {
+        return page.weatherData && page.weatherData->dailyForecast &&
+               page.weatherData->dailyForecast->source.find("Open-Meteo.com") != std::string::npos;
+    });
 }
 
 void FavouriteLocationsModel::endReset() {

@@ -64,6 +64,9 @@ public:
 
     // A row's values by role name, for QML and tests ("name", "temperature", ...).
     Q_INVOKABLE QVariantMap get(int row) const;
+    // Whether a page's forecast came from Open-Meteo (its daily document names it as its source), whose
+    // licence asks for a credit line wherever its data is shown.
+    Q_INVOKABLE bool weatherFromOpenMeteo() const;
 
     // The view model calls these around its own changes to the list.
     void beginReset() { beginResetModel(); }

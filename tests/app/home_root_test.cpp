@@ -2,6 +2,7 @@
 // visible page shows its place name, temperature and condition once the weather is in, and follows the
 // view model when the visible page changes.
 
+#include "app_qml_modules.h"
 #include "home/home_test_bench.h"
 
 #include <QQmlComponent>
@@ -9,18 +10,6 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
-
-#include <QtQml/qqmlextensionplugin.h>
-
-Q_IMPORT_QML_PLUGIN(Kivo_DesignPlugin)
-Q_IMPORT_QML_PLUGIN(Kivo_PresentPlugin)
-Q_IMPORT_QML_PLUGIN(Kivo_HomeModelPlugin)
-Q_IMPORT_QML_PLUGIN(Kivo_AppPlugin)
-Q_IMPORT_QML_PLUGIN(Kivo_HomePlugin)
-Q_IMPORT_QML_PLUGIN(Kivo_DetailsPlugin)
-Q_IMPORT_QML_PLUGIN(Kivo_BackgroundPlugin)
-Q_IMPORT_QML_PLUGIN(Kivo_PlacesPlugin)
-Q_IMPORT_QML_PLUGIN(Kivo_SettingsPlugin)
 
 using namespace kivo;
 using Status = platform::LocationAuthorizationStatus;
@@ -75,9 +64,7 @@ private slots:
 void HomeRootTest::showsTheVisiblePage() {
     test::HomeBench bench;
     bench.savePlaces({QStringLiteral("Paris")});
-    home::HomeViewModel& vm = bench.start(Status::authorizedWhenInUse);
-    bench.positions->deliver(kLisbon);
-    QVERIFY(bench.settle());
+    home::HomeViewModel& vm = bench.startAt(kLisbon);
     QVERIFY(vm.hasCompletedInitialWeatherLoad());
 
     QQuickWindow window;

@@ -55,6 +55,9 @@ private slots:
         QTest::newRow("data folder left out")
             << QStringList{"--data-dir", "--quiet", "--port", "0", "--admin-port", "off"};
         QTest::newRow("argument after --") << QStringList{"--data-dir", "x", "--", "extra"};
+        QTest::newRow("unknown provider") << QStringList{"--data-dir", "x", "--provider", "radar"};
+        QTest::newRow("provider time-out of zero")
+            << QStringList{"--data-dir", "x", "--provider-timeout", "0"};
     }
 
     void badCommandLines() {
@@ -68,6 +71,18 @@ private slots:
         QVERIFY(gateway.readAllStandardError().startsWith("kivo-gateway: "));
         QVERIFY(!QFileInfo::exists(dir.filePath("x"))); // nothing is created for a refused command line
         QVERIFY(!QFileInfo::exists(dir.filePath("--quiet")));
+    }
+
+    // The provider's address is checked at start: only HTTPS, and nothing but a host and port.
+    void providerAddressMustBeHttps() {
+        QTemporaryDir dir;
+        QProcess gateway;
+        gateway.start(KIVO_GATEWAY,
+                      {"--data-dir", dir.filePath("data"), "--port", "0", "--admin-port", "off", "--provider",
+                       "open-meteo", "--provider-base-url", "http://127.0.0.1:9"});
+        QVERIFY(gateway.waitForFinished(20000));
+        QCOMPARE(gateway.exitCode(), 1);
+        QVERIFY(gateway.readAllStandardError().contains("https://"));
     }
 };
 

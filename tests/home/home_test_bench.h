@@ -120,6 +120,19 @@ struct HomeBench {
         return *viewModel;
     }
 
+    // The usual opening of a screen test: start with `status`, the device at `position`, and wait for the
+    // first load to settle. A load that never settles stops the test program, as a gateway that cannot
+    // start does: nothing after it could be trusted.
+    home::HomeViewModel& startAt(platform::GeoCoordinate position,
+                                 platform::LocationAuthorizationStatus status =
+                                     platform::LocationAuthorizationStatus::authorizedWhenInUse) {
+        start(status);
+        positions->deliver(position);
+        if (!settle())
+            qFatal("the home view model's first load did not settle");
+        return *viewModel;
+    }
+
     // Runs the event loop until the view model has nothing under way (requests, callbacks, queued work)
     // and the location service has nothing to deliver. Virtual time does not move.
     bool settle(int safetyLimitMs = 30000) {

@@ -132,9 +132,7 @@ private slots:
     void theNinthSavedPlaceRaisesTheLimitAlertNotCountingTheDevicePlace() {
         HomeBench bench;
         bench.savePlaces({"Paris", "Berlin", "Madrid", "Rome", "Vienna", "Prague", "Warsaw", "Dublin"});
-        HomeViewModel& vm = bench.start(Status::authorizedWhenInUse);
-        bench.positions->deliver(kLisbon);
-        QVERIFY(bench.settle());
+        HomeViewModel& vm = bench.startAt(kLisbon);
         QCOMPARE(vm.favouriteLocations().size(), std::size_t(9));
 
         vm.search(QStringLiteral("Oslo"));
@@ -151,9 +149,7 @@ private slots:
     void addingAPlaceShowsItsPage() {
         HomeBench bench;
         bench.savePlaces({QStringLiteral("Paris")});
-        HomeViewModel& vm = bench.start(Status::authorizedWhenInUse);
-        bench.positions->deliver(kLisbon);
-        QVERIFY(bench.settle());
+        HomeViewModel& vm = bench.startAt(kLisbon);
         vm.search(QStringLiteral("Rome"));
         bench.advance(HomeViewModel::kSearchDebounce);
         QVERIFY(vm.searchResults());
@@ -170,9 +166,7 @@ private slots:
     void deletingMovesTheVisiblePageAsAPersonExpects() {
         HomeBench bench;
         bench.savePlaces({"Paris", "Berlin", "Madrid"});
-        HomeViewModel& vm = bench.start(Status::authorizedWhenInUse);
-        bench.positions->deliver(kLisbon);
-        QVERIFY(bench.settle());
+        HomeViewModel& vm = bench.startAt(kLisbon);
         QCOMPARE(bench.pageNames(), (QStringList{"Lisbon", "Madrid", "Berlin", "Paris"}));
 
         // The visible page is the last one: the new last page shows.
@@ -265,9 +259,7 @@ private slots:
         HomeBench bench;
         bench.savePlaces({"Paris", "Berlin"});
         {
-            HomeViewModel& vm = bench.start(Status::authorizedWhenInUse);
-            bench.positions->deliver(kLisbon);
-            QVERIFY(bench.settle());
+            HomeViewModel& vm = bench.startAt(kLisbon);
             QCOMPARE(vm.favouriteLocations().size(), std::size_t(3));
         }
         QCOMPARE(bench.requests("info"), 3);
@@ -295,9 +287,7 @@ private slots:
     void pullToRefreshChangesNothingUntilApplied() {
         HomeBench bench;
         bench.savePlaces({"Paris"});
-        HomeViewModel& vm = bench.start(Status::authorizedWhenInUse);
-        bench.positions->deliver(kLisbon);
-        QVERIFY(bench.settle());
+        HomeViewModel& vm = bench.startAt(kLisbon);
         QSignalSpy weatherToggles(&vm, &HomeViewModel::weatherChangedChanged);
         const std::vector<FavouriteLocation> before = vm.favouriteLocations();
         bench.gateway.server().clock().advance(3'600'000);
@@ -335,9 +325,7 @@ private slots:
     void swipingToAPageWithoutWeatherFetchesItOnce() {
         HomeBench bench;
         bench.savePlaces({"Paris", "Berlin"});
-        HomeViewModel& vm = bench.start(Status::authorizedWhenInUse);
-        bench.positions->deliver(kLisbon);
-        QVERIFY(bench.settle());
+        HomeViewModel& vm = bench.startAt(kLisbon);
         bench.analytics.take();
 
         // Same index twice: reported twice, nothing fetched.
@@ -438,9 +426,7 @@ private slots:
 
     void aSwipeMarksTheSwipeUntilFourSecondsAfterTheLatest() {
         HomeBench bench;
-        HomeViewModel& vm = bench.start(Status::authorizedWhenInUse);
-        bench.positions->deliver(kLisbon);
-        QVERIFY(bench.settle());
+        HomeViewModel& vm = bench.startAt(kLisbon);
         QVERIFY(!vm.userSwipped());
 
         vm.markUserSwipe();
@@ -458,9 +444,7 @@ private slots:
 
     void theDetailModelsShowThePageAsItIsNow() {
         HomeBench bench;
-        HomeViewModel& vm = bench.start(Status::authorizedWhenInUse);
-        bench.positions->deliver(kLisbon);
-        QVERIFY(bench.settle());
+        HomeViewModel& vm = bench.startAt(kLisbon);
         const FavouriteLocation page = *vm.favourite(0);
         QVERIFY(page.weatherData && page.weatherData->dailyForecast && page.weatherData->hourlyForecast);
 

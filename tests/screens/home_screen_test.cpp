@@ -76,9 +76,7 @@ private slots:
         QFETCH(bool, symbol);
         HomeBench bench;
         bench.savePlaces({"Paris", "Berlin"});
-        HomeViewModel& vm = bench.start(Status(status));
-        bench.positions->deliver(kLisbon);
-        QVERIFY(bench.settle());
+        HomeViewModel& vm = bench.startAt(kLisbon, Status(status));
         QVERIFY(vm.favouriteLocationsModel()->count() >= 2);
 
         auto view = showHome(vm);
@@ -95,9 +93,7 @@ private slots:
 
     void aPageShowsItsHeaderCardsAndTiles() {
         HomeBench bench;
-        HomeViewModel& vm = bench.start(Status::authorizedWhenInUse);
-        bench.positions->deliver(kLisbon);
-        QVERIFY(bench.settle());
+        HomeViewModel& vm = bench.startAt(kLisbon);
         QVERIFY(vm.favourite(0) && vm.favourite(0)->weatherData);
 
         auto view = showHome(vm);
@@ -170,9 +166,7 @@ private slots:
 
     void aPageWithoutCurrentConditionsShowsTheSunnyStill() {
         HomeBench bench;
-        bench.start(Status::authorizedWhenInUse);
-        bench.positions->deliver(kLisbon);
-        QVERIFY(bench.settle());
+        bench.startAt(kLisbon);
         const FavouriteLocation page = *bench.viewModel->favourite(0);
         QVERIFY(page.weatherData && page.weatherData->current);
         // The same place again, its cached snapshot now without current conditions.
@@ -180,9 +174,7 @@ private slots:
         withoutCurrent.current.reset();
         bench.putCached(*page.code(), withoutCurrent);
         bench.viewModel.reset();
-        HomeViewModel& vm = bench.start(Status::authorizedWhenInUse);
-        bench.positions->deliver(kLisbon);
-        QVERIFY(bench.settle());
+        HomeViewModel& vm = bench.startAt(kLisbon);
         QVERIFY(vm.favourite(0)->weatherData && !vm.favourite(0)->weatherData->current);
 
         auto view = showHome(vm);
@@ -206,9 +198,7 @@ private slots:
     void theOfflineBannerTopsEveryPage() {
         HomeBench bench;
         bench.savePlaces({"Paris"});
-        HomeViewModel& vm = bench.start(Status::authorizedWhenInUse);
-        bench.positions->deliver(kLisbon);
-        QVERIFY(bench.settle());
+        HomeViewModel& vm = bench.startAt(kLisbon);
         auto view = showHome(vm);
         QVERIFY(view);
         QTRY_VERIFY(onVisiblePage(*view, QStringLiteral("pageContent")));
@@ -271,9 +261,7 @@ private slots:
 
     void theLimitAlertShowsItsTextsAndOkClearsIt() {
         HomeBench bench;
-        HomeViewModel& vm = bench.start(Status::authorizedWhenInUse);
-        bench.positions->deliver(kLisbon);
-        QVERIFY(bench.settle());
+        HomeViewModel& vm = bench.startAt(kLisbon);
         auto view = showHome(vm);
         QVERIFY(view);
         QQuickItem* alert = findItem(*view, "savedLocationLimitAlert");
@@ -294,9 +282,7 @@ private slots:
     void swipingPagesMarksTheSwipeForFourSeconds() {
         HomeBench bench;
         bench.savePlaces({"Paris", "Berlin"});
-        HomeViewModel& vm = bench.start(Status::authorizedWhenInUse);
-        bench.positions->deliver(kLisbon);
-        QVERIFY(bench.settle());
+        HomeViewModel& vm = bench.startAt(kLisbon);
         auto view = showHome(vm);
         QVERIFY(view);
         QTRY_VERIFY(onVisiblePage(*view, QStringLiteral("pageContent")));
@@ -334,9 +320,7 @@ private slots:
         QFETCH(int, key);
         QFETCH(int, modifiers);
         HomeBench bench;
-        HomeViewModel& vm = bench.start(Status::authorizedWhenInUse);
-        bench.positions->deliver(kLisbon);
-        QVERIFY(bench.settle());
+        HomeViewModel& vm = bench.startAt(kLisbon);
         auto view = showHome(vm);
         QVERIFY(view);
         QTRY_VERIFY(onVisiblePage(*view, QStringLiteral("pageContent")));
@@ -360,9 +344,7 @@ private slots:
 
     void tappingADayOrAnHourOpensItsSheet() {
         HomeBench bench;
-        HomeViewModel& vm = bench.start(Status::authorizedWhenInUse);
-        bench.positions->deliver(kLisbon);
-        QVERIFY(bench.settle());
+        HomeViewModel& vm = bench.startAt(kLisbon);
         auto view = showHome(vm);
         QVERIFY(view);
         QTRY_VERIFY(onVisiblePage(*view, QStringLiteral("pageContent")));
@@ -396,9 +378,7 @@ private slots:
 
     void everyButtonHasAnAccessibleName() {
         HomeBench bench;
-        HomeViewModel& vm = bench.start(Status::authorizedWhenInUse);
-        bench.positions->deliver(kLisbon);
-        QVERIFY(bench.settle());
+        HomeViewModel& vm = bench.startAt(kLisbon);
         auto view = showHome(vm);
         QVERIFY(view);
         for (const char* name : {"settingsButton", "locationsButton"}) {
@@ -428,9 +408,7 @@ private slots:
         QFETCH(qreal, iconSpacing);
         QFETCH(qreal, pagerPadding);
         HomeBench bench;
-        HomeViewModel& vm = bench.start(Status::authorizedWhenInUse);
-        bench.positions->deliver(kLisbon);
-        QVERIFY(bench.settle());
+        HomeViewModel& vm = bench.startAt(kLisbon);
         auto view = showHome(vm, size);
         QVERIFY(view);
         QCOMPARE(findItem(*view, "homeView")->property("isTablet").toBool(), tablet);
@@ -446,9 +424,7 @@ private slots:
     void turningATabletToLandscapeRebuildsThePager() {
         HomeBench bench;
         bench.savePlaces({"Paris"});
-        HomeViewModel& vm = bench.start(Status::authorizedWhenInUse);
-        bench.positions->deliver(kLisbon);
-        QVERIFY(bench.settle());
+        HomeViewModel& vm = bench.startAt(kLisbon);
         vm.setActiveTabIndex(1);
         auto view = showHome(vm, {820, 1180});
         QVERIFY(view);

@@ -48,7 +48,7 @@ public:
     explicit FaultSwitches(FaultSettings initial = {}, std::uint64_t seed = 1);
     FaultSettings settings() const;
     void replace(FaultSettings settings);
-    // The delay to add before answering, latency plus a uniform share of the jitter.
+    // The time a request takes before it is answered, latency plus a uniform share of the jitter.
     int drawLatencyMs();
     // True with the route's failure chance.
     bool drawFailure(double chance);

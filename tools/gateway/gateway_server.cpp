@@ -3,9 +3,11 @@
 #include "text_parsing.h"
 
 #include "gateway_certificates.h"
+#include "open_meteo_provider.h"
 #include "saved_places_store.h"
 #include "synthetic_weather.h"
 #include "tls_connection_server.h"
+#include "weather_provider.h"
 
 #include "model/json.h"
 
@@ -151,6 +153,7 @@ struct GatewayServer::Impl {
     GatewayOptions options;
     std::shared_ptr<const CityCatalogue> places;
     std::unique_ptr<SavedPlacesStore> store;
+    std::unique_ptr<WeatherProvider> provider;
     std::unique_ptr<TlsConnectionServer> server;
     std::unique_ptr<httplib::Server> admin;
     std::thread serverThread, adminThread;
@@ -172,9 +175,11 @@ struct GatewayServer::Impl {
     }
 
     // Waits, unless the server is stopping; false when it is.
-    bool pause(int ms) {
+    bool pause(int ms) { return pauseUntil(Clock::now() + std::chrono::milliseconds(ms)); }
+
+    bool pauseUntil(Clock::time_point due) {
         std::unique_lock lock(stopMutex);
-        return !stopSignal.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping; });
+        return !stopSignal.wait_until(lock, due, [this] { return stopping; });
     }
 
     void count(const std::string& route) {
@@ -192,16 +197,17 @@ struct GatewayServer::Impl {
         std::cerr << line << std::endl;
     }
 
-    const Place* resolve(std::string_view code, bool countryCode) const {
-        if (countryCode)
-            return places->capitalOf(code);
-        if (const Place* place = places->byCode(code))
-            return place;
-        // The app asks its forecasts with whatever code its snapshot used, a country code included.
-        return code.size() == 2 ? places->capitalOf(code) : nullptr;
+    std::string language(const httplib::Request& req) const { return param(req, "language").value_or("en"); }
+
+    ProviderRequest providerRequest(const httplib::Request& req) const {
+        return ProviderRequest{clock.nowMs(), options.ttlSeconds, language(req)};
     }
 
-    std::string language(const httplib::Request& req) const { return param(req, "language").value_or("en"); }
+    template <class T> static Answer answer(const ProviderResult<T>& result) {
+        if (!result)
+            return error(result.error().status, result.error().code, result.error().message);
+        return {200, encodeJson(*result)};
+    }
 
     // ---- the eight requests ----------------------------------------------------------------------
 
@@ -212,11 +218,10 @@ struct GatewayServer::Impl {
             return badRequest("codeType and code are required");
         if (*codeType != "provider" && *codeType != "countryCode")
             return badRequest("codeType must be provider or countryCode");
-        const Place* place = resolve(*code, *codeType == "countryCode");
+        const auto place = provider->place(*code, *codeType == "countryCode");
         if (!place)
             return error(404, "not_found", "no place has this code");
-        return {200,
-                encodeJson(SyntheticWeather(*place).info(clock.nowMs(), options.ttlSeconds, language(req)))};
+        return answer(provider->info(*place, providerRequest(req)));
     }
 
     Answer forecast(const httplib::Request& req, bool daily) {
@@ -239,24 +244,22 @@ struct GatewayServer::Impl {
                 return badRequest("metric must be true or false");
             metric = *m == "true";
         }
-        const Place* place = resolve(*code, false);
+        const auto place = provider->place(*code, false);
         if (!place)
             return error(404, "not_found", "no place has this code");
-        const SyntheticWeather weather(*place);
-        const auto now = clock.nowMs();
-        return {200, daily ? encodeJson(weather.daily(now, n, metric, options.ttlSeconds, language(req)))
-                           : encodeJson(weather.hourly(now, n, metric))};
+        return daily ? answer(provider->daily(*place, n, metric, providerRequest(req)))
+                     : answer(provider->hourly(*place, n, metric, providerRequest(req)));
     }
 
     Answer search(const httplib::Request& req) {
         const auto keyword = param(req, "keyword");
         if (!keyword)
             return badRequest("keyword is required");
+        auto found = provider->search(*keyword, kSearchLimit, providerRequest(req));
+        if (!found)
+            return error(found.error().status, found.error().code, found.error().message);
         LocationList list;
-        list.locationList.emplace();
-        const auto now = clock.nowMs();
-        for (const Place* place : places->search(*keyword, kSearchLimit))
-            list.locationList->push_back(SyntheticWeather(*place).location(now, language(req)));
+        list.locationList = std::move(found).value();
         return {200, encodeJson(list)};
     }
 
@@ -270,24 +273,24 @@ struct GatewayServer::Impl {
             !parseWhole(std::string_view(*latLong).substr(colon + 1), lon) || !std::isfinite(lat) ||
             !std::isfinite(lon) || lat < -90 || lat > 90 || lon < -180 || lon > 180)
             return badRequest("latLong must be LATITUDE:LONGITUDE in degrees");
-        const Place* place = places->nearest(lat, lon);
-        if (!place)
-            return error(404, "not_found", "no place near this position");
-        return {200, encodeJson(SyntheticWeather(*place).location(clock.nowMs(), language(req)))};
+        return answer(provider->nearest(lat, lon, providerRequest(req)));
     }
 
-    // A stored place shows the weather of now, not of the day it was saved.
-    Location refreshed(Location place, const std::string& lang) const {
+    // A stored place shows the weather of now, not of the day it was saved; when the provider cannot
+    // tell, the place is listed as it was stored.
+    Location refreshed(Location place, const httplib::Request& req) const {
         if (!place.code)
             return place;
-        if (const Place* known = places->byCode(*place.code)) {
-            Location now = SyntheticWeather(*known).location(clock.nowMs(), lang);
-            place.weatherIcon = now.weatherIcon;
-            place.weatherIconText = now.weatherIconText;
-            place.temperature = now.temperature;
-            place.localTime = now.localTime;
+        if (const auto known = provider->place(*place.code, false)) {
+            const auto now = provider->location(*known, providerRequest(req));
+            if (!now)
+                return place;
+            place.weatherIcon = now->weatherIcon;
+            place.weatherIconText = now->weatherIconText;
+            place.temperature = now->temperature;
+            place.localTime = now->localTime;
             if (!place.locationCountry)
-                place.locationCountry = now.locationCountry;
+                place.locationCountry = now->locationCountry;
         }
         return place;
     }
@@ -312,9 +315,8 @@ struct GatewayServer::Impl {
         auto result = store->list(user, page, pageSize, ascending);
         LocationList out;
         out.locationList.emplace();
-        const std::string lang = language(req);
         for (auto& place : result.places)
-            out.locationList->push_back(refreshed(std::move(place), lang));
+            out.locationList->push_back(refreshed(std::move(place), req));
         out.meta =
             PaginationInfo{result.totalItems, (result.totalItems + pageSize - 1) / pageSize, page, pageSize};
         return {200, encodeJson(out)};
@@ -334,7 +336,7 @@ struct GatewayServer::Impl {
         switch (result.outcome) {
         case SavedPlacesStore::Outcome::saved:
         case SavedPlacesStore::Outcome::alreadySaved:
-            return {200, encodeJson(refreshed(result.place, language(req)))};
+            return {200, encodeJson(refreshed(result.place, req))};
         case SavedPlacesStore::Outcome::full:
             return {200, "{\"saved\":false,\"reason\":\"limit\",\"limit\":" +
                              std::to_string(options.savedPlaceLimit) +
@@ -438,8 +440,26 @@ struct GatewayServer::Impl {
         if (const auto provider = param(req, "provider"); provider && *provider != "accuweather")
             return badRequest("provider must be accuweather");
 
-        if (const int delay = faults.drawLatencyMs(); delay > 0 && !pause(delay))
+        // A read is answered `delay` after it arrived, however long the document took to make, so the
+        // latency switch stands for the whole time a remote gateway takes. A change waits first and is
+        // never made when the gateway stops meanwhile.
+        const int delay = faults.drawLatencyMs();
+        if (m != "GET") {
+            if (delay > 0 && !pause(delay))
+                return error(503, "stopping", "the gateway is stopping");
+            return answerRoute(req, route, f, user, deleteId);
+        }
+        const auto due = Clock::now() + std::chrono::milliseconds(delay);
+        Answer answer = answerRoute(req, route, f, user, deleteId);
+        if (delay > 0 && !pauseUntil(due))
             return error(503, "stopping", "the gateway is stopping");
+        return answer;
+    }
+
+    // The answer of a known route once its latency is accounted for: a forced status or failure, else
+    // the route's own answer.
+    Answer answerRoute(const httplib::Request& req, const std::string& route, const RouteFaults& f,
+                       const std::string& user, const std::string& deleteId) {
         if (f.status)
             return error(*f.status, "forced", "status forced by a fault switch");
         if (faults.drawFailure(f.failureChance))
@@ -610,6 +630,19 @@ bool GatewayServer::start(std::string* error) {
     d->store = SavedPlacesStore::open(o.dataDir / "gateway.sqlite", &why);
     if (!d->store)
         return fail(error, why);
+    if (o.provider == ProviderKind::openMeteo) {
+        OpenMeteoOptions provider;
+        provider.baseUrl = o.providerBaseUrl;
+        provider.caFile = o.providerCaFile;
+        provider.timeout = o.providerTimeout;
+        provider.cacheFile = o.dataDir / "gateway.sqlite";
+        provider.log = [this](std::string_view line) { d->log(std::string(line)); };
+        d->provider = makeOpenMeteoProvider(std::move(provider), d->places, &why);
+        if (!d->provider)
+            return fail(error, why);
+    } else {
+        d->provider = makeSyntheticProvider(d->places);
+    }
 
     const auto paths = certificatePaths(o.dataDir);
     d->server = TlsConnectionServer::create(paths.serverCertificate.string(), paths.serverKey.string(),

@@ -8,6 +8,7 @@
 #include "tls_connection_server.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -44,6 +45,9 @@ private:
 // milliseconds since 1970.
 std::optional<std::int64_t> parseInstant(std::string_view text);
 
+// Where the weather and places come from: made-up weather, or Open-Meteo's public forecast service.
+enum class ProviderKind { synthetic, openMeteo };
+
 struct GatewayOptions {
     std::filesystem::path dataDir;
     std::string host = "127.0.0.1";
@@ -57,6 +61,12 @@ struct GatewayOptions {
     std::shared_ptr<const CityCatalogue> places; // already loaded (tests share one); else read placesFile
     std::optional<std::int64_t> clockMs;         // freeze "now" here
     FaultSettings faults;
+    ProviderKind provider = ProviderKind::synthetic;
+    // For Open-Meteo: "https://HOST[:PORT]" in place of its public hosts (paths stay), one more authority
+    // to trust, and how long to wait for it.
+    std::string providerBaseUrl;
+    std::filesystem::path providerCaFile;
+    std::chrono::milliseconds providerTimeout{10000};
     ConnectionLimits connections;              // workers, per-address cap and time-outs of the HTTPS port
     std::uint64_t seed = 1;                    // for jitter and random failures
     std::function<void(std::string_view)> log; // one line per request; standard error when empty

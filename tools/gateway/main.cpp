@@ -18,6 +18,8 @@ constexpr std::string_view kUsage =
     "usage: kivo-gateway --data-dir DIR [--port PORT] [--admin-port PORT|off] [--host ADDRESS]\n"
     "                    [--api-key KEY] [--app-id ID] [--ttl SECONDS] [--clock ISO-8601]\n"
     "                    [--places FILE] [--saved-limit N] [--seed N] [--quiet]\n"
+    "                    [--provider synthetic|open-meteo] [--provider-base-url https://HOST[:PORT]]\n"
+    "                    [--provider-ca-file FILE] [--provider-timeout MS]\n"
     "                    [--latency MS[:JITTER]] [--status ROUTE:CODE] [--fail ROUTE:CHANCE]\n"
     "                    [--malform ROUTE:truncated|wrongtype|html] [--drop ROUTE] [--drip ROUTE:MS]\n"
     "ROUTE is info, daily, hourly, search, coordinates, list, save, delete or all.\n";
@@ -113,6 +115,21 @@ int main(int argc, char** argv) {
             if (!parseInt(value, 0, INT64_MAX, n))
                 return usageError("--seed takes a whole number");
             options.seed = static_cast<std::uint64_t>(n);
+        } else if (flag == "--provider") {
+            if (value == "synthetic")
+                options.provider = ProviderKind::synthetic;
+            else if (value == "open-meteo")
+                options.provider = ProviderKind::openMeteo;
+            else
+                return usageError("--provider takes synthetic or open-meteo");
+        } else if (flag == "--provider-base-url") {
+            options.providerBaseUrl = value;
+        } else if (flag == "--provider-ca-file") {
+            options.providerCaFile = value;
+        } else if (flag == "--provider-timeout") {
+            if (!parseInt(value, 1, 600000, n))
+                return usageError("--provider-timeout takes milliseconds from 1 to 600000");
+            options.providerTimeout = std::chrono::milliseconds(n);
         } else if (flag.size() > 2 && flag.substr(0, 2) == "--") {
             if (!options.faults.apply(flag.substr(2), value, &why))
                 return usageError(why.rfind("unknown switch", 0) == 0 ? "unknown option " + flag : why);
@@ -135,6 +152,8 @@ int main(int argc, char** argv) {
     if (server.adminPort() > 0)
         std::cout << "admin on http://" << options.host << ":" << server.adminPort() << std::endl;
     std::cerr << "kivo-gateway: trust " << server.caFile().string() << std::endl;
+    if (options.provider == ProviderKind::openMeteo)
+        std::cerr << "kivo-gateway: weather from Open-Meteo.com (CC BY 4.0)" << std::endl;
 
     int received = 0;
     sigwait(&signals, &received);

@@ -1,48 +1,16 @@
 #include "saved_places_store.h"
+#include "gateway_sqlite.h"
 
 #include "model/json.h"
 
 #include <openssl/rand.h>
-#include <sqlite3.h>
 
 #include <cstdio>
 
 namespace kivo::gatewaysim {
 namespace {
 
-// Owns one prepared statement for the length of a call.
-class Statement {
-public:
-    Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr); }
-    ~Statement() { sqlite3_finalize(m_stmt); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-    explicit operator bool() const { return m_stmt != nullptr; }
-    Statement& bind(int index, const std::string& text) {
-        sqlite3_bind_text(m_stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-        return *this;
-    }
-    Statement& bind(int index, std::int64_t value) {
-        sqlite3_bind_int64(m_stmt, index, value);
-        return *this;
-    }
-    int step() { return m_stmt ? sqlite3_step(m_stmt) : SQLITE_ERROR; }
-    std::string text(int column) const {
-        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
-        return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(m_stmt, column)))
-                 : std::string();
-    }
-    std::int64_t integer(int column) const { return sqlite3_column_int64(m_stmt, column); }
-
-private:
-    sqlite3_stmt* m_stmt = nullptr;
-};
-
-bool exec(sqlite3* db, const char* sql) {
-    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
-}
-
-Location readPlace(const Statement& row) {
+Location readPlace(const SqliteStatement& row) {
     auto decoded = decodeJson<Location>(row.text(0));
     Location place = decoded ? std::move(decoded).value() : Location{};
     place.id = row.text(1);
@@ -66,30 +34,18 @@ std::string randomIdentifier() {
 
 std::unique_ptr<SavedPlacesStore> SavedPlacesStore::open(const std::filesystem::path& file,
                                                          std::string* error) {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                        nullptr) != SQLITE_OK) {
-        if (error)
-            *error = "cannot open " + file.string() + ": " + (db ? sqlite3_errmsg(db) : "out of memory");
-        sqlite3_close(db);
+    sqlite3* db = openGatewayDatabase(file,
+                                      {"CREATE TABLE IF NOT EXISTS saved_place ("
+                                       " seq INTEGER PRIMARY KEY AUTOINCREMENT,"
+                                       " user_id TEXT NOT NULL,"
+                                       " id TEXT NOT NULL UNIQUE,"
+                                       " code TEXT NOT NULL,"
+                                       " created_ms INTEGER NOT NULL,"
+                                       " document TEXT NOT NULL,"
+                                       " UNIQUE (user_id, code))"},
+                                      error);
+    if (!db)
         return nullptr;
-    }
-    sqlite3_busy_timeout(db, 5000);
-    const bool ready = exec(db, "PRAGMA journal_mode=WAL") && exec(db, "PRAGMA synchronous=NORMAL") &&
-                       exec(db, "CREATE TABLE IF NOT EXISTS saved_place ("
-                                " seq INTEGER PRIMARY KEY AUTOINCREMENT,"
-                                " user_id TEXT NOT NULL,"
-                                " id TEXT NOT NULL UNIQUE,"
-                                " code TEXT NOT NULL,"
-                                " created_ms INTEGER NOT NULL,"
-                                " document TEXT NOT NULL,"
-                                " UNIQUE (user_id, code))");
-    if (!ready) {
-        if (error)
-            *error = "cannot prepare " + file.string() + ": " + sqlite3_errmsg(db);
-        sqlite3_close(db);
-        return nullptr;
-    }
     return std::unique_ptr<SavedPlacesStore>(new SavedPlacesStore(db));
 }
 
@@ -98,7 +54,7 @@ SavedPlacesStore::~SavedPlacesStore() {
 }
 
 std::optional<std::int64_t> SavedPlacesStore::countFor(const std::string& user) {
-    Statement q(m_db, "SELECT COUNT(*) FROM saved_place WHERE user_id = ?1");
+    SqliteStatement q(m_db, "SELECT COUNT(*) FROM saved_place WHERE user_id = ?1");
     q.bind(1, user);
     if (q.step() != SQLITE_ROW)
         return std::nullopt;
@@ -111,10 +67,10 @@ SavedPlacesStore::Page SavedPlacesStore::list(const std::string& user, std::int6
     Page out;
     out.totalItems = countFor(user).value_or(0);
     // Creation times can tie (a frozen clock, two saves in one millisecond); the insertion order breaks it.
-    Statement q(m_db, ascending ? "SELECT document, id FROM saved_place WHERE user_id = ?1"
-                                  " ORDER BY created_ms ASC, seq ASC LIMIT ?2 OFFSET ?3"
-                                : "SELECT document, id FROM saved_place WHERE user_id = ?1"
-                                  " ORDER BY created_ms DESC, seq DESC LIMIT ?2 OFFSET ?3");
+    SqliteStatement q(m_db, ascending ? "SELECT document, id FROM saved_place WHERE user_id = ?1"
+                                        " ORDER BY created_ms ASC, seq ASC LIMIT ?2 OFFSET ?3"
+                                      : "SELECT document, id FROM saved_place WHERE user_id = ?1"
+                                        " ORDER BY created_ms DESC, seq DESC LIMIT ?2 OFFSET ?3");
     q.bind(1, user).bind(2, pageSize).bind(3, (page - 1) * pageSize);
     while (q.step() == SQLITE_ROW)
         out.places.push_back(readPlace(q));
@@ -125,14 +81,14 @@ SavedPlacesStore::SaveResult SavedPlacesStore::save(const std::string& user, Loc
                                                     std::int64_t createdAtMs, int limit) {
     std::lock_guard lock(m_mutex);
     SaveResult result;
-    if (!place.code || !exec(m_db, "BEGIN IMMEDIATE"))
+    if (!place.code || !sqliteExec(m_db, "BEGIN IMMEDIATE"))
         return result;
     const auto finish = [&](Outcome outcome) {
-        exec(m_db, outcome == Outcome::saved ? "COMMIT" : "ROLLBACK");
+        sqliteExec(m_db, outcome == Outcome::saved ? "COMMIT" : "ROLLBACK");
         result.outcome = outcome;
         return result;
     };
-    Statement existing(m_db, "SELECT document, id FROM saved_place WHERE user_id = ?1 AND code = ?2");
+    SqliteStatement existing(m_db, "SELECT document, id FROM saved_place WHERE user_id = ?1 AND code = ?2");
     existing.bind(1, user).bind(2, *place.code);
     if (existing.step() == SQLITE_ROW) {
         result.place = readPlace(existing);
@@ -146,8 +102,8 @@ SavedPlacesStore::SaveResult SavedPlacesStore::save(const std::string& user, Loc
     place.id = randomIdentifier();
     if (place.id->empty())
         return finish(Outcome::failed);
-    Statement insert(m_db, "INSERT INTO saved_place (user_id, id, code, created_ms, document)"
-                           " VALUES (?1, ?2, ?3, ?4, ?5)");
+    SqliteStatement insert(m_db, "INSERT INTO saved_place (user_id, id, code, created_ms, document)"
+                                 " VALUES (?1, ?2, ?3, ?4, ?5)");
     insert.bind(1, user)
         .bind(2, *place.id)
         .bind(3, *place.code)
@@ -161,7 +117,7 @@ SavedPlacesStore::SaveResult SavedPlacesStore::save(const std::string& user, Loc
 
 bool SavedPlacesStore::remove(const std::string& user, const std::string& id) {
     std::lock_guard lock(m_mutex);
-    Statement q(m_db, "DELETE FROM saved_place WHERE user_id = ?1 AND id = ?2");
+    SqliteStatement q(m_db, "DELETE FROM saved_place WHERE user_id = ?1 AND id = ?2");
     q.bind(1, user).bind(2, id);
     return q.step() == SQLITE_DONE && sqlite3_changes(m_db) > 0;
 }

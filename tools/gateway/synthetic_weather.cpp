@@ -1,4 +1,5 @@
 #include "synthetic_weather.h"
+#include "weather_categories.h"
 
 #include <QDateTime>
 
@@ -226,34 +227,6 @@ std::string_view languageOf(const std::string& language) {
     return "en";
 }
 
-struct Category {
-    std::int64_t value;
-    std::string_view text;
-};
-
-Category uvCategory(double uv) {
-    const auto v = std::llround(uv);
-    if (v <= 2)
-        return {1, "Low"};
-    if (v <= 5)
-        return {2, "Moderate"};
-    if (v <= 7)
-        return {3, "High"};
-    if (v <= 10)
-        return {4, "Very High"};
-    return {5, "Extreme"};
-}
-
-Category airQualityCategory(std::int64_t index) {
-    if (index <= 50)
-        return {1, "Good"};
-    if (index <= 100)
-        return {2, "Moderate"};
-    if (index <= 150)
-        return {3, "Unhealthy (Sensitive)"};
-    return {4, "Unhealthy"};
-}
-
 Category pollenCategory(double level) {
     if (level < 0.25)
         return {1, "Low"};
@@ -447,21 +420,24 @@ std::int64_t SyntheticWeather::localMidnight(std::int64_t unixSeconds) const {
     return floorDiv(unixSeconds + off, kDay) * kDay - off;
 }
 
-std::string SyntheticWeather::localText(std::int64_t unixSeconds) const {
+std::string offsetTimeText(std::int64_t unixSeconds, int offsetSeconds) {
     using namespace std::chrono;
-    const int off = offsetAt(unixSeconds);
-    const sys_seconds t{seconds{unixSeconds + off}};
+    const sys_seconds t{seconds{unixSeconds + offsetSeconds}};
     const auto day = floor<days>(t);
     const year_month_day ymd{day};
     const hh_mm_ss hms{t - day};
-    const int absOff = std::abs(off);
+    const int absOff = std::abs(offsetSeconds);
     char buf[40];
     std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT%02d:%02d:%02d%c%02d:%02d", static_cast<int>(ymd.year()),
                   static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
                   static_cast<int>(hms.hours().count()), static_cast<int>(hms.minutes().count()),
-                  static_cast<int>(hms.seconds().count()), off < 0 ? '-' : '+', absOff / 3600,
+                  static_cast<int>(hms.seconds().count()), offsetSeconds < 0 ? '-' : '+', absOff / 3600,
                   (absOff % 3600) / 60);
     return buf;
+}
+
+std::string SyntheticWeather::localText(std::int64_t unixSeconds) const {
+    return offsetTimeText(unixSeconds, offsetAt(unixSeconds));
 }
 
 std::optional<std::pair<std::int64_t, std::int64_t>>

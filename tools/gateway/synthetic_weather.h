@@ -40,6 +40,10 @@ struct WeatherSample {
     int icon = 1;
 };
 
+// The wall-clock time of an instant at a UTC offset, with that offset, as every document carries its
+// times: 2026-06-20T14:00:00+05:30.
+std::string offsetTimeText(std::int64_t unixSeconds, int offsetSeconds);
+
 class SyntheticWeather {
 public:
     explicit SyntheticWeather(const Place& place);

@@ -77,6 +77,7 @@ Window {
                 locationUse: window.controller.locationUse
                 onLocationUseToggled: (on) => window.controller.locationUse = on
                 onAssistantTapped: window.controller.assistantTapped()
+                openMeteoData: window.controller.homeViewModel.favouriteLocations.weatherFromOpenMeteo()
                 onClosed: settings.active = false
             }
         }

@@ -60,6 +60,9 @@ Item {
             Image {
                 objectName: "still"
                 anchors.fill: parent
+                // Under a clip that is fully shown the still is hidden, so each video frame is drawn
+                // without drawing the still beneath it.
+                visible: !playerView.covers
                 source: slot.shows ? slot.still : ""
                 fillMode: Image.PreserveAspectCrop
                 // The visible page's still appears in the same frame; a hidden slot's new still, loaded
@@ -68,6 +71,7 @@ Item {
             }
 
             PlayerView {
+                id: playerView
                 anchors.fill: parent
                 player: slot.player
             }

@@ -7,6 +7,9 @@ Item {
     id: root
 
     required property LoopingPlayerUIView player
+    // The clip is fully shown and has a picture: what lies under it need not be drawn. A clip revealed
+    // without any frame (a stalled pipeline) leaves the still to be seen.
+    readonly property bool covers: output.opacity >= 1 && output.sourceRect.width > 0
 
     VideoOutput {
         id: output

@@ -140,13 +140,27 @@ void BackgroundPlayback::setWindow(QQuickWindow* window) {
     if (m_window == window)
         return;
     disconnect(m_frameConnection);
+    disconnect(m_syncConnection);
     m_window = window;
+    m_frameShowsBackground = false;
     if (window && !m_started) {
-        // frameSwapped comes from the render thread; the queued call lands on ours.
+        // Synchronisation and swap may run on the render thread; the queued call lands on ours. A frame
+        // taken before any page had a background (the launch overlay over a pager still waiting for its
+        // weather) does not count: its clips would load before the page's weather is first drawn.
+        m_syncConnection = connect(
+            window, &QQuickWindow::beforeSynchronizing, this,
+            [this] {
+                if (m_showsBackground)
+                    m_frameShowsBackground = true;
+            },
+            Qt::DirectConnection);
         m_frameConnection = connect(
             window, &QQuickWindow::frameSwapped, this,
             [this] {
+                if (!m_frameShowsBackground)
+                    return;
                 disconnect(m_frameConnection);
+                disconnect(m_syncConnection);
                 setStarted(true);
             },
             Qt::QueuedConnection);
@@ -245,6 +259,8 @@ void BackgroundPlayback::update() {
         if (contentChanged || visibilityChanged)
             emit dataChanged(index(slot), index(slot));
     }
+    m_showsBackground =
+        std::any_of(m_slots.begin(), m_slots.end(), [](const SlotContent& c) { return c.shows; });
     emit slotsUpdated();
 }
 

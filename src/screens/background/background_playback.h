@@ -13,6 +13,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <array>
+#include <atomic>
 #include <memory>
 
 namespace kivo::background {
@@ -27,7 +28,9 @@ class BackgroundPlayback : public QAbstractListModel, public QQmlParserStatus {
     Q_PROPERTY(int currentIndex READ currentIndex WRITE setCurrentIndex NOTIFY currentIndexChanged)
     // The app is in the foreground.
     Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
-    // The window has drawn a frame; clips start only then (set by the first frame of `window`).
+    // The window has drawn a frame that shows a background; clips start only then (set by the first such
+    // frame of `window`). Loading a clip holds this thread while the media pipeline reads the file, so a
+    // page's first weather is drawn over its still before its clip is loaded.
     Q_PROPERTY(bool started READ started WRITE setStarted NOTIFY startedChanged)
     Q_PROPERTY(QQuickWindow* window READ window WRITE setWindow NOTIFY windowChanged)
     Q_PROPERTY(int visibleSlotIndex READ visibleSlotIndex NOTIFY slotsUpdated)
@@ -112,6 +115,11 @@ private:
     QPointer<QAbstractItemModel> m_pages;
     QPointer<QQuickWindow> m_window;
     QMetaObject::Connection m_frameConnection;
+    QMetaObject::Connection m_syncConnection;
+    // Some slot shows a page (written here, read by the render thread when it takes the scene).
+    std::atomic<bool> m_showsBackground{false};
+    // The frame being drawn was taken while some slot showed a page (render thread, then here).
+    std::atomic<bool> m_frameShowsBackground{false};
     int m_currentIndex = 0;
     bool m_active = true;
     bool m_started = false;

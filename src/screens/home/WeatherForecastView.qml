@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
 import Kivo.HomeModel
 import Kivo.Details
 import Kivo.Home
@@ -61,31 +61,37 @@ Flickable {
             message: content.noInternetText
         }
 
-        // The loading state: the header shimmering, then placeholder cards and rows.
-        Column {
-            objectName: "loadingPlaceholder"
-            visible: content.showsLoading
+        // The loading state: the header shimmering, then placeholder cards and rows. Built only while it
+        // shows: a page holds one of them at most for the moment its first weather is on the way, and the
+        // pages beside the visible one (built with it at launch and on every swipe) never need theirs.
+        Loader {
             width: parent.width
-            spacing: MediaStyle.spacing
-            Accessible.role: Accessible.Indicator
-            Accessible.name: qsTranslate("Kivo", "Loading Results...")
+            visible: active
+            active: content.showsLoading
+            sourceComponent: Column {
+                objectName: "loadingPlaceholder"
+                width: parent ? parent.width : 0
+                spacing: MediaStyle.spacing
+                Accessible.role: Accessible.Indicator
+                Accessible.name: qsTranslate("Kivo", "Loading Results...")
 
-            CurrentWeatherView {
-                width: parent.width
-                name: content.presentation ? content.presentation.name : ""
-                shimmering: true
-            }
-            Item { width: 1; height: 24 }
-            HourlyForecastCard {
-                width: parent.width
-                strip: content.presentation ? content.presentation.hourly : null
-                loading: true
-            }
-            WeeklyForecastCard {
-                width: parent.width
-                week: content.presentation ? content.presentation.week : null
-                loading: true
-                iconSpacing: root.isTablet ? 176 : 21
+                CurrentWeatherView {
+                    width: parent.width
+                    name: content.presentation ? content.presentation.name : ""
+                    shimmering: true
+                }
+                Item { width: 1; height: 24 }
+                HourlyForecastCard {
+                    width: parent.width
+                    strip: content.presentation ? content.presentation.hourly : null
+                    loading: true
+                }
+                WeeklyForecastCard {
+                    width: parent.width
+                    week: content.presentation ? content.presentation.week : null
+                    loading: true
+                    iconSpacing: root.isTablet ? 176 : 21
+                }
             }
         }
 

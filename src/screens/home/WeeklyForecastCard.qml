@@ -47,19 +47,24 @@ GlassCard {
                     radius: 10
                     color: area.pressed ? MediaStyle.pressOverlay : "transparent"
                 }
-                // Labels with a date ("Wednesday, June 24") break after the weekday rather than being cut.
+                // Labels with a date ("Wednesday, September 24") break after the weekday; a long month
+                // name on a narrow window makes the label's text smaller rather than being cut.
                 Text {
                     id: dayLabel
                     objectName: "dayLabel"
-                    width: 112
+                    width: 120
+                    height: 40
                     anchors.verticalCenter: parent.verticalCenter
+                    verticalAlignment: Text.AlignVCenter
                     text: row.day.dayLabel ?? ""
                     color: MediaStyle.text
-                    font.pixelSize: 16
+                    font.pixelSize: 15
                     font.weight: Font.DemiBold
                     wrapMode: Text.WordWrap
                     maximumLineCount: 2
                     lineHeight: 0.95
+                    fontSizeMode: Text.Fit
+                    minimumPixelSize: 11
                     elide: Text.ElideRight
                 }
                 // Placeholder rows shimmer where the day and its icon will be.

@@ -15,6 +15,8 @@ FocusScope {
     property var languages: []
     property bool analyticsConsent: false
     property bool locationUse: false
+    // The pages' forecasts came from Open-Meteo, whose licence asks for its credit line.
+    property bool openMeteoData: false
     readonly property alias depth: stack.depth
 
     signal closed()
@@ -250,6 +252,20 @@ FocusScope {
                         checked: root.locationUse
                         onToggled: (on) => root.locationUseToggled(on)
                     }
+                }
+
+                Text {
+                    objectName: "dataAttribution"
+                    visible: root.openMeteoData
+                    width: parent.width
+                    leftPadding: 16
+                    rightPadding: 16
+                    topPadding: 22
+                    wrapMode: Text.Wrap
+                    horizontalAlignment: Text.AlignHCenter
+                    text: qsTranslate("Kivo", "Weather data by Open-Meteo.com (CC BY 4.0)")
+                    font: Theme.footnoteSemibold
+                    color: Theme.secondaryLabel
                 }
             }
         }

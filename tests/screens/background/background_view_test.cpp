@@ -10,6 +10,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
@@ -82,13 +83,14 @@ private slots:
     void visiblePageStillShowsAtOnce();
     void pageWithoutClipShowsTheStill();
     void playbackStartsAfterTheFirstFrame();
+    void playbackWaitsForAFrameWithABackground();
+    void aShownClipHidesTheStillUnderIt();
     void neverMoreThanThreePlayers();
     void swipingBetweenNeighboursLoadsNoClip_data();
     void swipingBetweenNeighboursLoadsNoClip();
     void noPagesShowsTheBackgroundColour();
     void leavingTheForegroundPausesTheClip();
 };
-
 
 void BackgroundViewTest::visiblePageStillShowsAtOnce() {
     BackgroundPages pages;
@@ -149,6 +151,48 @@ void BackgroundViewTest::playbackStartsAfterTheFirstFrame() {
     // Each player draws into its slot's VideoOutput.
     for (int slot = 0; slot < 3; ++slot)
         QCOMPARE(screen.playback->player(slot)->videoOutput(), childNamed(screen.slot(slot), "video"));
+}
+
+// At launch the window draws frames before any page has weather (the overlay over a pager still waiting
+// for it). Those frames start no clip: the clips load only after a frame that shows a page's still, so
+// the page's first weather is drawn before the media pipeline reads its clip.
+void BackgroundViewTest::playbackWaitsForAFrameWithABackground() {
+    BackgroundPages pages;
+    pages.appendWithoutWeather();
+    pages.appendWithoutWeather();
+    Screen screen(pages, 0, false);
+    QSignalSpy frames(&screen.view, &QQuickWindow::frameSwapped);
+    screen.view.show();
+    QTRY_VERIFY(frames.count() >= 1);
+    screen.view.update();
+    QTRY_VERIFY(frames.count() >= 2);
+    QCoreApplication::processEvents();
+    QVERIFY(!screen.playback->started());
+    QCOMPARE(screen.mediaPlayers().size(), 0);
+
+    pages.setIconCode(0, 12);
+    pages.setIconCode(1, 11);
+    QTRY_VERIFY(screen.playback->started());
+    QCOMPARE(screen.mediaPlayers().size(), 2);
+    QVERIFY(childNamed(screen.visibleSlot(), "still")->isVisible());
+}
+
+// Once the visible clip has faded in, the still under it is not drawn with every video frame; a new clip
+// in the slot shows the still again until it has faded in.
+void BackgroundViewTest::aShownClipHidesTheStillUnderIt() {
+    BackgroundPages pages;
+    pages.appendCodes({12, 11});
+    Screen screen(pages, 0);
+    QTRY_VERIFY(screen.playback->started());
+    QQuickItem* still = childNamed(screen.visibleSlot(), "still");
+    QVERIFY(still->isVisible());
+    QTRY_VERIFY(screen.playback->player(screen.playback->visibleSlotIndex())->hasRevealedFirstFrame());
+    QTRY_COMPARE(childNamed(screen.visibleSlot(), "video")->opacity(), 1.0);
+    QVERIFY(!still->isVisible());
+
+    pages.setIconCode(0, 1);
+    QTRY_VERIFY(still->isVisible());
+    QCOMPARE(childNamed(screen.visibleSlot(), "video")->opacity(), 0.0);
 }
 
 void BackgroundViewTest::neverMoreThanThreePlayers() {

@@ -80,9 +80,7 @@ private slots:
         QFETCH(bool, waitForResults);
         HomeBench bench;
         bench.savePlaces({"Paris"});
-        HomeViewModel& vm = bench.start(Status::authorizedWhenInUse);
-        bench.positions->deliver(kLisbon);
-        QVERIFY(bench.settle());
+        HomeViewModel& vm = bench.startAt(kLisbon);
         auto view = showLocations(vm);
         QVERIFY(view);
         if (!typed.isNull())
@@ -107,9 +105,7 @@ private slots:
         QFETCH(QString, shown);
         QFETCH(bool, noResultsVisible);
         HomeBench bench;
-        HomeViewModel& vm = bench.start(Status::authorizedWhenInUse);
-        bench.positions->deliver(kLisbon);
-        QVERIFY(bench.settle());
+        HomeViewModel& vm = bench.startAt(kLisbon);
         auto view = showLocations(vm);
         QVERIFY(view);
         type(*view, searched);
@@ -124,9 +120,7 @@ private slots:
 
     void aResultRowHighlightsTheTypedPrefix() {
         HomeBench bench;
-        HomeViewModel& vm = bench.start(Status::authorizedWhenInUse);
-        bench.positions->deliver(kLisbon);
-        QVERIFY(bench.settle());
+        HomeViewModel& vm = bench.startAt(kLisbon);
         auto view = showLocations(vm);
         QVERIFY(view);
         type(*view, QStringLiteral("Lis"));
@@ -173,9 +167,7 @@ private slots:
         QFETCH(QStringList, savedTitles);
         HomeBench bench;
         bench.savePlaces({"Berlin", "Paris"});
-        HomeViewModel& vm = bench.start(Status(status));
-        bench.positions->deliver(kLisbon);
-        QVERIFY(bench.settle());
+        HomeViewModel& vm = bench.startAt(kLisbon, Status(status));
         auto view = showLocations(vm);
         QVERIFY(view);
 
@@ -209,9 +201,7 @@ private slots:
         QFETCH(bool, bySwipe);
         HomeBench bench;
         bench.savePlaces({"Berlin", "Paris"});
-        HomeViewModel& vm = bench.start(Status::authorizedWhenInUse);
-        bench.positions->deliver(kLisbon);
-        QVERIFY(bench.settle());
+        HomeViewModel& vm = bench.startAt(kLisbon);
         QCOMPARE(bench.pageNames(), (QStringList{"Lisbon", "Paris", "Berlin"}));
         auto view = showLocations(vm);
         QVERIFY(view);
@@ -230,9 +220,7 @@ private slots:
     void theDeviceCardCannotBeDeleted() {
         HomeBench bench;
         bench.savePlaces({"Paris"});
-        HomeViewModel& vm = bench.start(Status::authorizedWhenInUse);
-        bench.positions->deliver(kLisbon);
-        QVERIFY(bench.settle());
+        HomeViewModel& vm = bench.startAt(kLisbon);
         auto view = showLocations(vm);
         QVERIFY(view);
         QQuickItem* device = visibleCard(*view, QStringLiteral("currentLocationCard"));
@@ -255,9 +243,7 @@ private slots:
         QFETCH(int, page);
         HomeBench bench;
         bench.savePlaces({"Berlin", "Paris"});
-        HomeViewModel& vm = bench.start(Status::authorizedWhenInUse);
-        bench.positions->deliver(kLisbon);
-        QVERIFY(bench.settle());
+        HomeViewModel& vm = bench.startAt(kLisbon);
         vm.setActiveTabIndex(page == 1 ? 2 : 1);
         QVERIFY(bench.settle());
         vm.setShowSearch(true);
@@ -273,9 +259,7 @@ private slots:
 
     void theCloseButtonClosesTheScreen() {
         HomeBench bench;
-        HomeViewModel& vm = bench.start(Status::authorizedWhenInUse);
-        bench.positions->deliver(kLisbon);
-        QVERIFY(bench.settle());
+        HomeViewModel& vm = bench.startAt(kLisbon);
         vm.setShowSearch(true);
         auto view = showLocations(vm);
         QVERIFY(view);
@@ -299,9 +283,7 @@ private slots:
         QFETCH(QString, property);
         QFETCH(QString, title);
         HomeBench bench;
-        HomeViewModel& vm = bench.start(Status::authorizedWhenInUse);
-        bench.positions->deliver(kLisbon);
-        QVERIFY(bench.settle());
+        HomeViewModel& vm = bench.startAt(kLisbon);
         auto view = showLocations(vm);
         QVERIFY(view);
         QQuickItem* item = findItem(*view, qPrintable(alert));
@@ -318,9 +300,7 @@ private slots:
     void retryReloadsTheSavedPlaces() {
         HomeBench bench;
         bench.savePlaces({"Paris"});
-        HomeViewModel& vm = bench.start(Status::authorizedWhenInUse);
-        bench.positions->deliver(kLisbon);
-        QVERIFY(bench.settle());
+        HomeViewModel& vm = bench.startAt(kLisbon);
         auto view = showLocations(vm);
         QVERIFY(view);
         const auto before = bench.requests("list");
@@ -398,9 +378,7 @@ private slots:
         HomeBench bench(options);
         bench.savePlaces(
             {"Paris", "Berlin", "Rome", "Madrid", "Vienna", "Prague", "Oslo", "Dublin", "Athens"});
-        HomeViewModel& vm = bench.start(Status::authorizedWhenInUse);
-        bench.positions->deliver(kLisbon);
-        QVERIFY(bench.settle());
+        HomeViewModel& vm = bench.startAt(kLisbon);
         QCOMPARE(vm.favouriteLocations().size(), std::size_t(9));
         QVERIFY(vm.paging().hasAnotherSavedLocationPage);
         auto view = showLocations(vm, {390, 2000});

@@ -118,9 +118,7 @@ private slots:
     void theHomePagesRedrawWhenAUnitChanges() {
         HomeBench bench;
         bench.storage->setTemperatureUnit(TempUnit::centigrades);
-        home::HomeViewModel& vm = bench.start(Status::authorizedWhenInUse);
-        bench.positions->deliver(kLisbon);
-        QVERIFY(bench.settle());
+        home::HomeViewModel& vm = bench.startAt(kLisbon);
         QVERIFY(vm.favourite(0) && vm.favourite(0)->weatherData);
         auto* pages = vm.favouriteLocationsModel();
         const QString before = pages->get(0).value(QStringLiteral("temperature")).toString();
