@@ -280,7 +280,8 @@ private slots:
 
     // The search keyword is whatever the user typed: it travels only percent-encoded, so no character
     // of it can end the query item, add another or break the request line, and the gateway reads back
-    // exactly the typed text (as UTF-8; a lone surrogate, which has no UTF-8 form, as U+FFFD).
+    // exactly the typed text (as UTF-8; a lone surrogate, which has no UTF-8 form, as Qt's "?", itself
+    // percent-encoded).
     void oddKeywordsTravelOnlyPercentEncoded_data() {
         QTest::addColumn<QString>("keyword");
         QTest::addColumn<QByteArray>("arrives");
@@ -303,9 +304,7 @@ private slots:
         QTest::newRow("emoji with joiners") << emoji << same(emoji);
         QTest::newRow("query and line breakers") << breakers << same(breakers);
         QTest::newRow("NUL") << nul << QByteArray("Li\0sbon", 7);
-        QTest::newRow("lone surrogate") << lone
-                                        << QByteArray("Lis\xEF\xBF\xBD"
-                                                      "bon");
+        QTest::newRow("lone surrogate") << lone << QByteArray("Lis?bon");
         QTest::newRow("long mixed") << long_ << same(long_);
     }
     void oddKeywordsTravelOnlyPercentEncoded() {
