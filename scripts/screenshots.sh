@@ -41,7 +41,7 @@ for place in Paris Tokyo "New York"; do
     python3 - "$work/found.json" "$work/place.json" "$place" <<'EOF'
 import json, sys
 found = json.load(open(sys.argv[1]))
-places = found if isinstance(found, list) else found.get("locations", found.get("data", []))
+places = found if isinstance(found, list) else found.get("locationList", [])
 exact = [p for p in places if p.get("locationName") == sys.argv[3]]
 json.dump((exact or places)[0], open(sys.argv[2], "w"))
 EOF
