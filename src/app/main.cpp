@@ -1,12 +1,10 @@
 // kivo-weather: the application people run. Reads the command line, launches the application core, makes
 // the window through the scene delegate, and runs the event loop; see launch_options.h for the options.
 
-#include "app_delegate.h"
 #include "app_qml_modules.h"
 #include "app_theme_manager.h"
-#include "desktop_links.h"
+#include "application.h"
 #include "forwarded_requests.h"
-#include "home_composition.h"
 #include "launch_options.h"
 #include "launch_report.h"
 #include "root_view_controller.h"
@@ -18,7 +16,6 @@
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QPointer>
 #include <QTimer>
 
 #include <cstdio>
@@ -88,65 +85,15 @@ int main(int argc, char* argv[]) {
     }
     // ---------------------------------------------------------------------------------------------------
 
-    // The link destinations inside the application reach the root controller once it exists.
-    auto root = std::make_shared<QPointer<RootViewController>>();
-    AppCore::Parts parts;
-    parts.settings = options.app;
-    parts.destinations = desktopLinkDestinations(
-        [root] {
-            if (*root)
-                (*root)->openScreen(QStringLiteral("search"));
-        },
-        [root] {
-            if (*root)
-                (*root)->openScreen(QStringLiteral("settings"));
-        },
-        [root](const QString& code) {
-            if (*root)
-                (*root)->showPlace(code);
-        });
-    parts.isForegroundActive = &SceneDelegate::isForegroundActive;
     QString problem;
-    std::unique_ptr<AppCore> core = AppCore::create(std::move(parts), &problem);
-    if (!core)
-        return fail(problem);
-    AppDelegate appDelegate(std::move(core));
-    appDelegate.didFinishLaunching();
-    AppCore& appCore = appDelegate.core();
-
-    std::unique_ptr<HomeComposition> composition = HomeComposition::create(
-        {options.app.gateway, options.location}, appCore.analytics().get(), appCore.scheduler(), &problem);
-    if (!composition)
-        return fail(problem);
-
-    SceneDelegate::Parts sceneParts;
-    sceneParts.core = &appCore;
-    sceneParts.skipWelcome = options.noWelcome;
-    sceneParts.windowSize = options.size;
-    sceneParts.makeRootViewController = [&composition, &appCore, root] {
-        auto controller =
-            std::make_unique<RootViewController>(std::move(composition), appCore.scheduler(),
-                                                 LaunchOverlayController::steadyClock(), appCore.logger());
-        *root = controller.get();
-        return controller;
-    };
-    SceneDelegate scene(std::move(sceneParts));
-    if (!scene.willConnect(request ? sceneConnectionOptions(*request) : SceneConnectionOptions{}))
-        return fail(QStringLiteral("the window could not be created"), 1);
-
+    const std::unique_ptr<Application> application = Application::launch(
+        options, request ? sceneConnectionOptions(*request) : SceneConnectionOptions{}, {}, &problem);
+    if (!application)
+        return fail(problem, 1);
     // A later start's request arrives as the window's own event; in the background it waits for the
     // window's activation, so the window is brought forward.
-    QObject::connect(&instance, &platform::SingleInstance::requestReceived, &scene,
-                     [&scene, &appCore](const platform::ForwardedRequest& forwarded) {
-                         const ForwardedDelivery delivery = deliverForwardedRequest(
-                             forwarded, appCore.links(), appCore.notifications(),
-                             SceneDelegate::isForegroundActive(), appCore.logger().get());
-                         if (delivery == ForwardedDelivery::waitsForActivation && scene.window()) {
-                             scene.window()->show();
-                             scene.window()->raise();
-                             scene.window()->requestActivate();
-                         }
-                     });
+    application->serve(instance);
+    SceneDelegate& scene = application->scene();
 
     if (options.openScreen) {
         const QString name = *options.openScreen;

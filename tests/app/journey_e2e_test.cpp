@@ -6,10 +6,8 @@
 // kivo-weather process handed to this one. A failed step saves the window as a PNG in the build tree and
 // names it in the failure message.
 
-#include "app_delegate.h"
-#include "desktop_links.h"
-#include "forwarded_requests.h"
-#include "home_composition.h"
+#include "app_qml_modules.h"
+#include "application.h"
 #include "launch_options.h"
 #include "root_view_controller.h"
 #include "scene_delegate.h"
@@ -30,22 +28,11 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <functional>
 #include <optional>
-
-Q_IMPORT_QML_PLUGIN(Kivo_DesignPlugin)
-Q_IMPORT_QML_PLUGIN(Kivo_PresentPlugin)
-Q_IMPORT_QML_PLUGIN(Kivo_HomeModelPlugin)
-Q_IMPORT_QML_PLUGIN(Kivo_AppPlugin)
-Q_IMPORT_QML_PLUGIN(Kivo_HomePlugin)
-Q_IMPORT_QML_PLUGIN(Kivo_DetailsPlugin)
-Q_IMPORT_QML_PLUGIN(Kivo_BackgroundPlugin)
-Q_IMPORT_QML_PLUGIN(Kivo_PlacesPlugin)
-Q_IMPORT_QML_PLUGIN(Kivo_SettingsPlugin)
 
 using namespace kivo;
 using namespace std::chrono_literals;
@@ -153,9 +140,8 @@ private:
     std::shared_ptr<std::atomic<bool>> m_network = std::make_shared<std::atomic<bool>>(true);
     platform::AnalyticsClient m_analyticsClient;
     std::unique_ptr<platform::SingleInstance> m_instance;
-    std::shared_ptr<QPointer<RootViewController>> m_root = std::make_shared<QPointer<RootViewController>>();
-    std::unique_ptr<AppDelegate> m_appDelegate;
-    std::unique_ptr<SceneDelegate> m_scene;
+    std::unique_ptr<Application> m_app;
+    SceneDelegate* m_scene = nullptr; // the application's
     int m_shots = 0;
 };
 
@@ -171,9 +157,8 @@ void JourneyE2ETest::initTestCase() {
 }
 
 void JourneyE2ETest::cleanupTestCase() {
-    // The window goes before the application core it shows.
-    m_scene.reset();
-    m_appDelegate.reset();
+    m_scene = nullptr;
+    m_app.reset();
     m_instance.reset();
     m_gateway.reset();
 }
@@ -198,34 +183,6 @@ bool JourneyE2ETest::launch() {
         return false;
     }
 
-    AppCore::Parts parts;
-    parts.settings = options.app;
-    parts.analyticsClient = &m_analyticsClient;
-    const auto root = m_root;
-    parts.destinations = desktopLinkDestinations(
-        [root] {
-            if (*root)
-                (*root)->openScreen(QStringLiteral("search"));
-        },
-        [root] {
-            if (*root)
-                (*root)->openScreen(QStringLiteral("settings"));
-        },
-        [root](const QString& code) {
-            if (*root)
-                (*root)->showPlace(code);
-        });
-    parts.isForegroundActive = &SceneDelegate::isForegroundActive;
-    QString problem;
-    std::unique_ptr<AppCore> core = AppCore::create(std::move(parts), &problem);
-    if (!core) {
-        qWarning().noquote() << problem;
-        return false;
-    }
-    m_appDelegate = std::make_unique<AppDelegate>(std::move(core));
-    m_appDelegate->didFinishLaunching();
-    AppCore& appCore = m_appDelegate->core();
-
     // The device's network, as the connectivity monitor sees it: switched off with the gateway for the
     // offline step. Nothing announces the change, so the pull to refresh is what finds it, as it asks
     // afresh at every use.
@@ -233,40 +190,15 @@ bool JourneyE2ETest::launch() {
     network.check = [up = m_network] { return up->load(); };
     network.useRouteSocket = false;
     network.pollInterval = 1h;
-    std::unique_ptr<HomeComposition> composition = HomeComposition::create(
-        {options.app.gateway, options.location}, appCore.analytics().get(), appCore.scheduler(), &problem,
-        std::make_shared<platform::RouteConnectivity>(network));
-    if (!composition) {
+    QString problem;
+    m_app = Application::launch(
+        options, {}, {&m_analyticsClient, std::make_shared<platform::RouteConnectivity>(network)}, &problem);
+    if (!m_app) {
         qWarning().noquote() << problem;
         return false;
     }
-
-    SceneDelegate::Parts sceneParts;
-    sceneParts.core = &appCore;
-    sceneParts.analyticsClient = &m_analyticsClient;
-    auto held = std::make_shared<std::unique_ptr<HomeComposition>>(std::move(composition));
-    sceneParts.makeRootViewController = [held, &appCore, root] {
-        auto controller = std::make_unique<RootViewController>(
-            std::move(*held), appCore.scheduler(), LaunchOverlayController::steadyClock(), appCore.logger());
-        *root = controller.get();
-        return controller;
-    };
-    m_scene = std::make_unique<SceneDelegate>(std::move(sceneParts));
-    if (!m_scene->willConnect({}))
-        return false;
-
-    SceneDelegate* scene = m_scene.get();
-    connect(m_instance.get(), &platform::SingleInstance::requestReceived, scene,
-            [scene, &appCore](const platform::ForwardedRequest& forwarded) {
-                const ForwardedDelivery delivery =
-                    deliverForwardedRequest(forwarded, appCore.links(), appCore.notifications(),
-                                            SceneDelegate::isForegroundActive(), appCore.logger().get());
-                if (delivery == ForwardedDelivery::waitsForActivation && scene->window()) {
-                    scene->window()->show();
-                    scene->window()->raise();
-                    scene->window()->requestActivate();
-                }
-            });
+    m_app->serve(*m_instance);
+    m_scene = &m_app->scene();
     return QTest::qWaitForWindowExposed(m_scene->window());
 }
 
@@ -367,12 +299,12 @@ QStringList JourneyE2ETest::resultLabels() const {
 }
 
 int JourneyE2ETest::pageCount() const {
-    return (*m_root)->homeViewModel()->favouriteLocationsModel()->count();
+    return m_app->root()->homeViewModel()->favouriteLocationsModel()->count();
 }
 
 // The place name on the page the pager shows.
 QString JourneyE2ETest::visiblePlaceName() const {
-    home::HomeViewModel* vm = (*m_root)->homeViewModel();
+    home::HomeViewModel* vm = m_app->root()->homeViewModel();
     const auto names = allShown(QStringLiteral("placeName"));
     for (QQuickItem* name : names) {
         QQuickItem* page = name;
