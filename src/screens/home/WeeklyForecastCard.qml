@@ -37,7 +37,7 @@ GlassCard {
                 width: parent.width
                 height: 54
                 Accessible.role: Accessible.Button
-                Accessible.name: dayLabel.text + ", " + low.text + " – " + high.text
+                Accessible.name: (row.day.dayLabel ?? "") + ", " + low.text + " – " + high.text
                 Accessible.onPressAction: if (!row.placeholder) root.dayTapped(row.index)
 
                 Rectangle {
@@ -47,8 +47,8 @@ GlassCard {
                     radius: 10
                     color: area.pressed ? MediaStyle.pressOverlay : "transparent"
                 }
-                // Labels with a date ("Wednesday, September 24") break after the weekday; a long month
-                // name on a narrow window makes the label's text smaller rather than being cut.
+                // Labels with a date ("Wednesday, September 24") put the date under the weekday; a long
+                // month name on a narrow window makes the label's text smaller rather than being cut.
                 Text {
                     id: dayLabel
                     objectName: "dayLabel"
@@ -56,7 +56,7 @@ GlassCard {
                     height: 40
                     anchors.verticalCenter: parent.verticalCenter
                     verticalAlignment: Text.AlignVCenter
-                    text: row.day.dayLabel ?? ""
+                    text: (row.day.dayLabel ?? "").replace(", ", ",\n")
                     color: MediaStyle.text
                     font.pixelSize: 15
                     font.weight: Font.DemiBold
