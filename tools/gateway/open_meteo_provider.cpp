@@ -526,14 +526,20 @@ std::optional<Endpoint> endpointOf(std::string_view url, std::string* why) {
     return e;
 }
 
+struct TrustStoreFree {
+    void operator()(X509_STORE* store) const { X509_STORE_free(store); }
+};
+using TrustStore = std::unique_ptr<X509_STORE, TrustStoreFree>;
+
 class OpenMeteoProvider final : public WeatherProvider {
 public:
     OpenMeteoProvider(OpenMeteoOptions options, std::shared_ptr<const CityCatalogue> places,
-                      std::unique_ptr<ProviderCache> cache, Endpoint forecast, Endpoint geocoding,
-                      Endpoint airQuality)
+                      std::unique_ptr<ProviderCache> cache, TrustStore trust, Endpoint forecast,
+                      Endpoint geocoding, Endpoint airQuality)
         : m_options(std::move(options))
         , m_places(std::move(places))
         , m_cache(std::move(cache))
+        , m_trust(std::move(trust))
         , m_forecast(std::move(forecast))
         , m_geocoding(std::move(geocoding))
         , m_airQuality(std::move(airQuality)) {}
@@ -1019,12 +1025,9 @@ private:
                                       const httplib::Params& query) {
         httplib::SSLClient client(endpoint.host, endpoint.port);
         client.enable_server_certificate_verification(true);
-        // The system's authorities, and the one more the gateway was told to trust.
-        X509_STORE* store = X509_STORE_new();
-        X509_STORE_set_default_paths(store);
-        if (!m_options.caFile.empty())
-            X509_STORE_load_locations(store, m_options.caFile.c_str(), nullptr);
-        client.set_ca_cert_store(store);
+        // The client's TLS context takes a reference to the shared store and drops it with the client.
+        X509_STORE_up_ref(m_trust.get());
+        client.set_ca_cert_store(m_trust.get());
         const auto timeout = m_options.timeout;
         const auto secs = static_cast<time_t>(timeout.count() / 1000);
         const auto usecs = static_cast<time_t>((timeout.count() % 1000) * 1000);
@@ -1060,6 +1063,7 @@ private:
     OpenMeteoOptions m_options;
     std::shared_ptr<const CityCatalogue> m_places;
     std::unique_ptr<ProviderCache> m_cache;
+    TrustStore m_trust;
     Endpoint m_forecast, m_geocoding, m_airQuality;
 };
 
@@ -1076,20 +1080,20 @@ std::unique_ptr<WeatherProvider> makeOpenMeteoProvider(OpenMeteoOptions options,
     const auto air = endpoint(kAirQualityHost);
     if (!forecast || !geocoding || !air)
         return nullptr;
-    if (!options.caFile.empty()) {
-        X509_STORE* store = X509_STORE_new();
-        const bool readable = X509_STORE_load_locations(store, options.caFile.c_str(), nullptr) == 1;
-        X509_STORE_free(store);
-        if (!readable) {
-            fail(error, "cannot read a certificate from " + options.caFile.string());
-            return nullptr;
-        }
+    // The system's authorities, and the one more the gateway was told to trust. Read once: every request
+    // verifies against the same store (OpenSSL lets threads share it), rather than parsing the system's
+    // whole bundle again for each request.
+    TrustStore trust(X509_STORE_new());
+    X509_STORE_set_default_paths(trust.get());
+    if (!options.caFile.empty() && X509_STORE_load_locations(trust.get(), options.caFile.c_str(), nullptr) != 1) {
+        fail(error, "cannot read a certificate from " + options.caFile.string());
+        return nullptr;
     }
     auto cache = ProviderCache::open(options.cacheFile, error);
     if (!cache)
         return nullptr;
     return std::make_unique<OpenMeteoProvider>(std::move(options), std::move(places), std::move(cache),
-                                               *forecast, *geocoding, *air);
+                                               std::move(trust), *forecast, *geocoding, *air);
 }
 
 } // namespace kivo::gatewaysim
