@@ -98,19 +98,20 @@ void reportFirstWeatherFrameIfAsked(QQuickWindow* window, std::function<RootView
         Qt::DirectConnection);
     QObject::connect(
         window, &QQuickWindow::frameSwapped, window,
-        [watch, &sinceStart, window] {
+        [watch, &sinceStart] {
             const qint64 now = sinceStart.nsecsElapsed();
             watch->underOverlay.swapped(now);
             if (!watch->toTheUser.swapped(now))
                 return;
-            QMetaObject::invokeMethod(window, [watch] {
-                std::fprintf(stderr,
-                             "kivo-weather: first weather frame: %.1f ms (weather drawn under the launch "
-                             "overlay: %.1f ms); clip: %s\n",
-                             double(watch->toTheUser.swappedNs) / 1e6,
-                             double(watch->underOverlay.swappedNs) / 1e6, qPrintable(watch->clip));
-                std::fflush(stderr);
-            });
+            // Printed here, not on the main thread: a reader that times the line's arrival (the launch
+            // benchmark) must not see it late because the main thread is busy right after the frame (the
+            // first clip loading). The clip was written before this frame was synchronised.
+            std::fprintf(stderr,
+                         "kivo-weather: first weather frame: %.1f ms (weather drawn under the launch "
+                         "overlay: %.1f ms); clip: %s\n",
+                         double(watch->toTheUser.swappedNs) / 1e6, double(watch->underOverlay.swappedNs) / 1e6,
+                         qPrintable(watch->clip));
+            std::fflush(stderr);
         },
         Qt::DirectConnection);
 }

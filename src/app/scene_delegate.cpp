@@ -44,6 +44,32 @@ bool SceneDelegate::willConnect(const SceneConnectionOptions& options) {
         m_parts.analyticsClient ? m_parts.analyticsClient : &platform::AnalyticsClient::shared(),
         m_parts.skipWelcome);
 
+    // The application UI is installed before the window's QML is built: the root view loads, its launch
+    // overlay's timing starts and the home screen is mounted as part of the window, so the overlay's
+    // minimum time runs while the QML compiles and the first frame is drawn, not after them.
+    QPointer<SceneDelegate> self(this);
+    m_onboarding->setApplicationUiCallback([self, logger = core.logger()]() -> QObject* {
+        if (!self || !self->m_rootViewController) {
+            logger->log(QStringLiteral("SceneDelegate"), QStringLiteral("scene(_:willConnectTo:options:)"),
+                        QStringLiteral("No root view controller found"));
+            return nullptr;
+        }
+        return self->m_rootViewController.get();
+    });
+    m_onboarding->setInstall([](QObject* ui) {
+        if (auto* root = qobject_cast<RootViewController*>(ui))
+            root->viewDidLoad();
+    });
+    m_onboarding->setReadyCallback([self] {
+        if (self)
+            self->m_parts.core->links().interfaceReady();
+    });
+    m_onboarding->start();
+    // What the view model has asked for so far (the device's position, then the saved places) starts
+    // now and travels while the window is built. Each answer posts the next step; the short budget
+    // covers that chain and never waits for anything.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+
     QVariantMap properties{
         {QStringLiteral("controller"),
          QVariant::fromValue(static_cast<QObject*>(m_rootViewController.get()))},
@@ -65,24 +91,6 @@ bool SceneDelegate::willConnect(const SceneConnectionOptions& options) {
     connect(&design::AppThemeManager::shared(), &design::AppThemeManager::themeChanged, this,
             &SceneDelegate::applyTint);
 
-    QPointer<SceneDelegate> self(this);
-    m_onboarding->setApplicationUiCallback([self, logger = core.logger()]() -> QObject* {
-        if (!self || !self->m_rootViewController) {
-            logger->log(QStringLiteral("SceneDelegate"), QStringLiteral("scene(_:willConnectTo:options:)"),
-                        QStringLiteral("No root view controller found"));
-            return nullptr;
-        }
-        return self->m_rootViewController.get();
-    });
-    m_onboarding->setInstall([](QObject* ui) {
-        if (auto* root = qobject_cast<RootViewController*>(ui))
-            root->viewDidLoad();
-    });
-    m_onboarding->setReadyCallback([self] {
-        if (self)
-            self->m_parts.core->links().interfaceReady();
-    });
-    m_onboarding->start();
     m_window->show();
     m_window->requestActivate();
     return true;

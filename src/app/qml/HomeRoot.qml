@@ -11,6 +11,8 @@ Item {
 
     required property HomeViewModel viewModel
     property bool locationQuestionOpen: false
+    // Something opaque lies over the whole home screen (the launch overlay): its clips wait.
+    property bool covered: false
     signal locationAnswered(bool granted)
     signal settingsRequested()
 
@@ -35,6 +37,7 @@ Item {
         id: home
         anchors.fill: parent
         viewModel: root.viewModel
+        covered: root.covered
         onSettingsRequested: root.settingsRequested()
     }
 

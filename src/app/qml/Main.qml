@@ -45,6 +45,7 @@ Window {
             HomeRoot {
                 viewModel: window.controller.homeViewModel
                 locationQuestionOpen: window.controller.locationQuestionOpen
+                covered: window.controller.launchOverlay.visible
                 onLocationAnswered: (granted) => window.controller.answerLocationQuestion(granted)
                 onSettingsRequested: settings.active = true
             }

@@ -9,6 +9,9 @@ Item {
     // The pages model (roles still, video, videoLoop, pageId, hasWeather).
     property var pages
     property int currentIndex: 0
+    // Something opaque covers the whole background (the launch overlay): clips wait for a frame drawn
+    // without it.
+    property bool covered: false
     // The app is in the foreground; clips pause while it is not. A desktop window without focus is
     // "inactive" but still on screen, so only hidden and suspended count as the background.
     property bool active: Qt.application.state !== Qt.ApplicationHidden
@@ -26,6 +29,7 @@ Item {
         pages: root.pages
         currentIndex: root.currentIndex
         active: root.active
+        covered: root.covered
         window: root.Window.window
     }
 

@@ -9,19 +9,31 @@ Item {
     required property LoopingPlayerUIView player
     // The clip is fully shown and has a picture: what lies under it need not be drawn. A clip revealed
     // without any frame (a stalled pipeline) leaves the still to be seen.
-    readonly property bool covers: output.opacity >= 1 && output.sourceRect.width > 0
+    readonly property bool covers: output.item !== null && output.item.opacity >= 1
+                                   && output.item.sourceRect.width > 0
 
-    VideoOutput {
+    // The video surface exists only while the slot has a player. A window's first video surface sets up
+    // the media stack's side of the renderer, which on a software renderer holds up a frame for about
+    // 0.3 s: made with the first player, that happens after the window's first frames, under a still.
+    Loader {
         id: output
-        objectName: "video"
         anchors.fill: parent
-        fillMode: VideoOutput.PreserveAspectCrop
-        opacity: 0
+        active: root.player.hasPlayer
+        sourceComponent: VideoOutput {
+            objectName: "video"
+            fillMode: VideoOutput.PreserveAspectCrop
+            opacity: 0
+            Component.onCompleted: root.player.videoOutput = this
+            Component.onDestruction: {
+                if (root.player && root.player.videoOutput === this)
+                    root.player.videoOutput = null
+            }
+        }
     }
 
     NumberAnimation {
         id: reveal
-        target: output
+        target: output.item
         property: "opacity"
         to: 1
         duration: 200
@@ -30,18 +42,14 @@ Item {
     Connections {
         target: root.player
         function onHasRevealedFirstFrameChanged() {
+            if (!output.item)
+                return
             if (root.player.hasRevealedFirstFrame) {
                 reveal.restart()
             } else {
                 reveal.stop()
-                output.opacity = 0
+                output.item.opacity = 0
             }
         }
-    }
-
-    Component.onCompleted: root.player.videoOutput = output
-    Component.onDestruction: {
-        if (root.player && root.player.videoOutput === output)
-            root.player.videoOutput = null
     }
 }

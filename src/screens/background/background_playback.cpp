@@ -136,6 +136,16 @@ void BackgroundPlayback::setStarted(bool started) {
     applyPlaybackAllowed();
 }
 
+void BackgroundPlayback::setCovered(bool covered) {
+    if (m_covered == covered)
+        return;
+    m_covered = covered;
+    emit coveredChanged();
+    // The frame that counts may not come by itself.
+    if (!covered && !m_started && m_window)
+        m_window->update();
+}
+
 void BackgroundPlayback::setWindow(QQuickWindow* window) {
     if (m_window == window)
         return;
@@ -145,12 +155,13 @@ void BackgroundPlayback::setWindow(QQuickWindow* window) {
     m_frameShowsBackground = false;
     if (window && !m_started) {
         // Synchronisation and swap may run on the render thread; the queued call lands on ours. A frame
-        // taken before any page had a background (the launch overlay over a pager still waiting for its
-        // weather) does not count: its clips would load before the page's weather is first drawn.
+        // taken before any page had a background (a pager still waiting for its weather), or while the
+        // background was covered, does not count: its clips would load before the page's weather is
+        // first drawn, or first shown.
         m_syncConnection = connect(
             window, &QQuickWindow::beforeSynchronizing, this,
             [this] {
-                if (m_showsBackground)
+                if (m_showsBackground && !m_covered)
                     m_frameShowsBackground = true;
             },
             Qt::DirectConnection);

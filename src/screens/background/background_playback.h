@@ -32,6 +32,11 @@ class BackgroundPlayback : public QAbstractListModel, public QQmlParserStatus {
     // frame of `window`). Loading a clip holds this thread while the media pipeline reads the file, so a
     // page's first weather is drawn over its still before its clip is loaded.
     Q_PROPERTY(bool started READ started WRITE setStarted NOTIFY startedChanged)
+    // Something opaque lies over the whole background (the launch overlay). A frame drawn under it does
+    // not start the clips: the first clip sets up the media stack, which holds this thread and the
+    // renderer for a good part of a second on a software renderer, and that must not delay the frame
+    // that takes the cover away.
+    Q_PROPERTY(bool covered READ covered WRITE setCovered NOTIFY coveredChanged)
     Q_PROPERTY(QQuickWindow* window READ window WRITE setWindow NOTIFY windowChanged)
     Q_PROPERTY(int visibleSlotIndex READ visibleSlotIndex NOTIFY slotsUpdated)
     // Media players alive in the three slots.
@@ -69,6 +74,8 @@ public:
     void setActive(bool active);
     bool started() const { return m_started; }
     void setStarted(bool started);
+    bool covered() const { return m_covered; }
+    void setCovered(bool covered);
     QQuickWindow* window() const { return m_window; }
     void setWindow(QQuickWindow* window);
 
@@ -88,6 +95,7 @@ signals:
     void currentIndexChanged();
     void activeChanged();
     void startedChanged();
+    void coveredChanged();
     void windowChanged();
     void slotsUpdated();
     void playerCountChanged();
@@ -118,6 +126,8 @@ private:
     QMetaObject::Connection m_syncConnection;
     // Some slot shows a page (written here, read by the render thread when it takes the scene).
     std::atomic<bool> m_showsBackground{false};
+    // Written here, read by the render thread when it takes the scene.
+    std::atomic<bool> m_covered{false};
     // The frame being drawn was taken while some slot showed a page (render thread, then here).
     std::atomic<bool> m_frameShowsBackground{false};
     int m_currentIndex = 0;

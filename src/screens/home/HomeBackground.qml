@@ -8,6 +8,7 @@ Item {
     id: root
     property var pages
     property int currentIndex: 0
+    property bool covered: false
     readonly property alias playback: video.playback
 
     BackgroundView {
@@ -15,6 +16,7 @@ Item {
         anchors.fill: parent
         pages: root.pages
         currentIndex: root.currentIndex
+        covered: root.covered
         color: Theme.background
     }
     Rectangle {

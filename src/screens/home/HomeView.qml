@@ -14,6 +14,8 @@ FocusScope {
     readonly property bool isTablet: width > 700
     readonly property bool isLandScape: isTablet && width > height
     property bool refreshing: false
+    // The whole screen is hidden under something opaque: the background's clips wait.
+    property bool covered: false
     // The background at the back: the visible page's still and looping clip.
     property Component background: pageBackground
     readonly property alias dailySheet: dailySheet
@@ -89,6 +91,7 @@ FocusScope {
         HomeBackground {
             pages: root.pages
             currentIndex: root.viewModel.activeTabIndex
+            covered: root.covered
         }
     }
     Loader {

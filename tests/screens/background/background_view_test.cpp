@@ -84,6 +84,7 @@ private slots:
     void pageWithoutClipShowsTheStill();
     void playbackStartsAfterTheFirstFrame();
     void playbackWaitsForAFrameWithABackground();
+    void aCoveredBackgroundStartsNoClip();
     void aShownClipHidesTheStillUnderIt();
     void neverMoreThanThreePlayers();
     void swipingBetweenNeighboursLoadsNoClip_data();
@@ -126,7 +127,8 @@ void BackgroundViewTest::pageWithoutClipShowsTheStill() {
     QCOMPARE(still->property("source").toUrl(), QUrl("qrc:/kivo/stills/Sunny.jpg"));
     QCOMPARE(still->property("status").toInt(), 1 /* Image.Ready */);
     QVERIFY(still->isVisible());
-    QCOMPARE(childNamed(shown, "video")->opacity(), 0.0);
+    // A slot without a player has no video surface either.
+    QVERIFY(!childNamed(shown, "video"));
     auto* player = shown->property("player").value<LoopingPlayerUIView*>();
     QVERIFY(player);
     QVERIFY(!player->hasPlayer());
@@ -175,6 +177,30 @@ void BackgroundViewTest::playbackWaitsForAFrameWithABackground() {
     QTRY_VERIFY(screen.playback->started());
     QCOMPARE(screen.mediaPlayers().size(), 2);
     QVERIFY(childNamed(screen.visibleSlot(), "still")->isVisible());
+}
+
+// Under the launch overlay the window draws the pages' weather, but the clips wait for a frame drawn
+// without the cover: the first clip sets up the media stack, which must not delay the cover's going.
+void BackgroundViewTest::aCoveredBackgroundStartsNoClip() {
+    BackgroundPages pages;
+    pages.appendCodes({12, 11});
+    Screen screen(pages, 0, false);
+    screen.root->setProperty("covered", true);
+    QSignalSpy frames(&screen.view, &QQuickWindow::frameSwapped);
+    screen.view.show();
+    QTRY_VERIFY(frames.count() >= 1);
+    screen.view.update();
+    QTRY_VERIFY(frames.count() >= 2);
+    QCoreApplication::processEvents();
+    QVERIFY(!screen.playback->started());
+    QCOMPARE(screen.mediaPlayers().size(), 0);
+    QVERIFY(!childNamed(screen.visibleSlot(), "video"));
+
+    // Uncovered, the next frame starts them, with nothing else asking for one.
+    screen.root->setProperty("covered", false);
+    QTRY_VERIFY(screen.playback->started());
+    QCOMPARE(screen.mediaPlayers().size(), 2);
+    QVERIFY(childNamed(screen.visibleSlot(), "video"));
 }
 
 // Once the visible clip has faded in, the still under it is not drawn with every video frame; a new clip
