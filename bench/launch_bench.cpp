@@ -223,10 +223,13 @@ struct Setup {
                 QStringLiteral("--user-id"),  QString::fromLatin1(kUserId)};
     }
 
+    // The window as large as the minimal programs' (bench_process.cpp), so both draw as many pixels:
+    // on a software renderer the idle figures scale with them.
     QStringList appArguments() const {
         return clientArguments() + QStringList{QStringLiteral("--position"), QString::fromLatin1(kPosition),
                                                QStringLiteral("--location-permission"),
-                                               QStringLiteral("granted"), QStringLiteral("--no-welcome")};
+                                               QStringLiteral("granted"), QStringLiteral("--no-welcome"),
+                                               QStringLiteral("--size"), QStringLiteral("360x780")};
     }
 };
 

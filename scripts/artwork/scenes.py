@@ -384,15 +384,30 @@ def bolt_picture(path, w, h, seed, scale):
     layer.write(path)
 
 
+# The home screen's shade over the sky: black, heaviest at the top and bottom, where the header and the
+# page indicator sit. It is part of every clip and still rather than a layer the app draws over them, so
+# each video frame is drawn once, not once more under a full-screen blend.
+SHADE_STOPS = ((0.0, 0.22), (0.35, 0.0), (0.75, 0.08), (1.0, 0.30))
+
+
+def shade_at(t):
+    for (t0, a0), (t1, a1) in zip(SHADE_STOPS, SHADE_STOPS[1:]):
+        if t <= t1:
+            return a0 + (a1 - a0) * (t - t0) / (t1 - t0)
+    return SHADE_STOPS[-1][1]
+
+
 def scrim_picture(path):
-    """A light veil of shade, heavier at the top and bottom, so white text reads over bright skies."""
+    """A light veil of shade, heavier at the top and bottom, so white text reads over bright skies: a
+    blue-black veil with the home screen's black shade over it."""
     w, h = SKY_GRID
     layer = Layer(w, h)
     for y in range(h):
         t = y / (h - 1)
-        a = 0.12 * (1 - smoothstep(0.0, 0.45, t)) + 0.06 + 0.14 * smoothstep(0.7, 1.0, t)
+        veil = 0.12 * (1 - smoothstep(0.0, 0.45, t)) + 0.06 + 0.14 * smoothstep(0.7, 1.0, t)
         for x in range(w):
-            layer.add(x, y, (8, 16, 32), a)
+            layer.add(x, y, (8, 16, 32), veil)
+            layer.add(x, y, (0, 0, 0), shade_at(t))
     layer.write(path)
 
 

@@ -2,8 +2,9 @@ import QtQuick
 import Kivo.Background
 import Kivo.Design
 
-// The home screen's background: the visible page's still and its looping clip, with a soft shade at the
-// top and bottom so white text stays readable on bright skies.
+// The home screen's background: the visible page's still and its looping clip. The soft shade at the top
+// and bottom that keeps white text readable on bright skies is part of every still and clip
+// (scripts/artwork/scenes.py), so each video frame is drawn without a full-screen blend over it.
 Item {
     id: root
     property var pages
@@ -18,14 +19,5 @@ Item {
         currentIndex: root.currentIndex
         covered: root.covered
         color: Theme.background
-    }
-    Rectangle {
-        anchors.fill: parent
-        gradient: Gradient {
-            GradientStop { position: 0; color: Qt.rgba(0, 0, 0, 0.22) }
-            GradientStop { position: 0.35; color: Qt.rgba(0, 0, 0, 0.0) }
-            GradientStop { position: 0.75; color: Qt.rgba(0, 0, 0, 0.08) }
-            GradientStop { position: 1; color: Qt.rgba(0, 0, 0, 0.3) }
-        }
     }
 }
