@@ -61,6 +61,19 @@ struct Screen {
         return nullptr;
     }
     QQuickItem* visibleSlot() const { return slot(playback->visibleSlotIndex()); }
+    // Shows a window made with show = false and lets it draw two frames; true when neither started a
+    // clip.
+    bool drawTwoFramesStartingNoClip() {
+        QSignalSpy frames(&view, &QQuickWindow::frameSwapped);
+        view.show();
+        if (!QTest::qWaitFor([&] { return frames.count() >= 1; }))
+            return false;
+        view.update();
+        if (!QTest::qWaitFor([&] { return frames.count() >= 2; }))
+            return false;
+        QCoreApplication::processEvents();
+        return !playback->started() && mediaPlayers().isEmpty();
+    }
     QList<QMediaPlayer*> mediaPlayers() const { return root->findChildren<QMediaPlayer*>(); }
 };
 
@@ -163,14 +176,7 @@ void BackgroundViewTest::playbackWaitsForAFrameWithABackground() {
     pages.appendWithoutWeather();
     pages.appendWithoutWeather();
     Screen screen(pages, 0, false);
-    QSignalSpy frames(&screen.view, &QQuickWindow::frameSwapped);
-    screen.view.show();
-    QTRY_VERIFY(frames.count() >= 1);
-    screen.view.update();
-    QTRY_VERIFY(frames.count() >= 2);
-    QCoreApplication::processEvents();
-    QVERIFY(!screen.playback->started());
-    QCOMPARE(screen.mediaPlayers().size(), 0);
+    QVERIFY(screen.drawTwoFramesStartingNoClip());
 
     pages.setIconCode(0, 12);
     pages.setIconCode(1, 11);
@@ -186,14 +192,7 @@ void BackgroundViewTest::aCoveredBackgroundStartsNoClip() {
     pages.appendCodes({12, 11});
     Screen screen(pages, 0, false);
     screen.root->setProperty("covered", true);
-    QSignalSpy frames(&screen.view, &QQuickWindow::frameSwapped);
-    screen.view.show();
-    QTRY_VERIFY(frames.count() >= 1);
-    screen.view.update();
-    QTRY_VERIFY(frames.count() >= 2);
-    QCoreApplication::processEvents();
-    QVERIFY(!screen.playback->started());
-    QCOMPARE(screen.mediaPlayers().size(), 0);
+    QVERIFY(screen.drawTwoFramesStartingNoClip());
     QVERIFY(!childNamed(screen.visibleSlot(), "video"));
 
     // Uncovered, the next frame starts them, with nothing else asking for one.
