@@ -78,6 +78,7 @@ Item {
                 id: playerView
                 anchors.fill: parent
                 player: slot.player
+                playbackStarted: playback.started
             }
         }
     }

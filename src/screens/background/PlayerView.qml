@@ -12,13 +12,17 @@ Item {
     readonly property bool covers: output.item !== null && output.item.opacity >= 1
                                    && output.item.sourceRect.width > 0
 
-    // The video surface exists only while the slot has a player. A window's first video surface sets up
-    // the media stack's side of the renderer, which on a software renderer holds up a frame for about
-    // 0.3 s: made with the first player, that happens after the window's first frames, under a still.
+    // The window has drawn its first frames with a background (BackgroundPlayback.started): clips may
+    // play from now on.
+    property bool playbackStarted: false
+    // The video surface is made when playback starts, not with the window: a window's first video surface
+    // sets up the media stack's side of the renderer, which on a software renderer holds up a frame for
+    // about 0.3 s, and so happens after the window's first frames, under a still. Every slot makes its
+    // surface then and keeps it: making one costs the main thread about 0.1 s, too much in a swipe.
     Loader {
         id: output
         anchors.fill: parent
-        active: root.player.hasPlayer
+        active: root.playbackStarted
         sourceComponent: VideoOutput {
             objectName: "video"
             fillMode: VideoOutput.PreserveAspectCrop

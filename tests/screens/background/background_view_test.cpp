@@ -140,8 +140,7 @@ void BackgroundViewTest::pageWithoutClipShowsTheStill() {
     QCOMPARE(still->property("source").toUrl(), QUrl("qrc:/kivo/stills/Sunny.jpg"));
     QCOMPARE(still->property("status").toInt(), 1 /* Image.Ready */);
     QVERIFY(still->isVisible());
-    // A slot without a player has no video surface either.
-    QVERIFY(!childNamed(shown, "video"));
+    QCOMPARE(childNamed(shown, "video")->opacity(), 0.0);
     auto* player = shown->property("player").value<LoopingPlayerUIView*>();
     QVERIFY(player);
     QVERIFY(!player->hasPlayer());
