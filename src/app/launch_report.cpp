@@ -109,8 +109,8 @@ void reportFirstWeatherFrameIfAsked(QQuickWindow* window, std::function<RootView
             std::fprintf(stderr,
                          "kivo-weather: first weather frame: %.1f ms (weather drawn under the launch "
                          "overlay: %.1f ms); clip: %s\n",
-                         double(watch->toTheUser.swappedNs) / 1e6, double(watch->underOverlay.swappedNs) / 1e6,
-                         qPrintable(watch->clip));
+                         double(watch->toTheUser.swappedNs) / 1e6,
+                         double(watch->underOverlay.swappedNs) / 1e6, qPrintable(watch->clip));
             std::fflush(stderr);
         },
         Qt::DirectConnection);

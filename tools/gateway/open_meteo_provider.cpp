@@ -1085,7 +1085,8 @@ std::unique_ptr<WeatherProvider> makeOpenMeteoProvider(OpenMeteoOptions options,
     // whole bundle again for each request.
     TrustStore trust(X509_STORE_new());
     X509_STORE_set_default_paths(trust.get());
-    if (!options.caFile.empty() && X509_STORE_load_locations(trust.get(), options.caFile.c_str(), nullptr) != 1) {
+    if (!options.caFile.empty() &&
+        X509_STORE_load_locations(trust.get(), options.caFile.c_str(), nullptr) != 1) {
         fail(error, "cannot read a certificate from " + options.caFile.string());
         return nullptr;
     }
