@@ -239,11 +239,6 @@ void HomeViewModel::setFavouriteLocations(std::vector<FavouriteLocation> pages) 
     m_model.endReset();
 }
 
-void HomeViewModel::replacePage(int index, FavouriteLocation page) {
-    m_favouriteLocations[std::size_t(index)] = std::move(page);
-    m_model.pageChanged(index);
-}
-
 void HomeViewModel::markUserSwipe() {
     setUserSwipped(true);
     // Only the latest swipe's timer clears the marker, so a second swipe keeps it up for its own 4 s.
@@ -834,7 +829,7 @@ HomeViewModel::refreshTask(int index, bool isInitialLoad, bool defersApply, bool
         co_return std::nullopt;
 
     std::optional<WeatherRefreshResult> result;
-    if (load.weatherData && isValidIndex(index)) {
+    if (load.weatherData) {
         page.setWeather(*load.weatherData, now());
         result = WeatherRefreshResult{index, page};
     }
@@ -842,41 +837,29 @@ HomeViewModel::refreshTask(int index, bool isInitialLoad, bool defersApply, bool
     if (!forceRefresh)
         m_isWeatherDataCached = !fetchedFresh;
 
-    if (index == m_activeTabIndex && !defersApply) {
+    // The list may have been rebuilt while the chain ran (the device page put in front, a place added or
+    // deleted), so "visible" means the page on screen now is this place, not that the index still matches.
+    const bool visible = isVisiblePage(page);
+    if (visible && !defersApply) {
         if (fetchedFresh && !forceRefresh)
             send(m_userSwipped ? "Home_Swipe_Tabs" : "Weather_North_Star_Conversion");
-        if (load.weatherData) {
-            // The visible page shows its answer before the rest of the batch. The page is found by the
-            // active page's id, or else at this index; either way only when it is still the same place,
-            // so a list rebuilt meanwhile never shows one place's weather under another's name.
-            int target = -1;
-            for (std::size_t i = 0; i < m_favouriteLocations.size(); ++i) {
-                if (m_activeLocation && m_favouriteLocations[i].id == m_activeLocation->id)
-                    target = int(i);
-            }
-            if (target < 0 || m_favouriteLocations[std::size_t(target)].code() != code)
-                target = isValidIndex(index) && m_favouriteLocations[std::size_t(index)].code() == code
-                             ? index
-                             : -1;
-            if (target >= 0) {
-                FavouriteLocation updated = m_favouriteLocations[std::size_t(target)];
-                updated.setWeather(*load.weatherData, now());
-                replacePage(target, updated);
-                setActiveLocation(std::move(updated));
-            }
+        if (result) {
+            writeWeather(*result);
+            setActiveLocation(favourite(m_activeTabIndex));
             toggleWeatherChanged();
         }
     }
-    if (isInitialLoad && !defersApply && index == m_activeTabIndex)
+    if (isInitialLoad && !defersApply && visible)
         setHasCompletedInitialWeatherLoad();
     co_return result;
 }
 
 void HomeViewModel::applyBatch(std::vector<WeatherRefreshResult> results, bool isInitialLoad) {
-    for (WeatherRefreshResult& result : results) {
-        if (isValidIndex(result.offset))
-            replacePage(result.offset, std::move(result.forecast));
-    }
+    bool visibleWritten = false;
+    for (const WeatherRefreshResult& result : results)
+        visibleWritten = writeWeather(result) || visibleWritten;
+    if (visibleWritten)
+        setActiveLocation(favourite(m_activeTabIndex));
     if (!isValidIndex(m_activeTabIndex))
         setActiveTabIndex(int(m_favouriteLocations.size()) - 1);
     if (isInitialLoad)
@@ -889,10 +872,8 @@ void HomeViewModel::applyPendingWeatherRefresh() {
     if (pending.showsNoInternet) {
         setShouldShowNoInternetView(true);
     } else {
-        for (WeatherRefreshResult& result : pending.locations) {
-            if (isValidIndex(result.offset))
-                replacePage(result.offset, std::move(result.forecast));
-        }
+        for (const WeatherRefreshResult& result : pending.locations)
+            writeWeather(result);
         setActiveLocation(favourite(m_activeTabIndex));
         toggleWeatherChanged();
     }
@@ -943,19 +924,47 @@ QCoro::Task<void> HomeViewModel::fetchWeatherTask(QString code, int index, bool 
 }
 
 void HomeViewModel::applyWeather(const WeatherData& weatherData, bool fromCache, const QString& code) {
-    if (const std::optional<int> index = indexOfCode(code)) {
-        FavouriteLocation page = m_favouriteLocations[std::size_t(*index)];
-        page.setWeather(weatherData, now());
-        replacePage(*index, page);
+    if (indexOfCode(code)) {
+        FavouriteLocation rows;
+        rows.setWeather(weatherData, now());
+        const bool visible = writeWeather(std::nullopt, code, rows);
         m_isWeatherDataCached = fromCache;
-        if (*index == m_activeTabIndex) {
+        if (visible) {
             if (!fromCache)
                 send(m_userSwipped ? "Home_Swipe_Tabs" : "Weather_North_Star_Conversion");
-            setActiveLocation(std::move(page));
+            setActiveLocation(favourite(m_activeTabIndex));
             toggleWeatherChanged();
         }
     }
     setIsLoading(false);
+}
+
+bool HomeViewModel::writeWeather(const WeatherRefreshResult& result) {
+    const std::optional<QString> code = result.forecast.code();
+    return code && writeWeather(result.forecast.id, *code, result.forecast);
+}
+
+bool HomeViewModel::writeWeather(const std::optional<QUuid>& pageId, const QString& code,
+                                 const FavouriteLocation& weather) {
+    bool visible = false;
+    for (std::size_t i = 0; i < m_favouriteLocations.size(); ++i) {
+        FavouriteLocation& page = m_favouriteLocations[i];
+        if (page.id != pageId && page.code() != code)
+            continue;
+        page.weatherData = weather.weatherData;
+        page.hourlyForecastArrayViewModel = weather.hourlyForecastArrayViewModel;
+        page.weeklyForecast = weather.weeklyForecast;
+        m_model.pageChanged(int(i));
+        visible = visible || int(i) == m_activeTabIndex;
+    }
+    return visible;
+}
+
+bool HomeViewModel::isVisiblePage(const FavouriteLocation& page) const {
+    if (!isValidIndex(m_activeTabIndex))
+        return false;
+    const FavouriteLocation& visible = m_favouriteLocations[std::size_t(m_activeTabIndex)];
+    return visible.id == page.id || (page.code() && visible.code() == page.code());
 }
 
 } // namespace kivo::home

@@ -242,7 +242,6 @@ private:
     void setTotalNumberOfFavouriteLocations(int value);
     void toggleWeatherChanged();
     void setFavouriteLocations(std::vector<FavouriteLocation> pages);
-    void replacePage(int index, FavouriteLocation page);
     void queueClearUserSwipped();
 
     // Page 1 of the saved places merged behind the default page; `completion` runs after the merge.
@@ -262,6 +261,14 @@ private:
     QCoro::Task<std::optional<WeatherRefreshResult>> refreshTask(int index, bool isInitialLoad,
                                                                  bool defersApply, bool forceRefresh);
     void applyBatch(std::vector<WeatherRefreshResult> results, bool isInitialLoad);
+    // Writes a snapshot and its rows into the pages it belongs to, never their place or id: the page it
+    // was fetched for (by id) and every page of the same place (the device page and a saved copy of the
+    // same city both). A page that is gone takes nothing. True when the visible page was written.
+    bool writeWeather(const WeatherRefreshResult& result);
+    bool writeWeather(const std::optional<QUuid>& pageId, const QString& code,
+                      const FavouriteLocation& weather);
+    // The page on screen is this page, or the same place.
+    bool isVisiblePage(const FavouriteLocation& page) const;
     QCoro::Task<void> fetchWeatherTask(QString code, int index, bool force);
 
     HomeDependencies m_deps;

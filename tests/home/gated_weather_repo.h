@@ -34,6 +34,11 @@ public:
         m_allOpen = true;
         emit m_gate.opened();
     }
+    // Every gate shut again: loads from now on wait for the test.
+    void closeAll() {
+        m_allOpen = false;
+        m_open.clear();
+    }
     int waiting() const { return m_waiting; }
     // The priority of the last load of each code.
     std::map<QString, RequestPriority> priorities;

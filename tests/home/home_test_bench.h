@@ -109,6 +109,17 @@ struct HomeBench {
     // Builds the view model as the app does, with the platform reporting `status` once at start.
     home::HomeViewModel& start(platform::LocationAuthorizationStatus status,
                                std::shared_ptr<WeatherRepoProtocol> repo = nullptr) {
+        launch(status, std::move(repo));
+        settle();
+        return *viewModel;
+    }
+
+    // The same without waiting for anything, for a repository that holds answers back; a second call is
+    // a relaunch over the same data folder.
+    home::HomeViewModel& launch(platform::LocationAuthorizationStatus status,
+                                std::shared_ptr<WeatherRepoProtocol> repo = nullptr) {
+        viewModel.reset();
+        locationManager.reset();
         authorization->setStatus(status);
         locationService = std::make_shared<platform::LocationService>(authorization, positions);
         locationManager = std::make_unique<LocationManager>(storage, locationService);
@@ -116,7 +127,6 @@ struct HomeBench {
             home::HomeDependencies{api, repo ? repo : weatherRepo, currentLocationRepo, storage,
                                    locationManager.get(), &analytics, connectivity.get(), &scheduler, clock(),
                                    [] { return std::optional<QString>(QStringLiteral("en")); }});
-        settle();
         return *viewModel;
     }
 

@@ -19,6 +19,18 @@ using Status = platform::LocationAuthorizationStatus;
 namespace {
 
 const platform::GeoCoordinate kLisbon{38.7223, -9.1393};
+const platform::GeoCoordinate kSydney{-33.8688, 151.2093};
+
+// Every page has weather, and it is its own place's: the local gateway names a snapshot after the code
+// it was asked for.
+void verifyEachPageHasItsOwnWeather(const HomeBench& bench) {
+    for (const FavouriteLocation& page : bench.viewModel->favouriteLocations()) {
+        const QString name = QString::fromStdString(page.location->locationName.value_or(""));
+        QVERIFY2(page.weatherData.has_value(), qPrintable(name + " has no weather"));
+        QCOMPARE(page.weatherData->locationName, page.location->code);
+        QVERIFY2(!page.weeklyForecast.empty(), qPrintable(name + " has no day rows"));
+    }
+}
 
 PaginationInfo meta(std::optional<std::int64_t> items, std::optional<std::int64_t> pages,
                     std::optional<std::int64_t> page, std::optional<std::int64_t> size) {
@@ -372,6 +384,72 @@ private slots:
             QCOMPARE(vm.favourite(i)->weatherData->locationName,
                      std::optional<std::string>(codes[i].toStdString()));
         QVERIFY(!vm.isLoading());
+    }
+
+    // The device's city saved as well: at the first launch the saved places' batch is still under way
+    // when the device page goes in front, and both batches answer after it; at the next launch every
+    // page is filled from the cache at once. Either way each page shows its own place's weather, and
+    // the two pages of the device's city both have it.
+    void aDevicePlaceAlsoSavedKeepsEveryPagesOwnWeather() {
+        HomeBench bench;
+        bench.savePlaces({"Tokyo", "Reykjavik", "Sydney", "Mumbai"});
+        auto gated = std::make_shared<GatedWeatherRepo>(bench.weatherRepo);
+        HomeViewModel& vm = bench.launch(Status::notDetermined, gated);
+        QTRY_COMPARE(gated->waiting(), 4);
+        QCOMPARE(bench.pageNames(), (QStringList{"Mumbai", "Sydney", "Reykjav\u00edk", "Tokyo"}));
+
+        bench.authorization->setStatus(Status::authorizedWhenInUse);
+        bench.positions->deliver(kSydney);
+        QTRY_COMPARE(gated->waiting(), 9);
+        QCOMPARE(bench.pageNames(), (QStringList{"Sydney", "Mumbai", "Sydney", "Reykjav\u00edk", "Tokyo"}));
+        gated->openAll();
+        QVERIFY(bench.settle());
+        verifyEachPageHasItsOwnWeather(bench);
+        QCOMPARE(vm.activeTabIndex(), 0);
+        QVERIFY(vm.activeLocation() && vm.activeLocation()->weatherData);
+        QCOMPARE(vm.favouriteLocationsModel()->get(0).value("name").toString(), QStringLiteral("Sydney"));
+        QVERIFY(vm.favouriteLocationsModel()->get(0).value("isCurrentLocation").toBool());
+
+        HomeViewModel& again = bench.launch(Status::authorizedWhenInUse);
+        bench.positions->deliver(kSydney);
+        QVERIFY(bench.settle());
+        QCOMPARE(bench.pageNames(), (QStringList{"Sydney", "Mumbai", "Sydney", "Reykjav\u00edk", "Tokyo"}));
+        verifyEachPageHasItsOwnWeather(bench);
+        QVERIFY(again.hasCompletedInitialWeatherLoad());
+    }
+
+    // A pull-to-refresh still waiting for its answers while a place is deleted and another added: the
+    // page list is rebuilt under it, and its results go to the places they were fetched for.
+    void aRefreshOutlivedByADeleteAndAnAddWritesOnlyItsOwnPlaces() {
+        HomeBench bench;
+        bench.savePlaces({"Paris", "Berlin", "Madrid"});
+        auto gated = std::make_shared<GatedWeatherRepo>(bench.weatherRepo);
+        gated->openAll();
+        HomeViewModel& vm = bench.start(Status::authorizedWhenInUse, gated);
+        bench.positions->deliver(kLisbon);
+        QVERIFY(bench.settle());
+        QCOMPARE(bench.pageNames(), (QStringList{"Lisbon", "Madrid", "Berlin", "Paris"}));
+
+        gated->closeAll();
+        QSignalSpy finished(&vm, &HomeViewModel::refreshFinished);
+        vm.startRefresh();
+        QTRY_COMPARE(gated->waiting(), 4);
+
+        vm.removeFavourite(QString::fromStdString(*vm.favourite(1)->location->id));
+        QTRY_COMPARE(bench.pageNames(), (QStringList{"Lisbon", "Berlin", "Paris"}));
+        vm.search(QStringLiteral("Rome"));
+        bench.scheduler.advance(HomeViewModel::kSearchDebounce);
+        QTRY_VERIFY(vm.searchResults().has_value());
+        vm.addSearchResult(0);
+        QTRY_COMPARE(bench.pageNames(), (QStringList{"Lisbon", "Rome", "Berlin", "Paris"}));
+
+        gated->openAll();
+        QTRY_COMPARE(finished.count(), 1);
+        vm.applyPendingWeatherRefresh();
+        QVERIFY(bench.settle());
+        QCOMPARE(bench.pageNames(), (QStringList{"Lisbon", "Rome", "Berlin", "Paris"}));
+        verifyEachPageHasItsOwnWeather(bench);
+        QCOMPARE(vm.activeLocation()->location->locationName, std::optional<std::string>("Rome"));
     }
 
     // Only the chain of the page on screen asks ahead of the others, and only when that page is shown
