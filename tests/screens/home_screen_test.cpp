@@ -126,6 +126,35 @@ private slots:
         QCOMPARE(tiles->property("tileCount").toInt(), 10);
     }
 
+    // The device page goes in front of the saved places while the pager shows them, and the batches
+    // answer afterwards: every page then shows the place of its own row, with that place's weather.
+    void everyPageShowsItsOwnRowAfterThePagesMoved() {
+        HomeBench bench;
+        bench.savePlaces({"Tokyo", "Sydney", "Mumbai"});
+        auto gated = std::make_shared<GatedWeatherRepo>(bench.weatherRepo);
+        HomeViewModel& vm = bench.launch(Status::notDetermined, gated);
+        QTRY_COMPARE(gated->waiting(), 3);
+        auto view = showHome(vm);
+        QVERIFY(view);
+
+        bench.authorization->setStatus(Status::authorizedWhenInUse);
+        bench.positions->deliver({-33.8688, 151.2093});
+        QTRY_COMPARE(gated->waiting(), 7);
+        gated->openAll();
+        QVERIFY(bench.settle());
+        QCOMPARE(bench.pageNames(), (QStringList{"Sydney", "Mumbai", "Sydney", "Tokyo"}));
+
+        for (int i = 0; i < 4; ++i) {
+            vm.setActiveTabIndex(i);
+            QVERIFY(bench.settle());
+            const QString name = vm.favouriteLocationsModel()->get(i).value("name").toString();
+            QTRY_COMPARE(textOf(onVisiblePage(*view, QStringLiteral("placeName"))), name);
+            QVERIFY2(onVisiblePage(*view, QStringLiteral("currentTiles")), qPrintable(name));
+            const QString temperature = textOf(onVisiblePage(*view, QStringLiteral("temperature")));
+            QCOMPARE(temperature, vm.favouriteLocationsModel()->get(i).value("temperature").toString());
+        }
+    }
+
     void theLoadingPageShowsPlaceholders() {
         HomeBench bench;
         auto gated = std::make_shared<GatedWeatherRepo>(bench.weatherRepo);
