@@ -43,9 +43,11 @@ HomeComposition::create(const Settings& settings, AnalyticsProtocol* analytics,
     language.initialize(&c->m_client.preferences->store());
 
     const DateProvider clock = systemDateProvider();
+    // The kept saved-places list lives in the weather cache's store, beside the snapshots.
+    const std::shared_ptr<UserDefaultsProtocol> weatherCache = WeatherRepo::openCache();
     c->m_viewModel = std::make_unique<home::HomeViewModel>(home::HomeDependencies{
         c->m_client.makeWeatherService(),
-        std::make_shared<WeatherRepo>(c->m_client.weather, clock, WeatherRepo::openCache()),
+        std::make_shared<WeatherRepo>(c->m_client.weather, clock, weatherCache),
         std::make_shared<CurrentLocationRepo>(c->m_client.weather, clock, CurrentLocationRepo::openCache()),
         c->m_client.preferences,
         c->m_locationManager.get(),
@@ -55,6 +57,7 @@ HomeComposition::create(const Settings& settings, AnalyticsProtocol* analytics,
         clock,
         [code = c->m_client.language] { return std::optional<QString>(code); },
         &language,
+        std::make_shared<SavedLocationsCache>(weatherCache),
     });
     return c;
 }

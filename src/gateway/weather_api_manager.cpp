@@ -227,6 +227,11 @@ void WeatherAPIManager::savedLocations(int page, const QObject* context, Locatio
                                          return;
                                      if (error)
                                          return completion(std::move(*error));
+                                     // A gateway that could not be reached or failed itself (5xx) is
+                                     // not a broken document: the pages shown from the device's copy
+                                     // depend on telling the two apart.
+                                     if (!response || (response->status && *response->status >= 500))
+                                         return completion(KivoServiceError::otherError());
                                      auto decoded = documentOf<LocationList>(response);
                                      if (!decoded)
                                          return completion(KivoServiceError::corruptedDataError());

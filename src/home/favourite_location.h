@@ -18,6 +18,8 @@ struct FavouriteLocation {
     std::optional<WeatherData> weatherData;
     std::vector<HourlyForecastViewModel> hourlyForecastArrayViewModel;
     std::vector<WeekDayForecastViewModel> weeklyForecast;
+    // When the snapshot was fetched from the gateway, when known.
+    std::optional<QDateTime> updatedAt;
 
     // A new page: fresh id, no snapshot, no rows.
     static FavouriteLocation make(std::optional<Location> location) {

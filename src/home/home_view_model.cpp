@@ -5,7 +5,10 @@
 #include "platform/scheduler.h"
 #include "repo/key_value_storage.h"
 
+#include <QScopeGuard>
 #include <QTextBoundaryFinder>
+
+#include <qcoro/qcorosignal.h>
 
 #include <algorithm>
 
@@ -25,6 +28,13 @@ int characterCount(const QString& text) {
 
 bool isRefused(LocationAccessStatus status) {
     return status == LocationAccessStatus::restricted || status == LocationAccessStatus::denied;
+}
+
+// The gateway could not be reached, or answered with a failure of its own (5xx): what the device knows
+// may stand in. A request the gateway refused (4xx) is not that.
+bool isUnreachable(const KivoServiceError& error) {
+    return error.kind() == KivoServiceError::Kind::noInternetError ||
+           error.kind() == KivoServiceError::Kind::otherError;
 }
 
 bool isGranted(LocationAccessStatus status) {
@@ -66,8 +76,14 @@ HomeViewModel::HomeViewModel(HomeDependencies dependencies, QObject* parent)
         m_deps.locationPermissionManager->requestCurrentLocation();
     }
     if (m_deps.connectivity) {
-        connect(m_deps.connectivity, &platform::Connectivity::changed, this,
-                [this](bool online) { setShouldShowNoInternetView(!online); });
+        connect(m_deps.connectivity, &platform::Connectivity::changed, this, [this](bool online) {
+            // Pages from the kept list keep their notice until the loads that failed succeed.
+            if (online && hasFailedLoads()) {
+                retryFailedLoads();
+                return;
+            }
+            setShouldShowNoInternetView(!online);
+        });
         // A monitor reports the path it finds when it starts, as well as every later change.
         post([this] { setShouldShowNoInternetView(!m_deps.connectivity->isOnline()); });
     }
@@ -318,10 +334,18 @@ void HomeViewModel::reloadFirstPage(std::function<void()> completion) {
          token = beginOperation()](ServiceResult<LocationList> result) {
             if (!m_isLoading)
                 setIsLoading(!m_isWeatherDataCached);
+            const auto ended = qScopeGuard([this] { emit savedLocationsLoadEnded(); });
+            if (!result && isUnreachable(result.error()) && showKeptPages())
+                return;
             setFavouriteLocations({});
             if (!result) {
                 setShowLocationsViewAlert(true);
                 return;
+            }
+            if (m_isShowingKeptPages) {
+                m_isShowingKeptPages = false;
+                setMessage(NoInternetMessage{});
+                setShouldShowNoInternetView(!isOnline());
             }
             const LocationList& reply = result.value();
             const std::vector<Location> listed = reply.locationList.value_or(std::vector<Location>{});
@@ -350,6 +374,7 @@ void HomeViewModel::reloadFirstPage(std::function<void()> completion) {
                 setActiveLocation(favourite(0));
 
             m_paging = pagingAfterReply(reply.meta, 1);
+            keepSavedList();
             if (completion)
                 completion();
             if (!refusedWithPlaces)
@@ -396,6 +421,7 @@ void HomeViewModel::loadMoreSavedLocations() {
                 m_model.endAppend();
             }
             setTotalNumberOfFavouriteLocations(int(m_favouriteLocations.size()));
+            keepSavedList();
         });
 }
 
@@ -468,6 +494,8 @@ void HomeViewModel::removeFavourite(const std::optional<QString>& id) {
         *id, this, [this, id = *id, token = beginOperation()](bool deleted) {
             if (!deleted)
                 return;
+            if (m_deps.savedLocationsCache)
+                m_deps.savedLocationsCache->remove(id);
             std::optional<int> removedIndex;
             for (std::size_t i = 0; i < m_favouriteLocations.size(); ++i) {
                 if (idOf(m_favouriteLocations[i]) == id) {
@@ -614,11 +642,25 @@ void HomeViewModel::locationDidUpdate(double latitude, double longitude) {
         useResolvedLocation(*cached);
         return;
     }
-    repo.fetchCurrentLocation(latitudeText, longitudeText, this,
-                              [this, token = beginOperation()](std::optional<Location> location) {
-                                  if (location)
-                                      useResolvedLocation(*location);
-                              });
+    repo.fetchCurrentLocation(
+        latitudeText, longitudeText, this,
+        [this, latitude, longitude, token = beginOperation()](std::optional<Location> location) {
+            if (location) {
+                m_unresolvedPosition.reset();
+                useResolvedLocation(*location);
+                return;
+            }
+            // The place last found for the device stands in until the lookup can be made again; without
+            // one the saved places still show.
+            m_unresolvedPosition = std::pair(latitude, longitude);
+            std::optional<Location> known = m_deps.currentLocationRepo->cachedCurrentLocation();
+            if (!known)
+                known = m_deps.storage->currentLocation();
+            if (known)
+                useResolvedLocation(*known);
+            else
+                loadSavedLocations({});
+        });
 }
 
 void HomeViewModel::useResolvedLocation(const Location& location) {
@@ -718,7 +760,14 @@ QCoro::Task<void> HomeViewModel::refresh() {
     const OperationToken token = beginOperation();
     send("Home_Refresh_Weather");
     m_pendingWeatherRefresh = {};
-    co_await refreshWeather(true, false, true);
+    if (hasFailedLoads()) {
+        // Loaded again as at launch; the pull ends when the list has answered (or the request's own
+        // time-out has long passed).
+        retryFailedLoads();
+        co_await qCoro(this, &HomeViewModel::savedLocationsLoadEnded, kRetryWaitLimit);
+    } else {
+        co_await refreshWeather(true, false, true);
+    }
     if (self)
         emit self->refreshFinished();
 }
@@ -831,6 +880,7 @@ HomeViewModel::refreshTask(int index, bool isInitialLoad, bool defersApply, bool
     std::optional<WeatherRefreshResult> result;
     if (load.weatherData) {
         page.setWeather(*load.weatherData, now());
+        page.updatedAt = repo->lastUpdated(*code);
         result = WeatherRefreshResult{index, page};
     }
     const bool fetchedFresh = load.weatherData && !load.fromCache;
@@ -927,6 +977,7 @@ void HomeViewModel::applyWeather(const WeatherData& weatherData, bool fromCache,
     if (indexOfCode(code)) {
         FavouriteLocation rows;
         rows.setWeather(weatherData, now());
+        rows.updatedAt = m_deps.weatherRepo->lastUpdated(code);
         const bool visible = writeWeather(std::nullopt, code, rows);
         m_isWeatherDataCached = fromCache;
         if (visible) {
@@ -954,6 +1005,7 @@ bool HomeViewModel::writeWeather(const std::optional<QUuid>& pageId, const QStri
         page.weatherData = weather.weatherData;
         page.hourlyForecastArrayViewModel = weather.hourlyForecastArrayViewModel;
         page.weeklyForecast = weather.weeklyForecast;
+        page.updatedAt = weather.updatedAt;
         m_model.pageChanged(int(i));
         visible = visible || int(i) == m_activeTabIndex;
     }
@@ -965,6 +1017,77 @@ bool HomeViewModel::isVisiblePage(const FavouriteLocation& page) const {
         return false;
     const FavouriteLocation& visible = m_favouriteLocations[std::size_t(m_activeTabIndex)];
     return visible.id == page.id || (page.code() && visible.code() == page.code());
+}
+
+// ---- offline: the kept list ----------------------------------------------------------------------
+
+void HomeViewModel::setMessage(NoInternetMessage message) {
+    if (m_message == message)
+        return;
+    m_message = std::move(message);
+    emit messageChanged();
+}
+
+void HomeViewModel::keepSavedList() {
+    if (!m_deps.savedLocationsCache)
+        return;
+    std::vector<Location> saved;
+    for (const FavouriteLocation& page : m_favouriteLocations) {
+        if (page.location && !(m_defaultLocation && page.id == m_defaultLocation->id))
+            saved.push_back(*page.location);
+    }
+    m_deps.savedLocationsCache->replace(saved);
+}
+
+bool HomeViewModel::showKeptPages() {
+    const std::optional<std::vector<Location>> kept =
+        m_deps.savedLocationsCache ? m_deps.savedLocationsCache->load() : std::nullopt;
+    if (!kept)
+        return false;
+    std::vector<FavouriteLocation> pages;
+    if (m_defaultLocation)
+        pages.push_back(*m_defaultLocation);
+    for (const Location& location : *kept)
+        pages.push_back(FavouriteLocation::make(location));
+    if (pages.empty())
+        return false;
+
+    m_isShowingKeptPages = true;
+    setShowLocationsViewAlert(false);
+    setFavouriteLocations(std::move(pages));
+    if (!isValidIndex(m_activeTabIndex))
+        setActiveTabIndex(0);
+    std::vector<int> all(m_favouriteLocations.size());
+    for (std::size_t i = 0; i < all.size(); ++i)
+        all[i] = int(i);
+    // Expired or not, a cached snapshot is what there is to show.
+    warmUpFromCache(all);
+    setActiveLocation(favourite(m_activeTabIndex));
+    setIsLoading(false);
+    setHasCompletedInitialWeatherLoad();
+    updateOfflineNotice();
+    return true;
+}
+
+void HomeViewModel::updateOfflineNotice() {
+    NoInternetMessage message{NoInternetMessageType::refresh, std::nullopt};
+    for (const FavouriteLocation& page : m_favouriteLocations) {
+        if (page.updatedAt && (!message.timeOfLastUpdate || *page.updatedAt < *message.timeOfLastUpdate))
+            message.timeOfLastUpdate = page.updatedAt;
+    }
+    // Online, it is the weather service that could not be reached, not the internet.
+    message.serviceUnreachable = isOnline();
+    setMessage(std::move(message));
+    setShouldShowNoInternetView(true);
+}
+
+void HomeViewModel::retryFailedLoads() {
+    if (m_unresolvedPosition) {
+        const auto [latitude, longitude] = *std::exchange(m_unresolvedPosition, std::nullopt);
+        locationDidUpdate(latitude, longitude);
+    } else {
+        loadSavedLocations({});
+    }
 }
 
 } // namespace kivo::home

@@ -12,6 +12,7 @@
 #include "home/no_internet_message.h"
 #include "location/location_manager.h"
 #include "repo/current_location_repo.h"
+#include "repo/saved_locations_cache.h"
 #include "repo/weather_repo.h"
 
 #include <QObject>
@@ -57,6 +58,8 @@ struct HomeDependencies {
     std::function<std::optional<QString>()> language;
     // The page texts follow its changes; optional.
     present::LanguageManager* languageManager = nullptr;
+    // The last saved-places list, for the pages when the gateway cannot be reached; optional.
+    std::shared_ptr<SavedLocationsCache> savedLocationsCache;
 };
 
 class HomeViewModel : public QObject, public CurrentLocationDataSourceable {
@@ -95,6 +98,8 @@ public:
     static constexpr std::chrono::milliseconds kSearchDebounce{300};
     // How long a swipe of the pager counts as the reason for what the pages do next.
     static constexpr std::chrono::milliseconds kSwipeMarkerLifetime{4000};
+    // How long a pull waits for the saved places to answer again: past every request's own time-out.
+    static constexpr std::chrono::milliseconds kRetryWaitLimit{70000};
     // Where the app shows weather when location use is refused and nothing is saved.
     static inline const QString kFallbackLatitude = QStringLiteral("37.7749");
     static inline const QString kFallbackLongitude = QStringLiteral("-122.4194");
@@ -138,7 +143,10 @@ public:
     bool isLocationAuthorized() const;
 
     const NoInternetMessage& message() const { return m_message; }
-    void setMessage(NoInternetMessage message) { m_message = std::move(message); }
+    void setMessage(NoInternetMessage message);
+    // The pages are the kept list's, shown because the gateway could not be reached; the notice says so
+    // until a load succeeds.
+    bool isShowingKeptPages() const { return m_isShowingKeptPages; }
     const PendingWeatherRefresh& pendingWeatherRefresh() const { return m_pendingWeatherRefresh; }
     const SavedLocationsPaging& paging() const { return m_paging; }
     bool isUsingFallbackLocation() const { return m_isUsingFallbackLocation; }
@@ -216,6 +224,9 @@ signals:
     void userSwippedChanged();
     void locationAuthorizationChanged();
     void refreshFinished();
+    void messageChanged();
+    // A load of the first page of saved places has been answered, whatever the answer.
+    void savedLocationsLoadEnded();
     // The app's settings page is to be shown (the desktop has no system page for it).
     void openAppSettingsRequested();
 
@@ -249,6 +260,14 @@ private:
     // `completion` preceded by the batch refresh that every page-1 load starts.
     std::function<void()> withRefresh(std::function<void()> completion);
     void fallbackCheck();
+    // When the list could not be loaded because the gateway could not be reached: the kept list's pages
+    // with their cached weather, under the offline notice. False when there is nothing to show.
+    bool showKeptPages();
+    void keepSavedList();
+    void updateOfflineNotice();
+    // After connectivity returns or a pull: what failed for want of the gateway is asked again.
+    void retryFailedLoads();
+    bool hasFailedLoads() const { return m_isShowingKeptPages || m_unresolvedPosition.has_value(); }
     void resolveFallbackLocation();
     void dropStoredCurrentLocationPage();
     void firstRunStep(LocationAccessStatus status);
@@ -307,6 +326,9 @@ private:
     LocationAccessStatus m_latestLocationAccessStatus = LocationAccessStatus::notDetermined;
     bool m_isWeatherDataCached = false;
     PendingWeatherRefresh m_pendingWeatherRefresh;
+    bool m_isShowingKeptPages = false;
+    // A position whose place could not be looked up; asked again with the next retry.
+    std::optional<std::pair<double, double>> m_unresolvedPosition;
     std::shared_ptr<int> m_pendingOperations = std::make_shared<int>(0);
 };
 

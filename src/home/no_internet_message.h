@@ -14,11 +14,20 @@ enum class NoInternetMessageType { launch, refresh };
 struct NoInternetMessage {
     NoInternetMessageType type = NoInternetMessageType::launch;
     std::optional<QDateTime> timeOfLastUpdate;
+    // The device is online but the weather service could not be reached: the notice names the service
+    // rather than the internet connection.
+    bool serviceUnreachable = false;
 
     // The short notice; for a refresh with a time stamp, the long notice ending in the time ("HH:mm" in
     // the device zone) between double quotes.
     QString text() const;
+    // The notice's heading.
+    QString title() const;
     bool operator==(const NoInternetMessage&) const = default;
 };
+
+// The line a page shows under its conditions when its weather is more than an hour old: "Updated at
+// 14:05" the same day, "Updated Dec 13, 14:05" before (device zone); empty when recent or unknown.
+QString lastUpdatedText(const std::optional<QDateTime>& updatedAt, const QDateTime& now);
 
 } // namespace kivo::home

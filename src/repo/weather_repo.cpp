@@ -27,6 +27,11 @@ std::optional<QString> utf8Text(const std::string& bytes) {
     return text;
 }
 
+// When a code's snapshot was fetched, kept beside it under a key no place code has.
+QString updateTimeKey(const QString& code) {
+    return QStringLiteral("updated:") + code;
+}
+
 } // namespace
 
 DateProvider systemDateProvider() {
@@ -126,13 +131,23 @@ bool WeatherRepo::isExpired(const WeatherData& weatherData) const {
     return !expires || *expires < m_dateProvider();
 }
 
+std::optional<QDateTime> WeatherRepo::lastUpdated(const QString& code) const {
+    if (!m_cache)
+        return std::nullopt;
+    const std::optional<DefaultsValue> stored = m_cache->object(updateTimeKey(code));
+    const double* seconds = platform::valueAs<double>(stored);
+    if (!seconds)
+        return std::nullopt;
+    return QDateTime::fromMSecsSinceEpoch(std::int64_t(*seconds * 1000.0), Qt::UTC);
+}
+
 QCoro::Task<WeatherFetchResult> WeatherRepo::fetchWeatherData(QString code, WeatherDataType type,
                                                               std::optional<QString> language, int days,
                                                               int hours) {
     // The caller registered the code; the fetch takes that registration over and clears it on every way
     // out, a throwing data source included, or the code could never be fetched again in this process.
-    return fetch(m_service, m_cache, Claim(m_pending, code), code, type, std::move(language), days, hours,
-                 RequestPriority::normal);
+    return fetch(m_service, m_cache, m_dateProvider, Claim(m_pending, code), code, type, std::move(language),
+                 days, hours, RequestPriority::normal);
 }
 
 QCoro::Task<WeatherLoadResult> WeatherRepo::loadWeather(QString code, WeatherDataType type,
@@ -147,17 +162,18 @@ QCoro::Task<WeatherLoadResult> WeatherRepo::loadWeather(QString code, WeatherDat
         co_return WeatherLoadResult{std::move(cached), true, false, false};
     }
     // Nothing of `this` is used from here on: the fetch holds copies of what it needs.
-    WeatherFetchResult fetched = co_await fetch(m_service, m_cache, std::move(claim), code, type,
-                                                std::move(language), kForecastDays, kForecastHours, priority);
+    WeatherFetchResult fetched =
+        co_await fetch(m_service, m_cache, m_dateProvider, std::move(claim), code, type, std::move(language),
+                       kForecastDays, kForecastHours, priority);
     co_return WeatherLoadResult{std::move(fetched.weatherData), false, false, fetched.failed};
 }
 
 // Static, with everything it uses in its own frame, so a fetch outlives the repository that started it.
 QCoro::Task<WeatherFetchResult> WeatherRepo::fetch(std::shared_ptr<WeatherDataSourcable> service,
-                                                   std::shared_ptr<UserDefaultsProtocol> cache, Claim claim,
-                                                   QString code, WeatherDataType type,
-                                                   std::optional<QString> language, int days, int hours,
-                                                   RequestPriority priority) {
+                                                   std::shared_ptr<UserDefaultsProtocol> cache,
+                                                   DateProvider clock, Claim claim, QString code,
+                                                   WeatherDataType type, std::optional<QString> language,
+                                                   int days, int hours, RequestPriority priority) {
     ServiceResult<WeatherDataDTO> info = co_await service->weatherInformation(code, type, language, priority);
     if (!info)
         co_return WeatherFetchResult{std::nullopt, true};
@@ -174,6 +190,8 @@ QCoro::Task<WeatherFetchResult> WeatherRepo::fetch(std::shared_ptr<WeatherDataSo
     if (cache) {
         const std::optional<QString> text = utf8Text(encodeJson(snapshot));
         cache->set(text ? std::optional<DefaultsValue>(*text) : std::nullopt, code);
+        const QDateTime now = clock ? clock() : QDateTime::currentDateTimeUtc();
+        cache->set(DefaultsValue(double(now.toMSecsSinceEpoch()) / 1000.0), updateTimeKey(code));
     }
     claim.release();
     co_return WeatherFetchResult{std::move(snapshot), false};

@@ -53,6 +53,12 @@ public:
     virtual std::optional<WeatherData> cachedWeatherData(const QString& code) const = 0;
     virtual std::optional<CachedWeather> cachedWeatherWithExpiry(const QString& code) const = 0;
     virtual bool isExpired(const WeatherData& weatherData) const = 0;
+    // When the cached snapshot of the code was fetched; nothing without one, or for a snapshot cached
+    // before the time was kept.
+    virtual std::optional<QDateTime> lastUpdated(const QString& code) const {
+        Q_UNUSED(code);
+        return std::nullopt;
+    }
     // Snapshot, then daily, then hourly document; caches the assembled snapshot under the code and clears
     // the code's registration before it returns.
     virtual QCoro::Task<WeatherFetchResult> fetchWeatherData(QString code, WeatherDataType type,
@@ -88,6 +94,7 @@ public:
     std::optional<WeatherData> cachedWeatherData(const QString& code) const override;
     std::optional<CachedWeather> cachedWeatherWithExpiry(const QString& code) const override;
     bool isExpired(const WeatherData& weatherData) const override;
+    std::optional<QDateTime> lastUpdated(const QString& code) const override;
     QCoro::Task<WeatherFetchResult> fetchWeatherData(QString code, WeatherDataType type,
                                                      std::optional<QString> language, int days,
                                                      int hours) override;
@@ -106,10 +113,10 @@ private:
     class Claim;
 
     static QCoro::Task<WeatherFetchResult> fetch(std::shared_ptr<WeatherDataSourcable> service,
-                                                 std::shared_ptr<UserDefaultsProtocol> cache, Claim claim,
-                                                 QString code, WeatherDataType type,
-                                                 std::optional<QString> language, int days, int hours,
-                                                 RequestPriority priority);
+                                                 std::shared_ptr<UserDefaultsProtocol> cache,
+                                                 DateProvider clock, Claim claim, QString code,
+                                                 WeatherDataType type, std::optional<QString> language,
+                                                 int days, int hours, RequestPriority priority);
 
     std::shared_ptr<WeatherDataSourcable> m_service;
     DateProvider m_dateProvider;

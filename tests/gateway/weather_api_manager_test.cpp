@@ -490,8 +490,11 @@ private slots:
         QTest::newRow("list") << ScriptedResponse(200, json(list)) << std::optional<E>();
         QTest::newRow("undecodable") << ScriptedResponse(200, "nope")
                                      << std::optional(E::corruptedDataError());
-        QTest::newRow("no body (dropped)")
-            << ScriptedResponse().dropped() << std::optional(E::corruptedDataError());
+        // The gateway not reached, or failing itself, is told apart from a broken document.
+        QTest::newRow("no answer (dropped)")
+            << ScriptedResponse().dropped() << std::optional(E::otherError());
+        QTest::newRow("gateway failure")
+            << ScriptedResponse(502, json(list)) << std::optional(E::otherError());
         QTest::newRow("404") << ScriptedResponse(404, "") << std::optional(E::notFoundError());
     }
     void savedLocationsAnswers() {
@@ -580,9 +583,11 @@ private slots:
             QVERIFY(!place);
             QCOMPARE(failure, std::optional(KivoServiceError::corruptedDataError()));
         } else if (route == "saved") {
+            // The list's caller shows the device's copy when the gateway fails, so a 5xx is named so.
             const auto result = saved(1);
             QVERIFY(result && !result->ok());
-            QCOMPARE(result->error(), KivoServiceError::corruptedDataError());
+            QCOMPARE(result->error(), response.status >= 500 ? KivoServiceError::otherError()
+                                                             : KivoServiceError::corruptedDataError());
         } else if (route == "add") {
             QVERIFY(!add(sampleLocation()));
         } else if (route == "delete") {

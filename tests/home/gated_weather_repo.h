@@ -52,6 +52,9 @@ public:
         return m_real->cachedWeatherWithExpiry(code);
     }
     bool isExpired(const WeatherData& data) const override { return m_real->isExpired(data); }
+    std::optional<QDateTime> lastUpdated(const QString& code) const override {
+        return m_real->lastUpdated(code);
+    }
     QCoro::Task<WeatherFetchResult> fetchWeatherData(QString code, WeatherDataType type,
                                                      std::optional<QString> language, int days,
                                                      int hours) override {

@@ -23,6 +23,8 @@
 #include "support/await_task.h"
 #include "support/local_gateway.h"
 
+#include <httplib.h>
+
 #include <QElapsedTimer>
 
 #include <QEventLoop>
@@ -126,7 +128,8 @@ struct HomeBench {
         viewModel = std::make_unique<home::HomeViewModel>(
             home::HomeDependencies{api, repo ? repo : weatherRepo, currentLocationRepo, storage,
                                    locationManager.get(), &analytics, connectivity.get(), &scheduler, clock(),
-                                   [] { return std::optional<QString>(QStringLiteral("en")); }});
+                                   [] { return std::optional<QString>(QStringLiteral("en")); }, nullptr,
+                                   std::make_shared<SavedLocationsCache>(WeatherRepo::openCache())});
         return *viewModel;
     }
 
@@ -179,6 +182,14 @@ struct HomeBench {
         const auto counters = gateway.server().counters();
         const auto it = counters.find(counter);
         return it == counters.end() ? 0 : it->second;
+    }
+
+    // Sets the gateway's fault switches through its admin port, as `kivo-gateway`'s admin API does
+    // ("status=all:500", "reset"...).
+    bool setFaults(const std::string& query) {
+        httplib::Client admin("127.0.0.1", gateway.server().adminPort());
+        const auto reply = query == "reset" ? admin.Post("/faults/reset") : admin.Post("/faults?" + query);
+        return reply && reply->status == 200;
     }
 
     // Saves places straight at the gateway, as an earlier session of the app would have.

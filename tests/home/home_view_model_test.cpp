@@ -452,6 +452,104 @@ private slots:
         QCOMPARE(vm.activeLocation()->location->locationName, std::optional<std::string>("Rome"));
     }
 
+    // The app opened again after the pages were loaded once, with the network gone, the gateway stopped
+    // or failing: the kept list's pages show with their cached weather, expired as it is, under the
+    // notice with the time of the oldest snapshot, and everything loads again once the network or the
+    // gateway is back. A request the gateway refuses is not that case: the alert of an empty screen.
+    void theKeptPagesShowWhenTheGatewayCannotBeReached_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("keptPages");
+        QTest::newRow("network gone") << "offline" << true;
+        QTest::newRow("gateway stopped") << "stopped" << true;
+        QTest::newRow("gateway answers 500") << "status=all:500" << true;
+        QTest::newRow("gateway refuses the list (401)") << "status=list:401" << false;
+    }
+    void theKeptPagesShowWhenTheGatewayCannotBeReached() {
+        QFETCH(QString, fault);
+        QFETCH(bool, keptPages);
+        HomeBench bench;
+        bench.savePlaces({"Paris", "Berlin"});
+        bench.startAt(kLisbon);
+        const QStringList pages{"Lisbon", "Berlin", "Paris"};
+        QCOMPARE(bench.pageNames(), pages);
+        const QDateTime firstLoad = bench.now;
+
+        // Three hours later, with the snapshots expired and the place lookup stale.
+        bench.now = bench.now.addSecs(3 * 3600);
+        bench.gateway.server().clock().advance(3 * 3600 * 1000);
+        // Without a network the gateway cannot be reached either.
+        if (fault == QLatin1String("offline") || fault == QLatin1String("stopped"))
+            bench.gateway.stop();
+        else
+            QVERIFY(bench.setFaults(fault.toStdString()));
+        bench.connectivity->setOnline(fault != QLatin1String("offline"));
+
+        HomeViewModel& vm = bench.launch(Status::authorizedWhenInUse);
+        bench.positions->deliver(kLisbon);
+        QVERIFY(bench.settle());
+        if (!keptPages) {
+            QVERIFY(vm.favouriteLocations().empty());
+            QVERIFY(vm.showLocationsViewAlert());
+            return;
+        }
+        QVERIFY(vm.hasCompletedInitialWeatherLoad());
+        QVERIFY(!vm.isLoading());
+        QCOMPARE(bench.pageNames(), pages);
+        verifyEachPageHasItsOwnWeather(bench);
+        QVERIFY(vm.isShowingKeptPages());
+        QVERIFY(!vm.showLocationsViewAlert());
+        QVERIFY(vm.shouldShowNoInternetView());
+        QCOMPARE(vm.message().type, NoInternetMessageType::refresh);
+        QCOMPARE(vm.message().timeOfLastUpdate, std::optional<QDateTime>(firstLoad));
+        QCOMPARE(vm.message().serviceUnreachable, fault != QLatin1String("offline"));
+        QVERIFY2(vm.noInternetText().contains(QStringLiteral("last updated at")),
+                 qPrintable(vm.noInternetText()));
+        QCOMPARE(lastUpdatedText(vm.favourite(0)->updatedAt, bench.now).isEmpty(), false);
+
+        // Back: the connectivity change reloads by itself; a failing gateway waits for a pull.
+        if (fault == QLatin1String("offline") || fault == QLatin1String("stopped"))
+            QVERIFY(bench.gateway.start());
+        if (fault == QLatin1String("offline")) {
+            bench.connectivity->setOnline(true);
+        } else {
+            if (fault != QLatin1String("stopped"))
+                QVERIFY(bench.setFaults("reset"));
+            bench.refresh();
+        }
+        QVERIFY(bench.settle());
+        QCOMPARE(bench.pageNames(), pages);
+        verifyEachPageHasItsOwnWeather(bench);
+        QVERIFY(!vm.isShowingKeptPages());
+        QVERIFY(!vm.shouldShowNoInternetView());
+        QCOMPARE(vm.message(), NoInternetMessage{});
+        QCOMPARE(vm.favourite(0)->updatedAt, std::optional<QDateTime>(bench.now));
+        QCOMPARE(vm.favourite(2)->updatedAt, std::optional<QDateTime>(bench.now));
+    }
+
+    // The kept list follows the user's changes: a deleted place leaves it at once, an added one joins it
+    // with the next list the gateway gives.
+    void theKeptListFollowsDeletesAndAdds() {
+        HomeBench bench;
+        bench.savePlaces({"Paris", "Berlin"});
+        HomeViewModel& vm = bench.startAt(kLisbon);
+        SavedLocationsCache kept(WeatherRepo::openCache());
+        const auto keptNames = [&] {
+            QStringList names;
+            for (const Location& location : kept.load().value_or(std::vector<Location>{}))
+                names << QString::fromStdString(location.locationName.value_or(""));
+            return names;
+        };
+        QCOMPARE(keptNames(), (QStringList{"Berlin", "Paris"}));
+        vm.removeFavourite(QString::fromStdString(*vm.favourite(1)->location->id));
+        QVERIFY(bench.settle());
+        QCOMPARE(keptNames(), QStringList{"Paris"});
+        vm.search(QStringLiteral("Rome"));
+        bench.advance(HomeViewModel::kSearchDebounce);
+        vm.addSearchResult(0);
+        QVERIFY(bench.settle());
+        QCOMPARE(keptNames(), (QStringList{"Rome", "Paris"}));
+    }
+
     // Only the chain of the page on screen asks ahead of the others, and only when that page is shown
     // on its own answer; a pull-to-refresh shows everything together, so nothing goes first.
     void onlyThePageOnScreenAsksAhead() {

@@ -210,7 +210,7 @@ private slots:
         QTest::newRow("locate") << QStringList{"locate", "1", "2"} << "GET"
                                 << kLocation + "/coordinates/search" << QByteArray("corruptedDataError");
         QTest::newRow("places list") << QStringList{"places", "list"} << "GET" << kLocation
-                                     << QByteArray("corruptedDataError");
+                                     << QByteArray("otherError");
         QTest::newRow("places delete") << QStringList{"places", "delete", "p-1"} << "DELETE"
                                        << kLocation + "/p-1" << QByteArray("did not delete");
     }

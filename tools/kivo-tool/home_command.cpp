@@ -131,9 +131,10 @@ public:
         m_locationService = std::make_shared<platform::LocationService>(m_authorization, m_positions);
         m_locationManager = std::make_unique<LocationManager>(client.preferences(), m_locationService);
         const DateProvider clock = systemDateProvider();
+        const std::shared_ptr<UserDefaultsProtocol> weatherCache = WeatherRepo::openCache();
         m_viewModel = std::make_unique<HomeViewModel>(home::HomeDependencies{
             client.weatherService(),
-            std::make_shared<WeatherRepo>(client.weatherService(), clock, WeatherRepo::openCache()),
+            std::make_shared<WeatherRepo>(client.weatherService(), clock, weatherCache),
             std::make_shared<CurrentLocationRepo>(client.weatherService(), clock,
                                                   CurrentLocationRepo::openCache()),
             client.preferences(),
@@ -143,6 +144,8 @@ public:
             &m_scheduler,
             clock,
             [language = client.language()] { return std::optional<QString>(language); },
+            nullptr,
+            std::make_shared<SavedLocationsCache>(weatherCache),
         });
     }
 

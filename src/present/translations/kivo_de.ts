@@ -308,6 +308,26 @@
         <translation>Du hast zurzeit keine Internetverbindung. Die unten angezeigten Informationen wurden zuletzt aktualisiert um</translation>
     </message>
     <message>
+        <source>The weather service cannot be reached right now.</source>
+        <translation>Der Wetterdienst ist zurzeit nicht erreichbar.</translation>
+    </message>
+    <message>
+        <source>The weather service cannot be reached right now. The information displayed below was last updated at</source>
+        <translation>Der Wetterdienst ist zurzeit nicht erreichbar. Die unten angezeigten Informationen wurden zuletzt aktualisiert um</translation>
+    </message>
+    <message>
+        <source>Weather service unavailable</source>
+        <translation>Wetterdienst nicht verfügbar</translation>
+    </message>
+    <message>
+        <source>Updated at %1</source>
+        <translation>Aktualisiert um %1</translation>
+    </message>
+    <message>
+        <source>Updated %1</source>
+        <translation>Aktualisiert am %1</translation>
+    </message>
+    <message>
         <source>Checking conditions...</source>
         <translation>Wetterlage wird geprüft...</translation>
     </message>

@@ -308,6 +308,26 @@
         <translation>Vous n’avez actuellement aucune connexion Internet. Les informations ci-dessous ont été mises à jour pour la dernière fois à</translation>
     </message>
     <message>
+        <source>The weather service cannot be reached right now.</source>
+        <translation>Le service météo est injoignable pour le moment.</translation>
+    </message>
+    <message>
+        <source>The weather service cannot be reached right now. The information displayed below was last updated at</source>
+        <translation>Le service météo est injoignable pour le moment. Les informations ci-dessous ont été mises à jour pour la dernière fois à</translation>
+    </message>
+    <message>
+        <source>Weather service unavailable</source>
+        <translation>Service météo indisponible</translation>
+    </message>
+    <message>
+        <source>Updated at %1</source>
+        <translation>Mis à jour à %1</translation>
+    </message>
+    <message>
+        <source>Updated %1</source>
+        <translation>Mis à jour le %1</translation>
+    </message>
+    <message>
         <source>Checking conditions...</source>
         <translation>Vérification des conditions...</translation>
     </message>

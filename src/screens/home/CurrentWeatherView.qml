@@ -11,6 +11,8 @@ Column {
     property string iconName
     property string highText
     property string lowText
+    // When the weather shown is old: "Updated at 14:05"; empty otherwise.
+    property string updatedText
     property bool shimmering: false
 
     objectName: "currentWeather"
@@ -76,5 +78,15 @@ Column {
         text: "↑ " + root.highText + "    ↓ " + root.lowText
         font: MediaStyle.bodySemibold
         color: MediaStyle.text
+    }
+    Text {
+        objectName: "updatedAt"
+        visible: !root.shimmering && root.updatedText !== ""
+        width: root.width
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.WordWrap
+        text: root.updatedText
+        font: MediaStyle.body
+        color: MediaStyle.secondaryText
     }
 }

@@ -109,6 +109,7 @@ Flickable {
                 iconName: content.presentation ? content.presentation.iconName : ""
                 highText: content.highText
                 lowText: content.lowText
+                updatedText: content.updatedText
             }
             Item { width: 1; height: 24 }
             HourlyForecastCard {

@@ -46,6 +46,8 @@ void HomePageContent::setViewModel(home::HomeViewModel* viewModel) {
                                      &HomePageContent::stateChanged);
         m_connections[i++] = connect(viewModel, &home::HomeViewModel::shouldShowNoInternetViewChanged, this,
                                      &HomePageContent::stateChanged);
+        m_connections[i++] =
+            connect(viewModel, &home::HomeViewModel::messageChanged, this, &HomePageContent::stateChanged);
         m_connections[i++] = connect(viewModel, &QObject::destroyed, this, [this] { setViewModel(nullptr); });
     }
     emit viewModelChanged();
@@ -65,9 +67,10 @@ void HomePageContent::setPageIndex(int index) {
 void HomePageContent::reload() {
     std::optional<home::FavouriteLocation> page =
         m_viewModel ? m_viewModel->favourite(m_pageIndex) : std::nullopt;
-    const bool same = page.has_value() == m_page.has_value() &&
-                      (!page || (page->id == m_page->id && page->location == m_page->location &&
-                                 page->weatherData == m_page->weatherData));
+    const bool same =
+        page.has_value() == m_page.has_value() &&
+        (!page || (page->id == m_page->id && page->location == m_page->location &&
+                   page->weatherData == m_page->weatherData && page->updatedAt == m_page->updatedAt));
     if (same)
         return;
     m_page = std::move(page);
@@ -93,6 +96,12 @@ void HomePageContent::updateExtremes() {
         emit contentChanged();
 }
 
+QString HomePageContent::updatedText() const {
+    if (!m_viewModel || !m_page || !m_page->weatherData)
+        return {};
+    return home::lastUpdatedText(m_page->updatedAt, m_viewModel->currentTime());
+}
+
 bool HomePageContent::showsLoading() const {
     return m_viewModel && m_viewModel->isLoading() && m_pageIndex == m_viewModel->activeTabIndex() &&
            hasLocation();
@@ -103,7 +112,7 @@ bool HomePageContent::showsNoInternet() const {
 }
 
 QString HomePageContent::noInternetTitle() const {
-    return present::translate("No internet connection");
+    return m_viewModel ? m_viewModel->message().title() : present::translate("No internet connection");
 }
 
 QString HomePageContent::noInternetText() const {

@@ -25,6 +25,8 @@ class HomePageContent : public QObject {
     // The first day's extremes ("21°", "12°"), else the place record's; "°" when neither is known.
     Q_PROPERTY(QString highText READ highText NOTIFY contentChanged)
     Q_PROPERTY(QString lowText READ lowText NOTIFY contentChanged)
+    // When the page's weather was fetched, once that is over an hour ago; empty otherwise.
+    Q_PROPERTY(QString updatedText READ updatedText NOTIFY contentChanged)
     // Loading placeholders: the view model is loading, this is the visible page and it has a place.
     Q_PROPERTY(bool showsLoading READ showsLoading NOTIFY stateChanged)
     // Offline on refresh, or the view model says so; shown above whatever content the page has.
@@ -45,6 +47,7 @@ public:
     bool hasWeather() const { return m_page && m_page->weatherData.has_value(); }
     QString highText() const { return m_high; }
     QString lowText() const { return m_low; }
+    QString updatedText() const;
     bool showsLoading() const;
     bool showsNoInternet() const;
     QString noInternetTitle() const;
@@ -67,7 +70,7 @@ private:
     std::optional<home::FavouriteLocation> m_page;
     QString m_high;
     QString m_low;
-    QMetaObject::Connection m_connections[8];
+    QMetaObject::Connection m_connections[9];
 };
 
 } // namespace kivo::screens
