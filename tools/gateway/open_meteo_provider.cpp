@@ -1005,8 +1005,7 @@ private:
     fetchCached(const std::string& key, std::int64_t nowMs, const Endpoint& endpoint, const std::string& path,
                 const httplib::Params& query,
                 const std::function<bool(const std::string&, std::string*)>& check) {
-        const auto gate = m_cache->gate(key);
-        std::lock_guard lock(*gate);
+        const ProviderCache::Gate gate(*m_cache, key);
         if (auto cached = m_cache->answer(key, nowMs - m_options.cacheFor.count() * 1000, nowMs))
             return std::move(*cached);
         auto body = fetch(endpoint, path, query);
@@ -1090,7 +1089,7 @@ std::unique_ptr<WeatherProvider> makeOpenMeteoProvider(OpenMeteoOptions options,
         fail(error, "cannot read a certificate from " + options.caFile.string());
         return nullptr;
     }
-    auto cache = ProviderCache::open(options.cacheFile, error);
+    auto cache = ProviderCache::open(options.cacheFile, options.cacheFor, error);
     if (!cache)
         return nullptr;
     return std::make_unique<OpenMeteoProvider>(std::move(options), std::move(places), std::move(cache),
