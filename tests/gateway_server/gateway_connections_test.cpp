@@ -1,6 +1,7 @@
 // The local gateway's HTTPS port under clients that hold connections without finishing a request: idle
-// TCP connections, requests that trickle in, more connections from one address than it may hold. A
-// normal request must still be answered at once. Everything runs on loopback, in bounded loops.
+// TCP connections, requests that trickle in, more connections from one address than it may hold, a
+// client's own idle kept-alive connections. A normal request must still be answered at once. Everything runs
+// on loopback, in bounded loops.
 
 #include "gateway_server.h"
 
@@ -21,6 +22,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 using namespace kivo;
@@ -111,17 +113,102 @@ private slots:
             QVERIFY(sock >= 0);
             idle.all.push_back(sock);
         }
-        // The gateway holds as many as one address may, and closes the others at once.
+        // The gateway holds as many as one address may, lets a few more wait for their turn and closes
+        // the others: at once, or when their wait runs out.
         const std::string address = source.toStdString();
         QTRY_COMPARE_WITH_TIMEOUT(gateway.server().connectionsByAddress()[address], limits.perAddress, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(std::count_if(idle.all.begin(), idle.all.end(), closedByServer) >=
                                      100 - limits.perAddress,
                                  20000);
+        QTRY_VERIFY_WITH_TIMEOUT(gateway.server().waitingByAddress().empty(), 20000);
 
         const qint64 ms = fastestRequestMs(gateway);
         QVERIFY2(ms >= 0, "the normal request failed");
         QVERIFY2(ms < 100, qPrintable(QStringLiteral("the normal request took %1 ms").arg(ms)));
         QCOMPARE(gateway.server().connectionsByAddress()[address], limits.perAddress);
+    }
+
+    // A client whose earlier requests left as many kept-alive connections open as its address may hold
+    // is still served on a new one: an idle connection makes way for it, however long idle ones may
+    // otherwise stay open.
+    void idleKeptAliveConnectionsMakeWayForANewOne() {
+        GatewayOptions options;
+        options.connections.keepAlive = std::chrono::milliseconds(60000);
+        test::LocalGateway gateway(options);
+        QVERIFY2(gateway.start(), gateway.error().c_str());
+        const int perAddress = options.connections.perAddress;
+        const httplib::Headers headers{{"Kivo-User-Id", "u"}, {"X-Schema-Version", "2"}};
+        const auto client = [&] {
+            auto c = std::make_unique<httplib::SSLClient>("127.0.0.1", gateway.server().port());
+            c->set_ca_cert_path(gateway.server().caFile().string().c_str());
+            c->enable_server_certificate_verification(true);
+            c->set_keep_alive(true);
+            c->set_connection_timeout(30);
+            c->set_read_timeout(30);
+            return c;
+        };
+
+        std::vector<std::unique_ptr<httplib::SSLClient>> kept;
+        for (int i = 0; i < perAddress; ++i) {
+            kept.push_back(client());
+            const auto reply = kept.back()->Get(kInfo.c_str(), headers);
+            QVERIFY(reply);
+            QCOMPARE(reply->status, 200);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(gateway.server().connectionsByAddress()["127.0.0.1"], perAddress, 20000);
+
+        for (int i = 0; i < 3; ++i) {
+            const auto fresh = client();
+            const auto reply = fresh->Get(kInfo.c_str(), headers);
+            QVERIFY2(reply, httplib::to_string(reply.error()).c_str());
+            QCOMPARE(reply->status, 200);
+        }
+        QVERIFY(gateway.server().connectionsByAddress()["127.0.0.1"] <= perAddress);
+        // A client whose kept connection made way reconnects on its next request.
+        const auto again = kept.front()->Get(kInfo.c_str(), headers);
+        QVERIFY(again);
+        QCOMPARE(again->status, 200);
+    }
+
+    // Connections beyond an address's share wait, a bounded number of them and for a bounded time,
+    // while the address's held connections are busy (here: in a handshake that never ends).
+    void connectionsWaitForTheirTurnWithinBounds_data() {
+        QTest::addColumn<int>("queueWaitMs");
+        QTest::addColumn<int>("closed"); // of the ones beyond the held ones, in the end
+        const ConnectionLimits limits;
+        QTest::newRow("waiting") << 60000 << 5;
+        QTest::newRow("the wait runs out") << 300 << limits.queuedPerAddress + 5;
+    }
+    void connectionsWaitForTheirTurnWithinBounds() {
+        QFETCH(int, queueWaitMs);
+        QFETCH(int, closed);
+        GatewayOptions options;
+        options.connections.handshake = std::chrono::milliseconds(60000);
+        options.connections.queueWait = std::chrono::milliseconds(queueWaitMs);
+        test::LocalGateway gateway(options);
+        QVERIFY2(gateway.start(), gateway.error().c_str());
+        const ConnectionLimits& limits = options.connections;
+        const std::string address = "127.0.0.4";
+
+        Sockets busy;
+        for (int i = 0; i < limits.perAddress; ++i) {
+            busy.all.push_back(idleConnection(address.c_str(), gateway.server().port()));
+            QVERIFY(busy.all.back() >= 0);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(gateway.server().connectionsByAddress()[address], limits.perAddress, 20000);
+        Sockets beyond;
+        for (int i = 0; i < limits.queuedPerAddress + 5; ++i) {
+            beyond.all.push_back(idleConnection(address.c_str(), gateway.server().port()));
+            QVERIFY(beyond.all.back() >= 0);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(std::count_if(beyond.all.begin(), beyond.all.end(), closedByServer),
+                                  std::ptrdiff_t(closed), 20000);
+        if (closed < limits.queuedPerAddress)
+            QCOMPARE(gateway.server().waitingByAddress()[address], limits.queuedPerAddress);
+        else
+            QTRY_VERIFY_WITH_TIMEOUT(gateway.server().waitingByAddress().empty(), 20000);
+        QCOMPARE(gateway.server().connectionsByAddress()[address], limits.perAddress);
+        QCOMPARE(std::count_if(busy.all.begin(), busy.all.end(), closedByServer), std::ptrdiff_t(0));
     }
 
     // A client that never finishes its request is cut off at the read deadline, however steadily it

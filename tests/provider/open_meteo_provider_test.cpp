@@ -12,9 +12,11 @@
 #include "support/test_https_server.h"
 
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
+#include <QTimeZone>
 
 #include <httplib.h>
 
@@ -58,6 +60,62 @@ template <class T> T decoded(const Reply& r) {
     if (!result)
         qFatal("the document does not decode: %s", result.error().message().c_str());
     return std::move(result).value();
+}
+
+// An answer for Lisbon given at `answeredAt`, written as the provider writes it: every time with the one
+// offset valid when it answered. Three days of hours from the first day's midnight at that offset; each
+// hour's temperature is its index in the answer, and it rains exactly from 07:00 to 19:00 on Lisbon's
+// clocks. Sunrise and sunset are given as UTC instants and written at the answer's offset too.
+QByteArray lisbonAnswer(const QDateTime& answeredAt, int offset, const QDate& firstDay,
+                        const std::map<QDate, std::pair<QDateTime, QDateTime>>& sun) {
+    const QTimeZone lisbon("Europe/Lisbon");
+    const auto written = [offset](const QDateTime& utc) {
+        return utc.toOffsetFromUtc(offset).toString("yyyy-MM-ddTHH:mm");
+    };
+    const QDateTime start = QDateTime(firstDay, QTime(0, 0), Qt::UTC).addSecs(-offset);
+    QJsonArray times, temperature, precipitation, rain, code, isDay;
+    for (int i = 0; i < 72; ++i) {
+        const QDateTime t = start.addSecs(i * 3600);
+        const int localHour = t.toTimeZone(lisbon).time().hour();
+        const bool wet = localHour >= 7 && localHour < 19;
+        times.append(written(t));
+        temperature.append(i);
+        precipitation.append(wet ? 1.0 : 0.0);
+        rain.append(wet ? 1.0 : 0.0);
+        code.append(wet ? 61 : 0);
+        isDay.append(wet ? 1 : 0);
+    }
+    QJsonArray days, sunrise, sunset, dailyCode, low, high;
+    for (int d = 0; d < 3; ++d) {
+        const QDate day = firstDay.addDays(d);
+        days.append(day.toString(Qt::ISODate));
+        const auto it = sun.find(day);
+        sunrise.append(it == sun.end() ? QJsonValue() : QJsonValue(written(it->second.first)));
+        sunset.append(it == sun.end() ? QJsonValue() : QJsonValue(written(it->second.second)));
+        dailyCode.append(61);
+        low.append(10.0);
+        high.append(18.0);
+    }
+    QJsonObject root{{"utc_offset_seconds", offset},
+                     {"timezone", "Europe/Lisbon"},
+                     {"current", QJsonObject{{"time", written(answeredAt)},
+                                             {"interval", 900},
+                                             {"temperature_2m", 12.0},
+                                             {"weather_code", 0},
+                                             {"is_day", 0}}},
+                     {"hourly", QJsonObject{{"time", times},
+                                            {"temperature_2m", temperature},
+                                            {"precipitation", precipitation},
+                                            {"rain", rain},
+                                            {"weather_code", code},
+                                            {"is_day", isDay}}},
+                     {"daily", QJsonObject{{"time", days},
+                                           {"sunrise", sunrise},
+                                           {"sunset", sunset},
+                                           {"weather_code", dailyCode},
+                                           {"temperature_2m_min", low},
+                                           {"temperature_2m_max", high}}}};
+    return QJsonDocument(root).toJson(QJsonDocument::Compact);
 }
 
 } // namespace
@@ -351,6 +409,103 @@ private slots:
         QCOMPARE(place.code.value_or(""), std::string(kApia));
         QCOMPARE(place.localTime.value_or(""), std::string("2026-06-21T01:05:00+13:00"));
         QCOMPARE(place.temperature->maximum->metric, (UnitData{28.9f, "C"}));
+    }
+
+    // Lisbon's clocks go forward on the last Sunday of March and back on the last Sunday of October; an
+    // answer given the evening before is written at the offset of that evening throughout. Every hour
+    // is read at that offset and written with the offset valid at it: consecutive hours, none lost or
+    // doubled, each with its own values; the day's date is 07:00 on its clocks, its daytime 07:00 to
+    // 19:00 by them, and sunrise and sunset are where the sun is.
+    void acrossADaylightSavingChange_data() {
+        QTest::addColumn<QString>("answeredAt"); // UTC
+        QTest::addColumn<int>("offset");         // the answer's utc_offset_seconds
+        QTest::addColumn<QStringList>("firstHours");
+        QTest::addColumn<QString>("changeDay");
+        QTest::addColumn<QString>("changeDayDate");
+        QTest::addColumn<QString>("sunriseUtc");
+        QTest::addColumn<QString>("sunrise");
+        QTest::addColumn<QString>("sunsetUtc");
+        QTest::addColumn<QString>("sunset");
+        QTest::newRow("forward in March")
+            << "2026-03-28T22:00:00Z" << 0
+            << QStringList{"2026-03-28T22:00:00+00:00", "2026-03-28T23:00:00+00:00",
+                           "2026-03-29T00:00:00+00:00", "2026-03-29T02:00:00+01:00",
+                           "2026-03-29T03:00:00+01:00"}
+            << "2026-03-29"
+            << "2026-03-29T07:00:00+01:00"
+            << "2026-03-29T06:12:00Z"
+            << "2026-03-29T07:12:00+01:00"
+            << "2026-03-29T18:50:00Z"
+            << "2026-03-29T19:50:00+01:00";
+        QTest::newRow("back in October")
+            << "2026-10-24T22:00:00Z" << 3600
+            << QStringList{"2026-10-24T23:00:00+01:00", "2026-10-25T00:00:00+01:00",
+                           "2026-10-25T01:00:00+01:00", "2026-10-25T01:00:00+00:00",
+                           "2026-10-25T02:00:00+00:00"}
+            << "2026-10-25"
+            << "2026-10-25T07:00:00+00:00"
+            << "2026-10-25T06:50:00Z"
+            << "2026-10-25T06:50:00+00:00"
+            << "2026-10-25T17:35:00Z"
+            << "2026-10-25T17:35:00+00:00";
+    }
+    void acrossADaylightSavingChange() {
+        QFETCH(QString, answeredAt);
+        QFETCH(int, offset);
+        QFETCH(QStringList, firstHours);
+        QFETCH(QString, changeDay);
+        QFETCH(QString, changeDayDate);
+        QFETCH(QString, sunriseUtc);
+        QFETCH(QString, sunrise);
+        QFETCH(QString, sunsetUtc);
+        QFETCH(QString, sunset);
+        const QDateTime now = QDateTime::fromString(answeredAt, Qt::ISODate);
+        const QDate change = QDate::fromString(changeDay, Qt::ISODate);
+        const QDate firstDay = change.addDays(-1);
+        const QByteArray answer = lisbonAnswer(now, offset, firstDay,
+                                               {{change,
+                                                 {QDateTime::fromString(sunriseUtc, Qt::ISODate),
+                                                  QDateTime::fromString(sunsetUtc, Qt::ISODate)}}});
+        m_provider->script("GET", "/v1/forecast", ScriptedResponse(200, answer));
+        m_provider->script("GET", "/v1/air-quality", ScriptedResponse(500, "{}"));
+        m_gateway->server().clock().freeze(now.toMSecsSinceEpoch());
+        const char* lisbon = "2267057";
+        const QDateTime answerStart = QDateTime(firstDay, QTime(0, 0), Qt::UTC).addSecs(-offset);
+
+        const auto hours = decoded<HourlyItemForecast>(hourly(lisbon)).forecast.hourly;
+        QVERIFY(hours.size() >= 20);
+        QStringList labels;
+        for (std::size_t i = 0; i < 5; ++i)
+            labels << QString::fromStdString(hours[i].date);
+        QCOMPARE(labels, firstHours);
+        for (std::size_t i = 0; i < hours.size(); ++i) {
+            const QDateTime at = QDateTime::fromString(QString::fromStdString(hours[i].date), Qt::ISODate);
+            QVERIFY2(at.isValid(), hours[i].date.c_str());
+            if (i > 0)
+                QCOMPARE(at.toSecsSinceEpoch(),
+                         QDateTime::fromString(QString::fromStdString(hours[i - 1].date), Qt::ISODate)
+                                 .toSecsSinceEpoch() +
+                             3600);
+            // The values of the hour the label names.
+            QCOMPARE(hours[i].temperature->value, double(answerStart.secsTo(at) / 3600));
+        }
+
+        const auto days = decoded<DailyItemForecast>(daily(lisbon)).forecast.daily;
+        QCOMPARE(days.size(), std::size_t(3));
+        const DailyItem& changing = days[1];
+        QCOMPARE(QString::fromStdString(changing.date), changeDayDate);
+        QCOMPARE(QString::fromStdString(changing.sun->rise.value_or("")), sunrise);
+        QCOMPARE(QString::fromStdString(changing.sun->sunSet.value_or("")), sunset);
+        // It rained through the daytime and not at night, by Lisbon's clocks.
+        QCOMPARE(changing.day->hoursOfPrecipitation, Real(12));
+        QCOMPARE(changing.night->hoursOfPrecipitation, Real(0));
+        QCOMPARE(days[0].night->hoursOfPrecipitation, Real(0));
+        for (const auto& day : days)
+            QCOMPARE(QString::fromStdString(day.date).mid(10, 6), QStringLiteral("T07:00"));
+
+        const auto dto = decoded<WeatherDataDTO>(info(lisbon));
+        QCOMPARE(QString::fromStdString(dto.dailyForecast->at(1).datetime.value_or("")), changeDayDate);
+        QCOMPARE(QString::fromStdString(dto.hourlyForecast->at(3).datetime.value_or("")), firstHours[3]);
     }
 
     // The document expires when the provider next updates, but never before the gateway would ask it

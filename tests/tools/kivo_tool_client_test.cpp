@@ -196,36 +196,41 @@ private slots:
     }
 
     // An answer with a status outside 2xx is never a document, a save or a deletion: the tool fails
-    // with the error's name and caches nothing.
+    // naming the status and the gateway's reason (the client's status map has no error for these, and
+    // the body that came with them is no corrupted document), and caches nothing.
     void serverErrorsAreFailures_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("method");
         QTest::addColumn<QString>("path");
-        QTest::addColumn<QByteArray>("expected"); // on stderr
-        const QString prefix = QStringLiteral("/aa_service=server7/aa_apikey=H4TQ7ZKM2XPB9WDC6RJF8NVG/v1/");
+        QTest::addColumn<QString>("expected"); // on stderr, before the status
         QTest::newRow("fetch") << QStringList{"fetch", "274087"} << "GET" << kLocation + "/info"
-                               << QByteArray("failed: corruptedDataError");
+                               << "failed: ";
         QTest::newRow("search") << QStringList{"search", "x"} << "GET" << kLocation + "/search"
-                                << QByteArray("decodingError");
+                                << "kivo-tool: ";
         QTest::newRow("locate") << QStringList{"locate", "1", "2"} << "GET"
-                                << kLocation + "/coordinates/search" << QByteArray("corruptedDataError");
-        QTest::newRow("places list") << QStringList{"places", "list"} << "GET" << kLocation
-                                     << QByteArray("otherError");
-        QTest::newRow("places delete") << QStringList{"places", "delete", "p-1"} << "DELETE"
-                                       << kLocation + "/p-1" << QByteArray("did not delete");
+                                << kLocation + "/coordinates/search"
+                                << "kivo-tool: ";
+        QTest::newRow("places list") << QStringList{"places", "list"} << "GET" << kLocation << "kivo-tool: ";
+        QTest::newRow("places delete")
+            << QStringList{"places", "delete", "p-1"} << "DELETE" << kLocation + "/p-1"
+            << "did not delete the place: ";
     }
     void serverErrorsAreFailures() {
         QFETCH(QStringList, arguments);
         QFETCH(QString, method);
         QFETCH(QString, path);
-        QFETCH(QByteArray, expected);
-        for (const int status : {500, 503}) {
+        QFETCH(QString, expected);
+        for (const int status : {500, 502, 503}) {
             server->script(method.toLatin1(), path,
                            ScriptedResponse(
                                status, R"({"error":"forced","message":"status forced by a fault switch"})"));
             const ProcessRun run = tool(arguments);
             QCOMPARE(run.exitCode, 1);
-            QVERIFY2(run.err.contains(expected), run.err.constData());
+            const QString said =
+                expected +
+                QStringLiteral("HTTP status %1 (forced: status forced by a fault switch)").arg(status);
+            QVERIFY2(run.err.contains(said.toUtf8()), run.err.constData());
+            QVERIFY(!run.err.contains("corruptedDataError") && !run.err.contains("decodingError"));
             QVERIFY(!run.out.contains("deleted"));
             QVERIFY(!run.out.contains("{}"));
         }
@@ -251,7 +256,7 @@ private slots:
                    R"({"saved":false,"reason":"limit","limit":8,"message":"Saved locations are full"})")
             << 1 << QByteArray("did not save the place: limit");
         QTest::newRow("500") << 500 << QByteArray(R"({"error":"store_failed","message":"x"})") << 1
-                             << QByteArray("did not save the place");
+                             << QByteArray("did not save the place: HTTP status 500 (store_failed: x)");
     }
     void placesAddPrintsTheAnswer() {
         QFETCH(int, status);
@@ -285,7 +290,7 @@ private slots:
         QCOMPARE(run.exitCode, 0);
         QVERIFY(decodeJson<WeatherData>(run.out.trimmed().toStdString()).ok());
         QVERIFY2(run.err.contains("no daily forecast: notFoundError"), run.err.constData());
-        QVERIFY2(run.err.contains("no hourly forecast: decodingError"), run.err.constData());
+        QVERIFY2(run.err.contains("no hourly forecast: HTTP status 503\n"), run.err.constData());
 
         server->script("GET", kLocation + "/info", ScriptedResponse(401, ""));
         run = tool({"fetch", "2"});

@@ -714,6 +714,10 @@ std::map<std::string, int> GatewayServer::connectionsByAddress() const {
     return d->server ? d->server->connectionsByAddress() : std::map<std::string, int>{};
 }
 
+std::map<std::string, int> GatewayServer::waitingByAddress() const {
+    return d->server ? d->server->waitingByAddress() : std::map<std::string, int>{};
+}
+
 std::map<std::string, std::int64_t> GatewayServer::counters() const {
     std::lock_guard lock(d->countersMutex);
     return d->counters;

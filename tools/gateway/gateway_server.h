@@ -90,8 +90,9 @@ public:
     std::filesystem::path caFile() const;
     GatewayClock& clock();
     std::map<std::string, std::int64_t> counters() const;
-    // The connections each client address holds on the HTTPS port now.
+    // The connections each client address holds on the HTTPS port now, and those waiting for a turn.
     std::map<std::string, int> connectionsByAddress() const;
+    std::map<std::string, int> waitingByAddress() const;
 
     static std::filesystem::path bundledPlacesFile();
 

@@ -66,7 +66,6 @@ std::optional<int> conditionForWmo(int wmo, bool day) {
 namespace {
 
 constexpr std::int64_t kHour = 3600;
-constexpr std::int64_t kDay = 86400;
 constexpr double kMileKm = 1.609344;
 constexpr double kRad = std::numbers::pi / 180.0;
 constexpr std::int64_t kCelsius = 17, kFahrenheit = 18, kKilometres = 6, kMiles = 2, kKmPerHour = 7,
@@ -204,16 +203,18 @@ MoonTimes moonTimes(std::int64_t from, std::int64_t to, double latitude, double 
 
 // ---- the provider's answers as read ------------------------------------------------------------
 
-// Local wall-clock times of one place: the provider's zone when this system knows it, else its fixed
-// offset at the time of the answer.
+// Local wall-clock times of one place. The provider writes every time of an answer with the one offset
+// valid when it answered, not the offset valid at each time, so across a daylight-saving change its
+// times are read at the answer's offset; they are written, and days are laid out, by the zone's rules
+// when this system knows the zone, else at that same offset.
 class LocalClock {
 public:
     LocalClock() = default;
-    LocalClock(const QByteArray& zoneId, int fixedOffset)
+    LocalClock(const QByteArray& zoneId, int answerOffset)
         : m_zone(zoneId)
-        , m_fixedOffset(fixedOffset) {
+        , m_answerOffset(answerOffset) {
         if (!m_zone.isValid())
-            m_zone = QTimeZone(fixedOffset);
+            m_zone = QTimeZone(answerOffset);
     }
 
     int offsetAt(std::int64_t unixSeconds) const {
@@ -224,20 +225,21 @@ public:
         const QDateTime wall = QDateTime::fromString(local, Qt::ISODate);
         if (!wall.isValid())
             return std::nullopt;
-        const QDateTime t(wall.date(), wall.time(), m_zone);
-        if (t.isValid())
-            return t.toSecsSinceEpoch();
-        // A wall-clock time skipped by a daylight-saving change: read with the answer's own offset.
-        return QDateTime(wall.date(), wall.time(), Qt::UTC).toSecsSinceEpoch() - m_fixedOffset;
+        if (wall.timeSpec() != Qt::LocalTime) // a time that carries its own offset
+            return wall.toSecsSinceEpoch();
+        return QDateTime(wall.date(), wall.time(), Qt::UTC).toSecsSinceEpoch() - m_answerOffset;
     }
-    std::optional<std::int64_t> midnight(const QDate& date) const {
-        for (int hour = 0; hour < 3; ++hour) {
-            const QDateTime start(date, QTime(hour, 0), m_zone);
-            if (start.isValid())
-                return start.toSecsSinceEpoch();
+    // When the place's clocks read `hour`:00 on `date`; an hour a change skips reads as the first one
+    // after it.
+    std::optional<std::int64_t> at(const QDate& date, int hour) const {
+        for (int h = hour; h < std::min(hour + 3, 24); ++h) {
+            const QDateTime t(date, QTime(h, 0), m_zone);
+            if (t.isValid())
+                return t.toSecsSinceEpoch();
         }
         return std::nullopt;
     }
+    std::optional<std::int64_t> midnight(const QDate& date) const { return at(date, 0); }
     QDate dateOf(std::int64_t unixSeconds) const {
         return QDateTime::fromSecsSinceEpoch(unixSeconds, m_zone).date();
     }
@@ -248,8 +250,26 @@ public:
 
 private:
     QTimeZone m_zone{0};
-    int m_fixedOffset = 0;
+    int m_answerOffset = 0;
 };
+
+// The hours a forecast day is laid out by, on the place's clocks: the day from midnight to midnight (23
+// or 25 hours long on the day of a change), its daytime from 07:00 to 19:00 and the night from 19:00 to
+// 07:00 the next morning. The day's date is its 07:00.
+struct DayHours {
+    std::int64_t start, morning, evening, end, nextMorning;
+};
+
+std::optional<DayHours> dayHours(const LocalClock& clock, const QDate& date) {
+    const auto start = clock.midnight(date);
+    const auto morning = clock.at(date, 7);
+    const auto evening = clock.at(date, 19);
+    const auto end = clock.midnight(date.addDays(1));
+    const auto nextMorning = clock.at(date.addDays(1), 7);
+    if (!start || !morning || !evening || !end || !nextMorning)
+        return std::nullopt;
+    return DayHours{*start, *morning, *evening, *end, *nextMorning};
+}
 
 std::optional<double> number(const QJsonValue& v) {
     return v.isDouble() ? std::optional<double>(v.toDouble()) : std::nullopt;
@@ -581,8 +601,8 @@ public:
             f->sunset[*today])
             c.sun = RiseSetData{Time{f->clock.text(*f->sunrise[*today])},
                                 Time{f->clock.text(*f->sunset[*today])}};
-        if (const auto midnight = f->clock.midnight(f->clock.dateOf(now))) {
-            const MoonTimes moon = moonTimes(*midnight, *midnight + kDay, place.latitude, place.longitude);
+        if (const auto hours = dayHours(f->clock, f->clock.dateOf(now))) {
+            const MoonTimes moon = moonTimes(hours->start, hours->end, place.latitude, place.longitude);
             if (moon.rise || moon.set)
                 c.moon = RiseSetData{
                     moon.rise ? std::optional<Time>(Time{f->clock.text(*moon.rise)}) : std::nullopt,
@@ -637,19 +657,19 @@ public:
 
         std::vector<DailyForecast> days;
         for (const std::size_t i : daysFrom(*f, now, 5)) {
-            const auto midnight = f->clock.midnight(f->days[i]);
-            if (!midnight)
+            const auto hours = dayHours(f->clock, f->days[i]);
+            if (!hours)
                 continue;
             DailyForecast d;
-            const auto half = makeHalf(*f, *midnight + 7 * kHour, *midnight + 19 * kHour, true, true,
+            const auto half = makeHalf(*f, hours->morning, hours->evening, true, true,
                                        f->day("weather_code", i), r.language);
             if (half && half->icon) {
                 d.weatherIcon = half->icon;
                 d.weatherIconText = half->iconPhrase;
             }
-            d.cloudPercentage = meanCloud(*f, *midnight, *midnight + kDay);
-            d.datetime = f->clock.text(*midnight + 7 * kHour);
-            d.epochtime = static_cast<double>(*midnight + 7 * kHour);
+            d.cloudPercentage = meanCloud(*f, hours->start, hours->end);
+            d.datetime = f->clock.text(hours->morning);
+            d.epochtime = static_cast<double>(hours->morning);
             d.temperature = DailyForecastTemperature{dualTemperature(f->day("temperature_2m_min", i)),
                                                      dualTemperature(f->day("temperature_2m_max", i))};
             d.temperatureFeel =
@@ -672,11 +692,11 @@ public:
         doc.source = std::string(kOpenMeteoAttribution);
         doc.expires = expiryText(expiresMs(*f, place, r));
         for (const std::size_t i : daysFrom(*f, now, count)) {
-            const auto midnight = f->clock.midnight(f->days[i]);
-            if (!midnight)
+            const auto hours = dayHours(f->clock, f->days[i]);
+            if (!hours)
                 continue;
             DailyItem item;
-            item.date = f->clock.text(*midnight + 7 * kHour);
+            item.date = f->clock.text(hours->morning);
             if (i < f->sunrise.size() && i < f->sunset.size() && (f->sunrise[i] || f->sunset[i])) {
                 Sun sun;
                 if (f->sunrise[i])
@@ -687,7 +707,7 @@ public:
                     sun.hours = round1(*sunshine / 3600.0);
                 item.sun = sun;
             }
-            const MoonTimes moon = moonTimes(*midnight, *midnight + kDay, place.latitude, place.longitude);
+            const MoonTimes moon = moonTimes(hours->start, hours->end, place.latitude, place.longitude);
             if (moon.rise || moon.set)
                 item.moon = Moon{moon.rise ? Text(f->clock.text(*moon.rise)) : std::nullopt,
                                  moon.set ? Text(f->clock.text(*moon.set)) : std::nullopt};
@@ -700,15 +720,14 @@ public:
             if (feelLow || feelHigh)
                 item.realFeelTemperature = DailyTemperature{feelLow, feelHigh};
             if (air) {
-                auto list = airAndPollen(*air, *midnight, *midnight + kDay);
+                auto list = airAndPollen(*air, hours->start, hours->end);
                 if (!list.empty())
                     item.airAndPollen = std::move(list);
             }
-            // Day is 07:00 to 19:00, night 19:00 to 07:00 the next morning.
-            item.day = makeHalf(*f, *midnight + 7 * kHour, *midnight + 19 * kHour, true, metric,
-                                f->day("weather_code", i), r.language);
-            item.night = makeHalf(*f, *midnight + 19 * kHour, *midnight + 31 * kHour, false, metric,
-                                  std::nullopt, r.language);
+            item.day = makeHalf(*f, hours->morning, hours->evening, true, metric, f->day("weather_code", i),
+                                r.language);
+            item.night =
+                makeHalf(*f, hours->evening, hours->nextMorning, false, metric, std::nullopt, r.language);
             doc.forecast.daily.push_back(std::move(item));
         }
         return doc;
@@ -1005,8 +1024,7 @@ private:
     fetchCached(const std::string& key, std::int64_t nowMs, const Endpoint& endpoint, const std::string& path,
                 const httplib::Params& query,
                 const std::function<bool(const std::string&, std::string*)>& check) {
-        const auto gate = m_cache->gate(key);
-        std::lock_guard lock(*gate);
+        const ProviderCache::Gate gate(*m_cache, key);
         if (auto cached = m_cache->answer(key, nowMs - m_options.cacheFor.count() * 1000, nowMs))
             return std::move(*cached);
         auto body = fetch(endpoint, path, query);
@@ -1090,7 +1108,7 @@ std::unique_ptr<WeatherProvider> makeOpenMeteoProvider(OpenMeteoOptions options,
         fail(error, "cannot read a certificate from " + options.caFile.string());
         return nullptr;
     }
-    auto cache = ProviderCache::open(options.cacheFile, error);
+    auto cache = ProviderCache::open(options.cacheFile, options.cacheFor, error);
     if (!cache)
         return nullptr;
     return std::make_unique<OpenMeteoProvider>(std::move(options), std::move(places), std::move(cache),

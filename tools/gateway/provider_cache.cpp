@@ -4,12 +4,15 @@
 
 namespace kivo::gatewaysim {
 
-std::unique_ptr<ProviderCache> ProviderCache::open(const std::filesystem::path& file, std::string* error) {
+std::unique_ptr<ProviderCache> ProviderCache::open(const std::filesystem::path& file,
+                                                   std::chrono::seconds keepAnswersFor, std::string* error) {
     sqlite3* db = openGatewayDatabase(file,
                                       {"CREATE TABLE IF NOT EXISTS provider_answer ("
                                        " key TEXT PRIMARY KEY,"
                                        " fetched_ms INTEGER NOT NULL,"
                                        " body TEXT NOT NULL)",
+                                       "CREATE INDEX IF NOT EXISTS provider_answer_age"
+                                       " ON provider_answer (fetched_ms)",
                                        "CREATE TABLE IF NOT EXISTS provider_place ("
                                        " code TEXT PRIMARY KEY,"
                                        " name TEXT NOT NULL,"
@@ -22,7 +25,7 @@ std::unique_ptr<ProviderCache> ProviderCache::open(const std::filesystem::path& 
                                       error);
     if (!db)
         return nullptr;
-    return std::unique_ptr<ProviderCache>(new ProviderCache(db));
+    return std::unique_ptr<ProviderCache>(new ProviderCache(db, keepAnswersFor));
 }
 
 ProviderCache::~ProviderCache() {
@@ -59,6 +62,21 @@ void ProviderCache::store(const std::string& key, std::int64_t fetchedMs, const 
                       "INSERT OR REPLACE INTO provider_answer (key, fetched_ms, body) VALUES (?, ?, ?)");
     if (s)
         s.bind(1, key).bind(2, fetchedMs).bind(3, body).step();
+    // Measured from the answer just stored rather than from the oldest one, so a clock set back (the
+    // gateway's clock can be) never drops what was just received.
+    SqliteStatement old(m_db, "DELETE FROM provider_answer WHERE fetched_ms < ?");
+    if (old)
+        old.bind(1, fetchedMs - m_keepAnswersMs).step();
+    SqliteStatement surplus(m_db, "DELETE FROM provider_answer WHERE key NOT IN (SELECT key FROM"
+                                  " provider_answer ORDER BY fetched_ms DESC, rowid DESC LIMIT ?)");
+    if (surplus)
+        surplus.bind(1, std::int64_t{kMaxProviderAnswers}).step();
+}
+
+int ProviderCache::answerCount() {
+    std::lock_guard lock(m_mutex);
+    SqliteStatement s(m_db, "SELECT COUNT(*) FROM provider_answer");
+    return s.step() == SQLITE_ROW ? static_cast<int>(s.integer(0)) : 0;
 }
 
 void ProviderCache::remember(const Place& p) {
@@ -101,12 +119,31 @@ std::optional<Place> ProviderCache::place(std::string_view code) {
     return p;
 }
 
-std::shared_ptr<std::mutex> ProviderCache::gate(const std::string& key) {
+ProviderCache::Gate::Gate(ProviderCache& cache, const std::string& key)
+    : m_cache(cache) {
+    {
+        std::lock_guard lock(m_cache.m_gatesMutex);
+        m_entry = m_cache.m_gates.try_emplace(key).first;
+        if (!m_entry->second)
+            m_entry->second = std::make_shared<std::mutex>();
+        m_lock = m_entry->second;
+    }
+    m_lock->lock();
+}
+
+ProviderCache::Gate::~Gate() {
+    m_lock->unlock();
+    std::lock_guard lock(m_cache.m_gatesMutex);
+    // Every holder takes and drops its share under the table's mutex, so the count is exact here: the
+    // table alone left means nobody else holds or waits for the key.
+    m_lock.reset();
+    if (m_entry->second.use_count() == 1)
+        m_cache.m_gates.erase(m_entry);
+}
+
+std::size_t ProviderCache::lockCount() const {
     std::lock_guard lock(m_gatesMutex);
-    auto& gate = m_gates[key];
-    if (!gate)
-        gate = std::make_shared<std::mutex>();
-    return gate;
+    return m_gates.size();
 }
 
 } // namespace kivo::gatewaysim

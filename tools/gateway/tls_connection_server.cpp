@@ -127,40 +127,79 @@ private:
     Clock::time_point m_readDeadline = Clock::now();
 };
 
-// Holds one of an address's connections for as long as it lives.
+} // namespace
+
+// Holds one of an address's connections for as long as it lives. When the address holds all it may, the
+// connection waits for one of them to close, unless too many wait already or the wait runs out.
 class AddressSlot {
 public:
-    AddressSlot(std::mutex& mutex, std::map<std::string, int>& counts, std::string address, int limit)
-        : m_mutex(mutex)
-        , m_counts(counts)
+    AddressSlot(TlsConnectionServer& server, std::string address)
+        : m_server(server)
         , m_address(std::move(address)) {
-        std::lock_guard lock(m_mutex);
-        int& held = m_counts[m_address];
-        m_taken = held < limit;
-        if (m_taken)
-            ++held;
-        else if (held == 0)
-            m_counts.erase(m_address);
-    }
-    ~AddressSlot() {
-        if (!m_taken)
+        const ConnectionLimits& limits = server.m_limits;
+        std::unique_lock lock(server.m_mutex);
+        auto& use = server.m_addresses[m_address];
+        if (use.held < limits.perAddress) {
+            ++use.held;
+            m_taken = true;
             return;
-        std::lock_guard lock(m_mutex);
-        if (--m_counts[m_address] == 0)
-            m_counts.erase(m_address);
+        }
+        if (use.waiting >= limits.queuedPerAddress) {
+            forgetIfUnused(use);
+            return;
+        }
+        ++use.waiting;
+        const auto until = Clock::now() + limits.queueWait;
+        // In slices, so a stopping server is noticed.
+        while (use.held >= limits.perAddress && !server.stopping() && Clock::now() < until)
+            server.m_slotFreed.wait_until(lock, std::min(until, Clock::now() + kWaitSlice));
+        --use.waiting;
+        m_taken = use.held < limits.perAddress && !server.stopping();
+        if (m_taken)
+            ++use.held;
+        else
+            forgetIfUnused(use);
     }
+    ~AddressSlot() { release(); }
     AddressSlot(const AddressSlot&) = delete;
     AddressSlot& operator=(const AddressSlot&) = delete;
     bool taken() const { return m_taken; }
 
+    // Gives the slot up for a connection of the same address that waits for one, when more wait than
+    // slots are free. True when the connection is to close.
+    bool makeWayForWaiting() {
+        {
+            std::lock_guard lock(m_server.m_mutex);
+            const auto& use = m_server.m_addresses[m_address];
+            if (use.waiting <= m_server.m_limits.perAddress - use.held)
+                return false;
+        }
+        release();
+        return true;
+    }
+
 private:
-    std::mutex& m_mutex;
-    std::map<std::string, int>& m_counts;
+    void release() {
+        if (!m_taken)
+            return;
+        m_taken = false;
+        {
+            std::lock_guard lock(m_server.m_mutex);
+            auto& use = m_server.m_addresses[m_address];
+            --use.held;
+            forgetIfUnused(use);
+        }
+        m_server.m_slotFreed.notify_all();
+    }
+    void forgetIfUnused(const TlsConnectionServer::AddressUse& use) {
+        if (use.held == 0 && use.waiting == 0)
+            m_server.m_addresses.erase(m_address);
+    }
+
+    TlsConnectionServer& m_server;
     std::string m_address;
     bool m_taken = false;
 };
-
-} // namespace
 
 std::unique_ptr<TlsConnectionServer> TlsConnectionServer::create(const std::string& certificateFile,
                                                                  const std::string& keyFile,
@@ -203,7 +242,20 @@ void TlsConnectionServer::widenBacklog() {
 
 std::map<std::string, int> TlsConnectionServer::connectionsByAddress() const {
     std::lock_guard lock(m_mutex);
-    return m_connections;
+    std::map<std::string, int> held;
+    for (const auto& [address, use] : m_addresses)
+        if (use.held > 0)
+            held[address] = use.held;
+    return held;
+}
+
+std::map<std::string, int> TlsConnectionServer::waitingByAddress() const {
+    std::lock_guard lock(m_mutex);
+    std::map<std::string, int> waiting;
+    for (const auto& [address, use] : m_addresses)
+        if (use.waiting > 0)
+            waiting[address] = use.waiting;
+    return waiting;
 }
 
 bool TlsConnectionServer::stopping() const {
@@ -240,7 +292,7 @@ bool TlsConnectionServer::process_and_close_socket(socket_t sock) {
     socklen_t length = sizeof address;
     if (::getpeername(sock, reinterpret_cast<sockaddr*>(&address), &length) == 0)
         addressOf(address, peer, peerPort);
-    const AddressSlot slot(m_mutex, m_connections, peer, m_limits.perAddress);
+    AddressSlot slot(*this, peer);
     if (!slot.taken())
         return false;
 
@@ -271,11 +323,17 @@ bool TlsConnectionServer::process_and_close_socket(socket_t sock) {
     }
 
     for (int left = std::max(1, m_limits.requestsPerConnection); left > 0 && !stopping(); --left) {
-        // Idle between requests: the next one must start within the keep-alive time.
+        // Idle between requests: the next one must start within the keep-alive time. A kept-alive
+        // connection that has served a request makes way for a waiting one of its address: the client
+        // is about to use that one, and may reopen this one whenever it needs it.
+        const bool keptAlive = left < std::max(1, m_limits.requestsPerConnection);
         const auto idleUntil = Clock::now() + m_limits.keepAlive;
         bool ready = SSL_pending(ssl) > 0;
-        while (!ready && !stopping() && Clock::now() < idleUntil)
+        while (!ready && !stopping() && Clock::now() < idleUntil) {
+            if (keptAlive && slot.makeWayForWaiting())
+                break;
             ready = waitFor(sock, POLLIN, std::min(idleUntil, Clock::now() + kWaitSlice));
+        }
         if (!ready || stopping())
             break;
         // ... and then arrive whole within the read time, however slowly it trickles in.

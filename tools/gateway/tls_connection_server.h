@@ -3,11 +3,14 @@
 // itself, so that it can bound what one client may hold. Each connection occupies a worker thread while
 // it lives, so idle or dribbling clients are cut off by short deadlines, one client address may hold only
 // a few connections at a time, and every socket sends small writes at once (TCP_NODELAY) instead of
-// waiting for the peer's delayed acknowledgement.
+// waiting for the peer's delayed acknowledgement. A connection beyond an address's share waits a little
+// for one of the address's connections to close, and an idle kept-alive one closes for it at once: a
+// client that keeps idle connections open is not locked out by them.
 
 #include <httplib.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -17,7 +20,16 @@ namespace kivo::gatewaysim {
 
 struct ConnectionLimits {
     int workers = 64;    // connections served at once; more wait for a free worker
-    int perAddress = 16; // connections one client address may hold; more are closed at once
+    int perAddress = 16; // connections one client address may hold; more wait, as below
+    // Connections of one address that wait for one of its held connections to close; more are closed
+    // at once. Every local client shares the loopback address, and a second client opening its full
+    // set of connections (an HTTP stack opens up to six per host, a test bench more) must fit. Each one
+    // occupies a worker while it waits, so held and waiting together stay at half the workers.
+    int queuedPerAddress = 16;
+    // How long a connection waits for its turn. Idle connections make way at once, so the wait is for
+    // busy ones: longer than a request may take to arrive whole (requestRead), well within a client's
+    // own time-out.
+    std::chrono::milliseconds queueWait{5000};
     int requestsPerConnection = 100;
     std::chrono::milliseconds handshake{3000};   // to complete the TLS handshake
     std::chrono::milliseconds requestRead{3000}; // to send a whole request, headers and body
@@ -37,18 +49,26 @@ public:
     // clients is not answered with dropped SYNs. Call after binding.
     void widenBacklog();
 
-    // The connections each client address holds now (for tests).
+    // The connections each client address holds now, and those waiting for a turn (for tests).
     std::map<std::string, int> connectionsByAddress() const;
+    std::map<std::string, int> waitingByAddress() const;
 
 private:
     TlsConnectionServer(SSL_CTX* context, ConnectionLimits limits);
     bool process_and_close_socket(socket_t sock) override;
     bool stopping() const;
 
+    struct AddressUse {
+        int held = 0;
+        int waiting = 0;
+    };
+    friend class AddressSlot;
+
     SSL_CTX* m_context;
     ConnectionLimits m_limits;
     mutable std::mutex m_mutex;
-    std::map<std::string, int> m_connections;
+    std::condition_variable m_slotFreed;
+    std::map<std::string, AddressUse> m_addresses;
 };
 
 } // namespace kivo::gatewaysim

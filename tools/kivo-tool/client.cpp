@@ -4,6 +4,10 @@
 #include "platform/data_directory.h"
 #include "platform/vendor_id.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrl>
+
 #include <cmath>
 #include <iostream>
 
@@ -78,6 +82,7 @@ bool Client::setUp(const Options& options, std::string& problem) {
         return false;
     }
     m_api = built->api;
+    m_recorder = std::make_shared<AnswerRecorder>(m_api);
     m_preferences = built->preferences;
     if (auto metric = value("metric")) {
         if (*metric != "true" && *metric != "false") {
@@ -97,8 +102,92 @@ bool Client::setUp(const Options& options, std::string& problem) {
                      "fail authentication\n";
     }
     m_language = built->language;
-    m_weather = built->weather;
+    m_weather = std::make_shared<WeatherAPIManager>(std::make_shared<WeatherServices>(m_recorder),
+                                                    m_preferences, built->endpoint, platform::vendorID);
     return true;
+}
+
+void AnswerRecorder::record(Answers& answers, const QString& url,
+                            const std::optional<ServiceResponse>& response) {
+    std::lock_guard lock(answers.mutex);
+    answers.last = response;
+    answers.byPath[QUrl(url).path()] = response;
+}
+
+ServiceCompletion AnswerRecorder::recording(const QString& url, ServiceCompletion completion) const {
+    return [answers = m_answers, url, completion = std::move(completion)](
+               std::optional<ServiceResponse> response, std::optional<KivoServiceError> error) {
+        record(*answers, url, response);
+        completion(std::move(response), std::move(error));
+    };
+}
+
+void AnswerRecorder::get(const QString& url, const std::optional<QueryParameters>& parameters,
+                         ServiceCompletion completion, RequestPriority priority) {
+    m_inner->get(url, parameters, recording(url, std::move(completion)), priority);
+}
+void AnswerRecorder::put(const QString& url, const std::optional<QByteArray>& body,
+                         const std::optional<QueryParameters>& parameters, ServiceCompletion completion) {
+    m_inner->put(url, body, parameters, recording(url, std::move(completion)));
+}
+void AnswerRecorder::post(const QString& url, const std::optional<QByteArray>& body,
+                          const std::optional<QueryParameters>& parameters, const QString& contentType,
+                          ServiceCompletion completion) {
+    m_inner->post(url, body, parameters, contentType, recording(url, std::move(completion)));
+}
+void AnswerRecorder::del(const QString& url, const std::optional<QByteArray>& body,
+                         const std::optional<QueryParameters>& parameters, ServiceCompletion completion) {
+    m_inner->del(url, body, parameters, recording(url, std::move(completion)));
+}
+
+QCoro::Task<TransferResult> AnswerRecorder::getAsync(QString url, std::optional<QueryParameters> parameters,
+                                                     CancellationToken token, RequestPriority priority) {
+    const auto answers = m_answers;
+    auto result = co_await m_inner->getAsync(url, std::move(parameters), std::move(token), priority);
+    record(*answers, url, result ? std::optional(result.value()) : std::nullopt);
+    co_return result;
+}
+QCoro::Task<TransferResult> AnswerRecorder::postAsync(QString url, std::optional<QByteArray> body,
+                                                      std::optional<QueryParameters> parameters,
+                                                      QString contentType, CancellationToken token) {
+    const auto answers = m_answers;
+    auto result = co_await m_inner->postAsync(url, std::move(body), std::move(parameters),
+                                              std::move(contentType), std::move(token));
+    record(*answers, url, result ? std::optional(result.value()) : std::nullopt);
+    co_return result;
+}
+
+std::optional<std::string> AnswerRecorder::statusFailure(const QString& pathEnd) const {
+    std::optional<ServiceResponse> answer;
+    {
+        std::lock_guard lock(m_answers->mutex);
+        if (pathEnd.isEmpty()) {
+            answer = m_answers->last;
+        } else {
+            for (const auto& [path, response] : m_answers->byPath)
+                if (path.endsWith(pathEnd))
+                    answer = response;
+        }
+    }
+    if (!answer || answer->isSuccess())
+        return std::nullopt;
+    const int status = *answer->status;
+    // The status map's own errors already name these.
+    if (status == KivoServiceStatusCode::badRequest || status == KivoServiceStatusCode::unauthorised ||
+        status == KivoServiceStatusCode::notFound)
+        return std::nullopt;
+    std::string text = "HTTP status " + std::to_string(status);
+    const QJsonObject document = QJsonDocument::fromJson(answer->body).object();
+    const QString code = document.value(QLatin1String("error")).toString();
+    const QString message = document.value(QLatin1String("message")).toString();
+    if (!code.isEmpty() || !message.isEmpty()) {
+        QString why = code;
+        if (!code.isEmpty() && !message.isEmpty())
+            why += QStringLiteral(": ");
+        why += message;
+        text += " (" + why.toStdString() + ")";
+    }
+    return text;
 }
 
 // Parses the options common to every client command plus `extra`, and builds the client.

@@ -18,6 +18,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -73,6 +74,48 @@ template <class T> T awaitTask(QCoro::Task<T> task) {
     return std::move(*result);
 }
 
+// The app's transport with a memory: every request goes through unchanged, and the last answer to each
+// path is kept. The app's status map names 400, 401 and 404 only; any other status reaches the endpoints
+// as a body that is not the document, which they report as corrupted data. A maintainer needs the status
+// the gateway gave instead, and the gateway's error document says why.
+class AnswerRecorder final : public KivoAppsServerServiceProtocol {
+public:
+    explicit AnswerRecorder(std::shared_ptr<KivoAppsServerServiceProtocol> inner)
+        : m_inner(std::move(inner)) {}
+
+    void get(const QString& url, const std::optional<QueryParameters>& parameters,
+             ServiceCompletion completion, RequestPriority priority) override;
+    void put(const QString& url, const std::optional<QByteArray>& body,
+             const std::optional<QueryParameters>& parameters, ServiceCompletion completion) override;
+    void post(const QString& url, const std::optional<QByteArray>& body,
+              const std::optional<QueryParameters>& parameters, const QString& contentType,
+              ServiceCompletion completion) override;
+    void del(const QString& url, const std::optional<QByteArray>& body,
+             const std::optional<QueryParameters>& parameters, ServiceCompletion completion) override;
+    QCoro::Task<TransferResult> getAsync(QString url, std::optional<QueryParameters> parameters,
+                                         CancellationToken token, RequestPriority priority) override;
+    QCoro::Task<TransferResult> postAsync(QString url, std::optional<QByteArray> body,
+                                          std::optional<QueryParameters> parameters, QString contentType,
+                                          CancellationToken token) override;
+
+    // "HTTP status 502 (provider_unreachable: Open-Meteo could not be reached)" when the last answer to
+    // the path ending in `pathEnd` (any path when empty) came with an error status the app's status map
+    // does not name; nothing otherwise.
+    std::optional<std::string> statusFailure(const QString& pathEnd = {}) const;
+
+private:
+    struct Answers {
+        std::mutex mutex;
+        std::optional<ServiceResponse> last;
+        std::map<QString, std::optional<ServiceResponse>> byPath;
+    };
+    static void record(Answers& answers, const QString& url, const std::optional<ServiceResponse>& response);
+    ServiceCompletion recording(const QString& url, ServiceCompletion completion) const;
+
+    std::shared_ptr<KivoAppsServerServiceProtocol> m_inner;
+    std::shared_ptr<Answers> m_answers = std::make_shared<Answers>();
+};
+
 // The app's client, built from the command's options.
 class Client {
 public:
@@ -87,6 +130,10 @@ public:
     std::shared_ptr<WeatherAPIManager> weatherService() const { return m_weather; }
     std::shared_ptr<KeyValueStorage> preferences() const { return m_preferences; }
     const QString& language() const { return m_language; }
+    // The status error of the last answer to a path; see AnswerRecorder.
+    std::optional<std::string> statusFailure(const QString& pathEnd = {}) const {
+        return m_recorder->statusFailure(pathEnd);
+    }
     // Online until a driver says otherwise; requests made offline fail as the app's would.
     platform::ManualConnectivity& connectivity() { return *m_connectivity; }
     void setOnline(bool online) { m_connectivity->setOnline(online); }
@@ -105,6 +152,7 @@ private:
     std::shared_ptr<platform::ManualConnectivity> m_connectivity =
         std::make_shared<platform::ManualConnectivity>(true);
     std::shared_ptr<KivoAppsServerAPIManager> m_api;
+    std::shared_ptr<AnswerRecorder> m_recorder;
     std::shared_ptr<KeyValueStorage> m_preferences;
     std::shared_ptr<WeatherAPIManager> m_weather;
     QString m_language;

@@ -20,11 +20,28 @@
 
 namespace kivo::tool {
 namespace {
-int failWith(const KivoServiceError& error) {
-    return tool::error(error.name().toStdString(), kFailure);
+// A failure named as a maintainer needs it: an answer whose status the app's status map leaves to the
+// decoder fails as undecodable data there, but what went wrong is the status the gateway gave.
+std::string nameOf(const Client& client, const KivoServiceError& error, const QString& path = {}) {
+    if (error.kind() == KivoServiceError::Kind::corruptedDataError)
+        if (auto status = client.statusFailure(path))
+            return *status;
+    return error.name().toStdString();
 }
-int failWith(const RequestError& error) {
-    return tool::error(describe(error).toStdString(), kFailure);
+std::string nameOf(const Client& client, const RequestError& error, const QString& path = {}) {
+    if (std::holds_alternative<JsonError>(error))
+        if (auto status = client.statusFailure(path))
+            return *status;
+    return describe(error).toStdString();
+}
+template <class Error> int failWith(const Client& client, const Error& error) {
+    return tool::error(nameOf(client, error), kFailure);
+}
+// "…: HTTP status 500 (…)" when the answer's status says why nothing was done.
+std::string withStatus(const Client& client, std::string text) {
+    if (auto status = client.statusFailure())
+        text += ": " + *status;
+    return text;
 }
 
 template <class T> int print(const T& record) {
@@ -42,7 +59,7 @@ int runSearch(const Arguments& args) {
         return error("search takes one KEYWORD");
     const auto result =
         awaitTask(client->weather().searchLocations(QString::fromStdString(options.positional[0])));
-    return result ? print(result.value()) : failWith(result.error());
+    return result ? print(result.value()) : failWith(*client, result.error());
 }
 
 int runLocate(const Arguments& args) {
@@ -69,7 +86,7 @@ int runLocate(const Arguments& args) {
     });
     if (location)
         return print(*location);
-    return failWith(failure.value_or(KivoServiceError::corruptedDataError()));
+    return failWith(*client, failure.value_or(KivoServiceError::corruptedDataError()));
 }
 
 // The gateway refuses a place beyond its limit with 200 and {"saved":false,"reason":…}; the reason, when
@@ -104,7 +121,7 @@ int addPlace(Client& client, const std::string& path) {
     if (answer && !answer->trimmed().isEmpty())
         std::cout << answer->trimmed().toStdString() << '\n';
     if (!success)
-        return error("the gateway did not save the place", kFailure);
+        return error(withStatus(client, "the gateway did not save the place"), kFailure);
     if (const auto reason = refusalIn(answer.value_or(QByteArray())))
         return error("the gateway did not save the place: " + *reason, kFailure);
     return 0;
@@ -138,7 +155,7 @@ int runPlaces(const Arguments& args) {
                 done();
             });
         });
-        return *result ? print(result->value()) : failWith(result->error());
+        return *result ? print(result->value()) : failWith(*client, result->error());
     }
 
     if (action == "add" || action == "delete") {
@@ -155,7 +172,7 @@ int runPlaces(const Arguments& args) {
                                              });
         });
         if (!success)
-            return error("the gateway did not delete the place", kFailure);
+            return error(withStatus(*client, "the gateway did not delete the place"), kFailure);
         std::cout << "deleted" << '\n';
         return 0;
     }
@@ -166,8 +183,9 @@ int runPlaces(const Arguments& args) {
 // repository reports only that the snapshot request failed).
 class FailureRecordingSource final : public WeatherDataSourcable {
 public:
-    explicit FailureRecordingSource(std::shared_ptr<WeatherDataSourcable> endpoints)
-        : m_endpoints(std::move(endpoints)) {}
+    FailureRecordingSource(const Client& client, std::shared_ptr<WeatherDataSourcable> endpoints)
+        : m_client(client)
+        , m_endpoints(std::move(endpoints)) {}
 
     std::optional<QString> infoFailure, dailyFailure, hourlyFailure;
 
@@ -177,7 +195,7 @@ public:
         auto result =
             co_await m_endpoints->weatherInformation(std::move(code), type, std::move(language), priority);
         if (!result)
-            infoFailure = result.error().name();
+            infoFailure = QString::fromStdString(nameOf(m_client, result.error(), "/info"));
         co_return result;
     }
     QCoro::Task<DocumentResult<DailyItemForecast>> dailyForecast(QString code, int days,
@@ -186,7 +204,7 @@ public:
         auto result =
             co_await m_endpoints->dailyForecast(std::move(code), days, std::move(language), priority);
         if (!result)
-            dailyFailure = describe(result.error());
+            dailyFailure = QString::fromStdString(nameOf(m_client, result.error(), "/forecast/daily"));
         co_return result;
     }
     QCoro::Task<DocumentResult<HourlyItemForecast>> hourlyForecast(QString code, int hours,
@@ -195,11 +213,12 @@ public:
         auto result =
             co_await m_endpoints->hourlyForecast(std::move(code), hours, std::move(language), priority);
         if (!result)
-            hourlyFailure = describe(result.error());
+            hourlyFailure = QString::fromStdString(nameOf(m_client, result.error(), "/forecast/hourly"));
         co_return result;
     }
 
 private:
+    const Client& m_client;
     std::shared_ptr<WeatherDataSourcable> m_endpoints;
 };
 
@@ -221,7 +240,7 @@ int runFetch(const Arguments& args) {
             return error("--type takes specific or default");
     }
     const QString code = QString::fromStdString(options.positional[0]);
-    const auto source = std::make_shared<FailureRecordingSource>(client->weatherService());
+    const auto source = std::make_shared<FailureRecordingSource>(*client, client->weatherService());
     WeatherRepo repo(source, systemDateProvider(), WeatherRepo::openCache());
     const WeatherLoadResult result = awaitTask(repo.loadWeather(code, type, client->language(), false));
     if (result.alreadyPending)
@@ -259,10 +278,12 @@ KIVO_TOOL_COMMAND(
      "    common options of search, locate, places and fetch:\n"
      "      --gateway HOST[:PORT] --api-key KEY --ca-file FILE --user-id ID --app-id ID\n"
      "      --language CODE --data-dir DIR --metric true|false\n"
-     "    a failed request prints the error's name (e.g. notFoundError) and exits 1; an answer with a\n"
-     "    status outside 2xx is never taken as a document, a save or a deletion; add prints the\n"
-     "    gateway's answer and exits 1 when it saved nothing (e.g. the list is full); fetch names a\n"
-     "    forecast document it had to leave out on stderr; \"--\" ends the options",
+     "    a failed request prints the error's name (e.g. notFoundError) and exits 1, or for a status\n"
+     "    the client has no error for, the status and the gateway's reason (e.g. HTTP status 502\n"
+     "    (provider_unreachable: Open-Meteo could not be reached)); an answer with a status outside 2xx\n"
+     "    is never taken as a document, a save or a deletion; add prints the gateway's answer and\n"
+     "    exits 1 when it saved nothing (e.g. the list is full); fetch names a forecast document it had\n"
+     "    to leave out on stderr; \"--\" ends the options",
      runPlaces});
 
 } // namespace
