@@ -60,7 +60,7 @@ void DetailCellsTest::currentCells_data() {
     QTest::newRow("metric") << true << QStringList{"06:35",   "20:36", "7 - High", "Moderate", "10%",
                                                    "13 km/h", "52%",   "22" + deg, "16 km",    "1017 mb"};
     QTest::newRow("imperial") << false << QStringList{"06:35",  "20:36", "7 - High", "Moderate", "10%",
-                                                      "8 mi/h", "52%",   "71" + deg, "10 mi",    "30 hPa"};
+                                                      "8 mi/h", "52%",   "71" + deg, "10 mi",    "30 inHg"};
 }
 
 void DetailCellsTest::currentCells() {

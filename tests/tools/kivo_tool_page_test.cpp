@@ -105,7 +105,7 @@ void KivoToolPageTest::texts_data() {
     QTest::newRow("converted forecast") << metricUs << "week.rows.0.max"
                                         << "72" + deg;
     QTest::newRow("US default units") << QStringList{"--locale", "en_US"} << "tiles.9.value"
-                                      << "30 hPa";
+                                      << "30 inHg";
     QTest::newRow("French phrase") << QStringList{"--language", "fr"} << "header.conditionText"
                                    << QString::fromUtf8("Partiellement ensoleillé");
     QTest::newRow("French from locale")
