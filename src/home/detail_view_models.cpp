@@ -36,12 +36,12 @@ public:
             {WeekdayNameRole, "weekdayName",
              [](const Prefs&, const DayPage& page) {
                  return QVariant(present::capitalizeWords(
-                     present::weekdayName(present::parseTimestamp(page.day.date, page.now))));
+                     present::weekdayName(present::placeTimestamp(page.day.date, page.now).date())));
              }},
             {MonthDayTextRole, "monthDayText",
              [](const Prefs&, const DayPage& page) {
                  return QVariant(present::capitalizeWords(
-                     present::monthDayText(present::parseTimestamp(page.day.date, page.now))));
+                     present::monthDayText(present::placeTimestamp(page.day.date, page.now).date())));
              }},
             {IconNameRole, "iconName",
              [](const Prefs&, const DayPage& page) {

@@ -27,22 +27,28 @@ double temperatureValue(const std::optional<TemperatureUnit>& unit) {
 }
 
 // The hour-to-day matching reads both texts with exactly three fractional digits required; texts without
-// them all read as "" and so match every day.
+// them all read as "" and so match every day. Readable texts give the date they name at the place.
 QString dayKey(const QString& timestamp) {
     const auto instant = present::parseOffsetTimestamp(timestamp, true);
     if (!instant)
         return {};
-    return instant->toTimeZone(present::deviceTimeZone()).date().toString(QStringLiteral("yyyy-MM-dd"));
+    return instant->date().toString(QStringLiteral("yyyy-MM-dd"));
 }
 
-} // namespace
-
-QString HourlyForecastViewModel::label() const {
-    return showsCurrentHourLabel ? present::translate("Now") : hour;
+// True when the day's date at its place is after the date `reference` falls on there. Such a day is
+// judged by its daytime forecast: a reference before its sunrise says nothing about how the day will be.
+bool isDayToCome(const DailyItem& daily, const QDateTime& reference) {
+    const auto date = present::parseOffsetTimestamp(text(daily.date));
+    return date && date->date() > reference.toOffsetFromUtc(date->offsetFromUtc()).date();
 }
 
-Day chosenHalf(const DailyItem& daily, const std::vector<HourlyModel>& hours, const QDateTime& now) {
-    const QDateTime reference = hours.empty() ? now : present::parseTimestamp(hours.front().date, now);
+Day halfOfDayToCome(const DailyItem& daily) {
+    if (daily.day)
+        return *daily.day;
+    return daily.night.value_or(Day{});
+}
+
+Day halfAt(const DailyItem& daily, const QDateTime& reference, const QDateTime& now) {
     if (daily.sun && daily.sun->rise && daily.sun->sunSet) {
         const QDateTime rise = present::parseTimestamp(text(*daily.sun->rise), now);
         const QDateTime set = present::parseTimestamp(text(*daily.sun->sunSet), now);
@@ -58,11 +64,28 @@ Day chosenHalf(const DailyItem& daily, const std::vector<HourlyModel>& hours, co
     return Day{};
 }
 
+QDateTime firstHourOr(const std::vector<HourlyModel>& hours, const QDateTime& now) {
+    return hours.empty() ? now : present::parseTimestamp(hours.front().date, now);
+}
+
+} // namespace
+
+QString HourlyForecastViewModel::label() const {
+    return showsCurrentHourLabel ? present::translate("Now") : hour;
+}
+
+Day chosenHalf(const DailyItem& daily, const std::vector<HourlyModel>& hours, const QDateTime& now) {
+    const QDateTime reference = firstHourOr(hours, now);
+    return isDayToCome(daily, reference) ? halfOfDayToCome(daily) : halfAt(daily, reference, now);
+}
+
 Day chosenHalf(const DailyModel& day, const QDateTime& now) {
     if (!day.daily)
         return Day{};
+    if (isDayToCome(*day.daily, day.forecastStart.isValid() ? day.forecastStart : now))
+        return halfOfDayToCome(*day.daily);
     static const std::vector<HourlyModel> none;
-    return chosenHalf(*day.daily, day.hours ? *day.hours : none, now);
+    return halfAt(*day.daily, firstHourOr(day.hours ? *day.hours : none, now), now);
 }
 
 std::vector<HourlyForecastViewModel> makeHourlyStrip(const WeatherData& snapshot) {
@@ -98,7 +121,7 @@ std::vector<WeekDayForecastViewModel> makeWeekList(const WeatherData& snapshot, 
     for (std::size_t i = 0; i < days.size(); ++i) {
         const DailyItem& daily = days[i];
         WeekDayForecastViewModel row;
-        row.forecastDate = present::parseTimestamp(text(daily.date), now);
+        row.forecastDate = present::placeTimestamp(text(daily.date), now);
         row.dayStyle = i == 0   ? ForecastDayStyle::today
                        : i == 1 ? ForecastDayStyle::tomorrow
                                 : ForecastDayStyle::date;
@@ -116,16 +139,16 @@ std::vector<DailyModel> makeDailyItems(const std::optional<WeatherData>& snapsho
     std::vector<DailyModel> items;
     if (!snapshot)
         return items;
+    const std::vector<HourlyModel> hours = hourlyModels(snapshot->hourlyForecast);
+    const QDateTime start = firstHourOr(hours, now);
     if (snapshot->dailyForecast) {
         for (const DailyItem& daily : snapshot->dailyForecast->forecast.daily)
-            items.push_back({text(daily.date), daily, std::vector<HourlyModel>{}, std::nullopt});
+            items.push_back({text(daily.date), daily, std::vector<HourlyModel>{}, std::nullopt, start});
     }
-    const std::vector<HourlyModel> hours = hourlyModels(snapshot->hourlyForecast);
-    // Each hour's day key and its day on the device's calendar, worked out once rather than once a day.
-    // Two instants fall on the same calendar day exactly when their dates in the device zone are equal.
-    const QTimeZone zone = present::deviceTimeZone();
-    const auto deviceDate = [&](const QString& timestamp) {
-        return present::parseTimestamp(timestamp, now).toTimeZone(zone).date();
+    // Each hour's day key and its date at the place, worked out once rather than once a day. Dates are
+    // read at the place's offset, the clock the hour labels speak, whatever the device's zone.
+    const auto placeDate = [&](const QString& timestamp) {
+        return present::placeTimestamp(timestamp, now).date();
     };
     std::vector<QString> hourKeys;
     std::vector<QDate> hourDates;
@@ -133,15 +156,15 @@ std::vector<DailyModel> makeDailyItems(const std::optional<WeatherData>& snapsho
     hourDates.reserve(hours.size());
     for (const HourlyModel& hour : hours) {
         hourKeys.push_back(dayKey(hour.date));
-        hourDates.push_back(deviceDate(hour.date));
+        hourDates.push_back(placeDate(hour.date));
     }
 
     for (DailyModel& item : items) {
         if (!item.daily)
             continue;
         const QString key = dayKey(item.date);
-        const QDate day = deviceDate(item.date);
-        const bool today = present::isToday(item.date, now);
+        const QDate day = placeDate(item.date);
+        const bool today = present::isTodayAtPlace(item.date, now);
         std::vector<HourlyModel> dayHours;
         std::vector<HourlyForecastViewModel> strip;
         for (std::size_t i = 0; i < hours.size(); ++i) {

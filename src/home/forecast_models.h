@@ -37,6 +37,7 @@ struct HourlyForecastViewModel {
 
 struct WeekDayForecastViewModel {
     QUuid id = QUuid::createUuid();
+    // Kept at the place's offset, so its date() is the day the row stands for at the place.
     QDateTime forecastDate;
     ForecastDayStyle dayStyle = ForecastDayStyle::date;
     std::int64_t icon = 0;
@@ -44,7 +45,7 @@ struct WeekDayForecastViewModel {
     double maxTemperature = 0;
     bool operator==(const WeekDayForecastViewModel&) const = default;
 
-    QString dayLabel() const { return present::dayLabel(dayStyle, forecastDate); }
+    QString dayLabel() const { return present::dayLabel(dayStyle, forecastDate.date()); }
 };
 
 struct HourlyModel {
@@ -58,12 +59,18 @@ struct DailyModel {
     std::optional<DailyItem> daily;
     std::optional<std::vector<HourlyModel>> hours;
     std::optional<std::vector<HourlyForecastViewModel>> hourlyForecast;
+    // Where the whole forecast starts (its first hour, else the moment the pages were made): the day it
+    // falls on at the place is the forecast's today, and days after it are still to come. Invalid: `now`.
+    QDateTime forecastStart;
     bool operator==(const DailyModel&) const = default;
 };
 
-// The day or night part of a daily record, by where the reference instant (the first hour, else `now`)
-// falls between sunrise and sunset (or moonrise and moonset); an empty part when neither pair is known.
+// The half of a daily record a row or page shows. A day dated after the date of the reference instant (the
+// first hour, else `now`), both read at the place, has not begun: its day part, else its night part, else
+// an empty part. Any other day shows the day or night part by where the reference falls between sunrise
+// and sunset (or moonrise and moonset), and an empty part when neither pair is known.
 Day chosenHalf(const DailyItem& daily, const std::vector<HourlyModel>& hours, const QDateTime& now);
+// A detail page's day: to come or not by its forecast start, the half of any other by its own hours.
 Day chosenHalf(const DailyModel& day, const QDateTime& now);
 
 // At most 16 cells; the first always reads "Now".
@@ -73,7 +80,8 @@ std::vector<WeekDayForecastViewModel> makeWeekList(const WeatherData& snapshot, 
 
 std::vector<HourlyModel> hourlyModels(const std::optional<HourlyItemForecast>& document);
 
-// The daily detail screen's pages: the hours of each day matched textually, and each day's strip.
+// The daily detail screen's pages: the hours of each day matched textually, and each day's strip of the
+// hours that fall on that day at the place.
 std::vector<DailyModel> makeDailyItems(const std::optional<WeatherData>& snapshot, const QDateTime& now);
 
 // Texts of the detail headers.

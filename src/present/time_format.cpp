@@ -82,7 +82,7 @@ std::optional<QDateTime> parseOffsetTimestamp(const QString& text, bool withMill
             return std::nullopt;
         offset = (hours * 3600 + minutes * 60) * (m.captured(9) == QStringLiteral("-") ? -1 : 1);
     }
-    return QDateTime(date, time, Qt::OffsetFromUTC, offset).toUTC();
+    return QDateTime(date, time, Qt::OffsetFromUTC, offset);
 }
 
 QDateTime parseTimestamp(const QString& text, const QDateTime& now) {
@@ -104,9 +104,28 @@ bool isToday(const QString& timestamp, const QDateTime& now) {
     return instant && isSameCalendarDay(*instant, now);
 }
 
-int calendarWeekday(const QDateTime& instant) {
-    const int isoDay = currentCalendar().dayOfWeek(instant.toTimeZone(deviceTimeZone()).date()); // 1 = Monday
+QDateTime placeTimestamp(const QString& text, const QDateTime& now) {
+    if (auto parsed = parseOffsetTimestamp(text))
+        return *parsed;
+    return now.toTimeZone(deviceTimeZone());
+}
+
+bool isTodayAtPlace(const QString& timestamp, const QDateTime& now) {
+    const auto instant = parseOffsetTimestamp(timestamp);
+    return instant && now.toOffsetFromUtc(instant->offsetFromUtc()).date() == instant->date();
+}
+
+namespace {
+
+int weekdayOf(QDate date) {
+    const int isoDay = currentCalendar().dayOfWeek(date); // 1 = Monday
     return isoDay < 1 ? 0 : isoDay % 7 + 1;
+}
+
+} // namespace
+
+int calendarWeekday(const QDateTime& instant) {
+    return weekdayOf(instant.toTimeZone(deviceTimeZone()).date());
 }
 
 QString weekdayName(int weekday) {
@@ -130,11 +149,23 @@ QString monthDayText(int month, int day) {
 }
 
 QString monthDayText(const QDateTime& instant) {
-    const auto parts = currentCalendar().partsFromDate(instant.toTimeZone(deviceTimeZone()).date());
+    return monthDayText(instant.toTimeZone(deviceTimeZone()).date());
+}
+
+QString weekdayName(QDate date) {
+    return weekdayName(weekdayOf(date));
+}
+
+QString monthDayText(QDate date) {
+    const auto parts = currentCalendar().partsFromDate(date);
     return monthDayText(parts.month, parts.day);
 }
 
 QString dayLabel(ForecastDayStyle style, const QDateTime& instant) {
+    return dayLabel(style, instant.toTimeZone(deviceTimeZone()).date());
+}
+
+QString dayLabel(ForecastDayStyle style, QDate date) {
     switch (style) {
     case ForecastDayStyle::today:
         return translate("Today");
@@ -143,7 +174,7 @@ QString dayLabel(ForecastDayStyle style, const QDateTime& instant) {
     case ForecastDayStyle::date:
         break;
     }
-    return weekdayName(instant) + QStringLiteral(", ") + monthDayText(instant);
+    return weekdayName(date) + QStringLiteral(", ") + monthDayText(date);
 }
 
 QString capitalizeWords(const QString& text) {

@@ -187,7 +187,8 @@ QString currentPressureText(const KeyValueStorageProtocol& prefs, const CurrentW
     const bool imperial = prefs.pressureUnit() == QuantityUnit::hectopascal;
     const std::optional<UnitSystem> none;
     const auto& measure = current.pressure ? current.pressure->measure : none;
-    return roundedSideText(measure, imperial, imperial ? QStringLiteral(" hPa") : QStringLiteral(" mb"));
+    // The imperial side is in inches of mercury, so it is named so.
+    return roundedSideText(measure, imperial, imperial ? QStringLiteral(" inHg") : QStringLiteral(" mb"));
 }
 
 } // namespace kivo::present

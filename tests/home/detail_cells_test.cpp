@@ -60,7 +60,7 @@ void DetailCellsTest::currentCells_data() {
     QTest::newRow("metric") << true << QStringList{"06:35",   "20:36", "7 - High", "Moderate", "10%",
                                                    "13 km/h", "52%",   "22" + deg, "16 km",    "1017 mb"};
     QTest::newRow("imperial") << false << QStringList{"06:35",  "20:36", "7 - High", "Moderate", "10%",
-                                                      "8 mi/h", "52%",   "71" + deg, "10 mi",    "30 hPa"};
+                                                      "8 mi/h", "52%",   "71" + deg, "10 mi",    "30 inHg"};
 }
 
 void DetailCellsTest::currentCells() {
@@ -186,12 +186,12 @@ void DetailCellsTest::dailyCells() {
     QCOMPARE(titles(cells),
              (QStringList{"Sunrise", "Sunset", "UV Index", "Hours of Sun", "Precipitation", "Wind"}));
     QCOMPARE(values(cells), (QStringList{"06:35", "20:36", "3 - High", "14 Hours", "10%", "19 Km/h"}));
-    // Later days are judged at the first forecast hour, before their sunrise: the night half.
+    // Later days are still to come: their day half, whatever the hour the forecast starts at.
     cells = home::dailyCells(prefs, items[1], kNow);
-    QCOMPARE(values(cells), (QStringList{"06:34", "20:37", "2 - Moderate", "14 Hours", "45%", "6 Km/h"}));
+    QCOMPARE(values(cells), (QStringList{"06:34", "20:37", "2 - Moderate", "14 Hours", "20%", "13 Km/h"}));
     prefs.wind = SpeedUnit::miles;
     cells = home::dailyCells(prefs, items[2], kNow);
-    QCOMPARE(values(cells), (QStringList{"06:33", "20:38", "4 - Very High", "14 Hours", "45%", "9 mi/h"}));
+    QCOMPARE(values(cells), (QStringList{"06:33", "20:38", "4 - Very High", "14 Hours", "60%", "17 mi/h"}));
 }
 
 void DetailCellsTest::dailyCellsWithoutData() {

@@ -1,6 +1,7 @@
 #include "home/detail_view_models.h"
 #include "page_fixtures.h"
 #include "platform/locale_facts.h"
+#include "present/condition_catalogue.h"
 #include "present/language_manager.h"
 #include "support/in_memory_preferences.h"
 
@@ -44,6 +45,9 @@ private slots:
     void temperatureLevels_data();
     void temperatureLevels();
     void dayCurveFollowsTheDayStrip();
+    void dayPageHalves_data();
+    void dayPageHalves();
+    void dayPagesAtThePlace();
 };
 
 void DetailViewModelsTest::dailySelection_data() {
@@ -115,7 +119,7 @@ void DetailViewModelsTest::dailyPages() {
     QCOMPARE(role(days, 0, "weekdayName").toString(), "Wednesday");
     QCOMPARE(role(days, 2, "monthDayText").toString(), "May 8");
     QCOMPARE(role(days, 0, "iconName").toString(), "partlySunnyIcon");
-    QCOMPARE(role(days, 1, "iconName").toString(), "partlyCloudyIcon");
+    QCOMPARE(role(days, 1, "iconName").toString(), present::conditionIcon(4)); // tomorrow's day part
     QCOMPARE(role(days, 0, "maxTemperatureText").toString(), "22" + deg);
     QCOMPARE(role(days, 2, "minTemperatureText").toString(), "0" + deg);
     const auto strip = role(days, 0, "hourlyStrip").toList();
@@ -159,7 +163,7 @@ void DetailViewModelsTest::homeLists() {
     const double barStart = friday.take("rangeStart").toDouble();
     const double barEnd = friday.take("rangeEnd").toDouble();
     QCOMPARE(friday, (QVariantMap{{"dayLabel", "Friday, May 8"},
-                                  {"iconName", "mostlyCloudyWithShowersNightIcon"},
+                                  {"iconName", present::conditionIcon(12)},
                                   {"minTemperatureText", "0" + deg},
                                   {"maxTemperatureText", "18" + deg}}));
     // Friday's missing minimum (0) is the coldest of the list, so its bar starts at the left end.
@@ -303,6 +307,87 @@ void DetailViewModelsTest::dayCurveFollowsTheDayStrip() {
     }
     QCOMPARE(lowest, 0.0);
     QCOMPARE(highest, 1.0);
+}
+
+// A day page takes its icon, precipitation and wind from one half: today's by the first forecast hour
+// (14:00, in daylight), a day still to come its day part, else its night part, else nothing.
+void DetailViewModelsTest::dayPageHalves_data() {
+    QTest::addColumn<int>("page");
+    QTest::addColumn<int>("halves"); // which parts that day keeps: day 1, night 2
+    QTest::addColumn<int>("icon");
+    QTest::addColumn<QString>("precipitation");
+    QTest::addColumn<QString>("wind");
+    QTest::newRow("today in daylight") << 0 << 3 << 3 << "10%"
+                                       << "19 Km/h";
+    QTest::newRow("tomorrow") << 1 << 3 << 4 << "20%"
+                              << "13 Km/h";
+    QTest::newRow("tomorrow, night part only") << 1 << 2 << 35 << "45%"
+                                               << "6 Km/h";
+    QTest::newRow("tomorrow, no parts") << 1 << 0 << 0 << "0%"
+                                        << "0 Km/h";
+    QTest::newRow("a day past the hourly forecast") << 2 << 3 << 12 << "60%"
+                                                    << "27 Km/h";
+}
+
+void DetailViewModelsTest::dayPageHalves() {
+    QFETCH(int, page);
+    QFETCH(int, halves);
+    test::InMemoryPreferences prefs;
+    WeatherData data = lisbon();
+    DailyItem& day = data.dailyForecast->forecast.daily[std::size_t(page)];
+    if (!(halves & 1))
+        day.day.reset();
+    if (!(halves & 2))
+        day.night.reset();
+    DailyViewModel model(prefs, data, page, kNow);
+    const QVariantMap shown = *model.activePage();
+    QFETCH(int, icon);
+    QCOMPARE(shown["iconName"].toString(), present::conditionIcon(icon));
+    const QVariantList cells = shown["cells"].toList();
+    QCOMPARE(cells[4].toMap()["title"].toString(), "Precipitation");
+    QTEST(cells[4].toMap()["value"].toString(), "precipitation");
+    QTEST(cells[5].toMap()["value"].toString(), "wind");
+}
+
+// A place nine hours ahead of a device in UTC, on Monday at 23:00 there: the pages' dates, strips and
+// curves follow the place's days, as its hourly strip does.
+void DetailViewModelsTest::dayPagesAtThePlace() {
+    m_device.reset();
+    m_device.emplace(platform::localeFactsFor("en_US", "UTC"));
+    test::InMemoryPreferences prefs;
+    WeatherData data;
+    data.dailyForecast = DailyItemForecast{};
+    for (const char* date : {"2026-12-14T07:00:00+09:00", "2026-12-15T07:00:00+09:00"}) {
+        DailyItem day;
+        day.date = date;
+        data.dailyForecast->forecast.daily.push_back(day);
+    }
+    data.hourlyForecast = HourlyItemForecast{};
+    for (int i = 0; i < 26; ++i) {
+        Hourly hour;
+        hour.date = QDateTime(QDate(2026, 12, 14), QTime(23, 0), Qt::OffsetFromUTC, 9 * 3600)
+                        .addSecs(3600 * i)
+                        .toString(Qt::ISODate)
+                        .toStdString();
+        hour.temperature = HourlyTemperature{double((23 + i) % 24), 17}; // the hour of the day there
+        data.hourlyForecast->forecast.hourly.push_back(hour);
+    }
+    DailyViewModel model(prefs, data, 1, QDateTime::fromString("2026-12-14T14:00:00Z", Qt::ISODate));
+    const auto* days = model.days();
+    QCOMPARE(role(days, 0, "weekdayName").toString(), "Monday");
+    QCOMPARE(role(days, 1, "weekdayName").toString(), "Tuesday");
+    QCOMPARE(role(days, 1, "monthDayText").toString(), "December 15");
+    const QVariantList monday = role(days, 0, "hourlyStrip").toList();
+    QCOMPARE(monday.size(), 1);
+    QCOMPARE(monday[0].toMap()["label"].toString(), "Now");
+    const QVariantList tuesday = role(days, 1, "hourlyStrip").toList();
+    QCOMPARE(tuesday.size(), 24);
+    QCOMPARE(tuesday.first().toMap()["label"].toString(), "12AM");
+    QCOMPARE(tuesday.last().toMap()["label"].toString(), "11PM");
+    const QVariantList curve = role(days, 1, "temperatureCurve").toList();
+    QCOMPARE(curve.size(), 24);
+    QCOMPARE(curve.first().toDouble(), 0.0); // 00:00 there is the coldest hour of these
+    QCOMPARE(curve.last().toDouble(), 1.0);
 }
 
 QTEST_GUILESS_MAIN(DetailViewModelsTest)

@@ -33,6 +33,8 @@ private slots:
     void today();
     void dayLabels_data();
     void dayLabels();
+    void placeDays_data();
+    void placeDays();
     void durations();
 };
 
@@ -127,6 +129,10 @@ void TimeFormatTest::parsing() {
     QFETCH(QDateTime, expected);
     QCOMPARE(parseTimestamp(text, utc("2030-01-01T00:00:00Z")), expected);
     QCOMPARE(parseOffsetTimestamp("2024-05-01T06:12:00.250+02:00", true), utc("2024-05-01T04:12:00.250Z"));
+    // The instant keeps the offset it was written with, so it still reads the place's wall clock.
+    const auto kept = parseOffsetTimestamp("2024-05-01T00:30:00-08:00");
+    QCOMPARE(kept->date(), QDate(2024, 5, 1));
+    QCOMPARE(kept->time(), QTime(0, 30));
 }
 
 void TimeFormatTest::today_data() {
@@ -176,6 +182,55 @@ void TimeFormatTest::dayLabels() {
     QFETCH(QDateTime, instant);
     useDevice(m_device, zone.toLatin1().constData());
     QTEST(dayLabel(ForecastDayStyle(style), instant), "expected");
+}
+
+// A forecast's days are told at the place, by the offset its timestamps carry, whatever the device's zone;
+// only an unreadable text falls back to the device's today.
+void TimeFormatTest::placeDays_data() {
+    QTest::addColumn<QString>("zone");
+    QTest::addColumn<QString>("timestamp");
+    QTest::addColumn<QDateTime>("now");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<bool>("todayAtPlace");
+    // Monday 23:00 in Tokyo is still Monday 14:00 in UTC.
+    const QDateTime tokyoMondayNight = utc("2026-12-14T14:00:00Z");
+    QTest::newRow("+09:00 two days on, device in UTC")
+        << "UTC"
+        << "2026-12-16T07:00:00+09:00" << tokyoMondayNight << "Wednesday, December 16" << false;
+    QTest::newRow("+09:00 today, device in UTC (a Sunday instant there)")
+        << "UTC"
+        << "2026-12-14T07:00:00+09:00" << tokyoMondayNight << "Monday, December 14" << true;
+    // Monday 23:00 at -08:00 is already Tuesday 16:00 in Tokyo.
+    const QDateTime westMondayNight = utc("2026-12-15T07:00:00Z");
+    QTest::newRow("-08:00 today, device in Tokyo")
+        << "Asia/Tokyo"
+        << "2026-12-14T07:00:00-08:00" << westMondayNight << "Monday, December 14" << true;
+    QTest::newRow("-08:00 late evening, device in UTC")
+        << "UTC"
+        << "2026-12-14T23:00:00-08:00" << westMondayNight << "Monday, December 14" << true;
+    QTest::newRow("-08:00 next day, device in Tokyo")
+        << "Asia/Tokyo"
+        << "2026-12-15T07:00:00-08:00" << westMondayNight << "Tuesday, December 15" << false;
+    QTest::newRow("Z, device in Tokyo")
+        << "Asia/Tokyo"
+        << "2026-12-14T23:30:00Z" << tokyoMondayNight << "Monday, December 14" << true;
+    QTest::newRow("unreadable is the device's today")
+        << "Asia/Tokyo"
+        << "soon" << utc("2026-12-14T20:00:00Z") << "Tuesday, December 15" << false;
+}
+
+void TimeFormatTest::placeDays() {
+    QFETCH(QString, zone);
+    QFETCH(QString, timestamp);
+    QFETCH(QDateTime, now);
+    useDevice(m_device, zone.toLatin1().constData());
+    const QDateTime instant = placeTimestamp(timestamp, now);
+    QTEST(dayLabel(ForecastDayStyle::date, instant.date()), "label");
+    QCOMPARE(weekdayName(instant.date()) + ", " + monthDayText(instant.date()),
+             dayLabel(ForecastDayStyle::date, instant.date()));
+    QTEST(isTodayAtPlace(timestamp, now), "todayAtPlace");
+    // Still the same instant, wherever it is read.
+    QCOMPARE(instant, parseTimestamp(timestamp, now));
 }
 
 void TimeFormatTest::durations() {

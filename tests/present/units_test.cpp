@@ -188,7 +188,7 @@ void UnitsTest::currentMeasures_data() {
     QTest::newRow("imperial side") << false << "70"
                                    << "-1" + deg << "-3 mi/h"
                                    << "6 mi"
-                                   << "30 hPa";
+                                   << "30 inHg";
 }
 
 void UnitsTest::currentMeasures() {
@@ -212,7 +212,7 @@ void UnitsTest::currentMeasures() {
     const CurrentWeather empty;
     QCOMPARE(currentFeelsLikeText(prefs, empty), "0" + deg);
     QCOMPARE(currentWindText(prefs, empty), metric ? "0 km/h" : "0 mi/h");
-    QCOMPARE(currentPressureText(prefs, empty), metric ? "0 mb" : "0 hPa");
+    QCOMPARE(currentPressureText(prefs, empty), metric ? "0 mb" : "0 inHg");
 }
 
 void UnitsTest::mainTemperatureFallback() {

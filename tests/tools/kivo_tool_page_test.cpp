@@ -92,8 +92,15 @@ void KivoToolPageTest::texts_data() {
                                 << "Today";
     QTest::newRow("week date") << gb << "week.rows.2.day"
                                << "Friday, May 8";
-    QTest::newRow("week night icon") << gb << "week.rows.1.icon"
-                                     << "partlyCloudyIcon";
+    // 07:00 on Friday in Lisbon is still Thursday in Los Angeles: the place's date is the one shown.
+    QTest::newRow("week date, device far west")
+        << QStringList{"--locale", "en_GB", "--tz", "America/Los_Angeles"} << "week.rows.2.day"
+        << "Friday, May 8";
+    QTest::newRow("day header, device far west")
+        << QStringList{"--locale", "en_GB", "--tz", "America/Los_Angeles", "--day", "2"} << "header.weekday"
+        << "Friday";
+    QTest::newRow("week icon of a day to come") << gb << "week.rows.1.icon"
+                                                << "intermittentCloudsDayIcon";
     QTest::newRow("week min") << gb << "week.rows.2.min"
                               << "0" + deg;
     QTest::newRow("tile 4") << gb << "tiles.3.title"
@@ -105,7 +112,7 @@ void KivoToolPageTest::texts_data() {
     QTest::newRow("converted forecast") << metricUs << "week.rows.0.max"
                                         << "72" + deg;
     QTest::newRow("US default units") << QStringList{"--locale", "en_US"} << "tiles.9.value"
-                                      << "30 hPa";
+                                      << "30 inHg";
     QTest::newRow("French phrase") << QStringList{"--language", "fr"} << "header.conditionText"
                                    << QString::fromUtf8("Partiellement ensoleillé");
     QTest::newRow("French from locale")
