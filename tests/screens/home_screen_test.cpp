@@ -441,8 +441,8 @@ private slots:
         auto view = showHome(vm, size);
         QVERIFY(view);
         // A plain background, so nothing but the items on top changes between two pictures.
-        QVERIFY(
-            findItem(*view, "homeView")->setProperty("background", QVariant::fromValue<QQmlComponent*>(nullptr)));
+        QVERIFY(findItem(*view, "homeView")
+                    ->setProperty("background", QVariant::fromValue<QQmlComponent*>(nullptr)));
         QQuickItem* pager = nullptr;
         QTRY_VERIFY((pager = findItem(*view, "homePager")));
         QTRY_COMPARE(pager->property("currentIndex").toInt(), 1);
