@@ -55,9 +55,9 @@ export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -p "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 
-# shoot NAME [LANGUAGE] -- ARGS...: one picture. The app's texts follow the device's language (the
-# locale), as on a first start, and the gateway is asked in the same language; each language keeps its
-# own data folder, so no cached answer of another language is shown.
+# shoot NAME LANGUAGE ARGS...: one picture; LANGUAGE empty for the machine's own. The app's texts follow
+# the device's language (the locale), as on a first start, and the gateway is asked in the same language;
+# each language keeps its own data folder, so no cached answer of another language is shown.
 shoot() {
     local name="$1" language="${2:-}"
     shift 2
