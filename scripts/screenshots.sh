@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Regenerates the README's pictures from the real app: docs/screenshots/home.png (the home page after the
-# first load), locations.png (the locations screen) and units.png (the unit screen).
+# first load), locations.png (the locations screen) and units.png (the unit screen). Beside them, for
+# looking over a change rather than for the README: home, settings and units in French and German
+# (home-fr.png, settings-fr.png, units-fr.png, and -de), the home page of a tablet in landscape
+# (home-tablet.png, 1024x768) and the daily sheet opened on its third day, at rest (daily-2.png).
 #
 #   scripts/screenshots.sh [OUTPUT_DIR]      (default: docs/screenshots)
 #
@@ -52,19 +55,39 @@ export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -p "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 
+# shoot NAME LANGUAGE ARGS...: one picture; LANGUAGE empty for the machine's own. The app's texts follow
+# the device's language (the locale), as on a first start, and the gateway is asked in the same language;
+# each language keeps its own data folder, so no cached answer of another language is shown.
 shoot() {
-    local name="$1"
-    shift
-    local args=("${common[@]}" --data-dir "$work/app" --position 38.7223,-9.1393 --location-permission granted
-                --no-welcome --screenshot "$out/$name.png" "$@")
+    local name="$1" language="${2:-}"
+    shift 2
+    local data="$work/app${language:+-$language}"
+    local args=("${common[@]}" --data-dir "$data" --position 38.7223,-9.1393 --location-permission granted
+                --no-welcome --screenshot "$out/$name.png" ${language:+--language "$language"} "$@")
+    local env=()
+    if [ -n "$language" ]; then
+        local locale
+        case "$language" in fr) locale=fr_FR.UTF-8 ;; de) locale=de_DE.UTF-8 ;; *) locale="$language.UTF-8" ;; esac
+        env=(env LANG="$locale" LC_ALL="$locale" LANGUAGE="$language")
+    fi
     if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-        build/src/app/kivo-weather "${args[@]}"
+        "${env[@]}" build/src/app/kivo-weather "${args[@]}"
     else
-        xvfb-run -a -s "-screen 0 1024x900x24" build/src/app/kivo-weather "${args[@]}"
+        "${env[@]}" xvfb-run -a -s "-screen 0 1024x900x24" build/src/app/kivo-weather "${args[@]}"
     fi
 }
 
-shoot home --after-load
-shoot locations --open search
-shoot units --open units
-ls -1 "$out"/home.png "$out"/locations.png "$out"/units.png
+# The README's pictures.
+shoot home "" --after-load
+shoot locations "" --open search
+shoot units "" --open units
+# The others.
+shoot home-tablet "" --after-load --size 1024x768
+shoot daily-2 "" --after-load --open daily:2
+for language in fr de; do
+    shoot "home-$language" "$language" --after-load
+    shoot "settings-$language" "$language" --open settings
+    shoot "units-$language" "$language" --open units
+done
+ls -1 "$out"/home.png "$out"/locations.png "$out"/units.png "$out"/home-tablet.png "$out"/daily-2.png \
+    "$out"/{home,settings,units}-{fr,de}.png

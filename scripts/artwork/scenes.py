@@ -38,7 +38,11 @@ CARD_BAND = 0.06  # where the card's band starts in the still, as a fraction of 
 # rain/snow: intensity 0..1; stars: count; rays: the sun's slowly turning rays; bolt: lightning.
 
 DAY_SUN = (0.84, 0.06, 0.5, (255, 248, 225), 0.85)
-MOON = (0.76, 0.13, 0.30, (190, 205, 255), 0.35)
+# The moon sits in the top-left corner, above where a home page's header starts and above the band the
+# card images are cut from (CARD_BAND), so neither the place name, the temperature nor a card's icon and
+# texts are ever drawn over it; the settings button takes the top-right corner. Its glow stays small for
+# the same reason.
+MOON = (0.2, 0.042, 0.2, (190, 205, 255), 0.35)
 
 SCENES = {
     "Sunny": dict(loop=6, sky=["#0F5EB8", "#2F86D6", "#7DBBEA"], glow=DAY_SUN, rays=True,

@@ -124,10 +124,12 @@ int main(int argc, char* argv[]) {
 
     std::unique_ptr<ScreenshotTaker> screenshot;
     if (options.screenshot) {
+        // A detail sheet tells when its slide is over; the other screens slide in within the settle time.
+        const QString sheet = ScreenshotTaker::sheetFor(options.openScreen.value_or(QString()));
         screenshot = std::make_unique<ScreenshotTaker>(
-            ScreenshotTaker::Request{*options.screenshot, options.afterLoad,
-                                     options.openScreen ? std::chrono::milliseconds(600)
-                                                        : std::chrono::milliseconds(0)},
+            ScreenshotTaker::Request{*options.screenshot, options.afterLoad, sheet,
+                                     options.openScreen && sheet.isEmpty() ? std::chrono::milliseconds(600)
+                                                                           : std::chrono::milliseconds(0)},
             scene.window(), scene.rootViewController(), scene.onboarding(),
             [](int code) { QCoreApplication::exit(code); });
         screenshot->start();

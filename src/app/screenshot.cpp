@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QQuickItem>
 
 #include <cstdio>
 
@@ -45,6 +46,28 @@ QString ScreenshotTaker::pageTexts(const RootViewController& root) {
              page.value(QStringLiteral("conditionText")).toString());
 }
 
+QString ScreenshotTaker::sheetFor(const QString& screen) {
+    if (screen.startsWith(QStringLiteral("daily:")))
+        return QStringLiteral("dailySheet");
+    if (screen.startsWith(QStringLiteral("hourly:")))
+        return QStringLiteral("hourlySheet");
+    return {};
+}
+
+namespace {
+QQuickItem* findNamed(QQuickItem* root, const QString& name) {
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    const auto children = root->childItems();
+    for (QQuickItem* child : children)
+        if (QQuickItem* found = findNamed(child, name))
+            return found;
+    return nullptr;
+}
+} // namespace
+
 bool ScreenshotTaker::isReady() const {
     if (!m_window || !m_window->isExposed())
         return false;
@@ -52,6 +75,12 @@ bool ScreenshotTaker::isReady() const {
         return true;
     if (!m_root || !m_root->launchOverlay()->hasFinished())
         return false;
+    if (!m_request.sheet.isEmpty()) {
+        // The slide is animated frame by frame; however slowly frames come, the picture waits for its end.
+        const QQuickItem* sheet = findNamed(m_window->contentItem(), m_request.sheet);
+        if (!sheet || !sheet->property("settled").toBool())
+            return false;
+    }
     if (!m_request.afterLoad)
         return true;
     home::HomeViewModel* vm = m_root->homeViewModel();

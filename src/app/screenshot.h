@@ -2,8 +2,8 @@
 // Screenshot mode: waits until the window shows what was asked for, saves it as PNG, prints the visible
 // page's texts and ends the event loop with exit code 0; gives up with a message and exit code 1 after
 // the time-out. "Ready" is: the welcome page when it is showing; otherwise the launch overlay gone and,
-// with afterLoad, the visible page's weather in the model; then a few frames more, so what the model
-// holds has been drawn.
+// with afterLoad, the visible page's weather in the model; with a sheet, that sheet open and at rest
+// (its slide over); then a few frames more, so what the model holds has been drawn.
 
 #include "onboarding_container.h"
 #include "root_view_controller.h"
@@ -25,6 +25,8 @@ public:
     struct Request {
         QString file;
         bool afterLoad = false;
+        // The objectName of a detail sheet opened at launch; the picture waits until its `settled` holds.
+        QString sheet;
         // How long the ready state must last before the picture: a screen opened at launch slides in.
         std::chrono::milliseconds settle{0};
         std::chrono::milliseconds timeout{60'000};
@@ -39,6 +41,10 @@ public:
 
     // The visible page's texts as printed: "place: …", "temperature: …", "condition: …" lines.
     static QString pageTexts(const RootViewController& root);
+
+    // The sheet that `--open SCREEN` shows ("daily:N" the daily sheet, "hourly:N" the hourly one); empty
+    // for screens that are not sheets.
+    static QString sheetFor(const QString& screen);
 
 private:
     bool isReady() const;

@@ -26,17 +26,21 @@ void KivoWeatherE2ETest::screenshot_data() {
     QTest::addColumn<QStringList>("extra");
     QTest::addColumn<QSize>("size");
     QTest::addColumn<bool>("showsPage");
+    QTest::addColumn<bool>("showsSheet");
     QTest::newRow("home after the first load")
-        << QStringList{"--no-welcome", "--after-load"} << QSize(390, 844) << true;
-    QTest::newRow("tablet-wide window")
-        << QStringList{"--no-welcome", "--after-load", "--size", "1024x768"} << QSize(1024, 768) << true;
-    QTest::newRow("welcome on a fresh install") << QStringList{} << QSize(390, 844) << false;
+        << QStringList{"--no-welcome", "--after-load"} << QSize(390, 844) << true << false;
+    QTest::newRow("tablet-wide window") << QStringList{"--no-welcome", "--after-load", "--size", "1024x768"}
+                                        << QSize(1024, 768) << true << false;
+    QTest::newRow("daily sheet") << QStringList{"--no-welcome", "--after-load", "--open", "daily:2"}
+                                 << QSize(390, 844) << true << true;
+    QTest::newRow("welcome on a fresh install") << QStringList{} << QSize(390, 844) << false << false;
 }
 
 void KivoWeatherE2ETest::screenshot() {
     QFETCH(QStringList, extra);
     QFETCH(QSize, size);
     QFETCH(bool, showsPage);
+    QFETCH(bool, showsSheet);
     test::LocalGateway gateway;
     QVERIFY2(gateway.start(), gateway.error().c_str());
     QTemporaryDir data;
@@ -67,6 +71,21 @@ void KivoWeatherE2ETest::screenshot() {
         QVERIFY2(out.contains(QRegularExpression(QStringLiteral("condition: \\S.*\n"))), run.out.constData());
     } else {
         QVERIFY2(!out.contains(QStringLiteral("place: ")), run.out.constData());
+    }
+    if (showsSheet) {
+        // The sheet at rest: its panel's top edge (the top colour of its gradient) 12 points below the
+        // window's, not somewhere on the way up.
+        const QColor panelTop(0x2f, 0x4a, 0x6e);
+        const auto isPanel = [&](int y) {
+            const QColor c = image.pixelColor(image.width() / 4, y);
+            return qAbs(c.red() - panelTop.red()) + qAbs(c.green() - panelTop.green()) +
+                       qAbs(c.blue() - panelTop.blue()) <
+                   24;
+        };
+        int top = 0;
+        while (top < image.height() && !isPanel(top))
+            ++top;
+        QVERIFY2(top >= 11 && top <= 13, qPrintable(QStringLiteral("the panel starts at %1").arg(top)));
     }
 }
 

@@ -16,8 +16,10 @@
 #include <QSvgRenderer>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
+#include <vector>
 
 using namespace kivo::present;
 
@@ -94,6 +96,8 @@ private slots:
     void vectors();
     void pictures_data();
     void pictures();
+    void nightPicturesKeepTextAreasDark_data();
+    void nightPicturesKeepTextAreasDark();
     void clips_data();
     void clips();
 };
@@ -193,6 +197,86 @@ void ArtworkTest::pictures() {
     // A background the screens write white text on: never a near-white picture.
     const QImage tiny = image.scaled(1, 1, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     QVERIFY2(qGray(tiny.pixel(0, 0)) < 200, qPrintable(QString::number(qGray(tiny.pixel(0, 0)))));
+}
+
+// The night pictures (codes 33 to 44) in the parts the screens write on: a home still or a clip's first
+// frame from the top of the place name to below the high and low (phone layout), a card as a whole (its
+// title, icon and temperature span it). Clouds and stars are soft or tiny; a moon or any other bright
+// shape the size of a letter is a cell far brighter than the rest of the part.
+void ArtworkTest::nightPicturesKeepTextAreasDark_data() {
+    QTest::addColumn<QUrl>("url");
+    QTest::addColumn<qreal>("top");
+    QTest::addColumn<qreal>("bottom");
+    QTest::addColumn<int>("cell");
+    QStringList stills, cards, clips;
+    for (qint64 code = 33; code <= 44; ++code) {
+        if (!stills.contains(backgroundStill(code)))
+            stills << backgroundStill(code);
+        if (!cards.contains(cardBackground(code)))
+            cards << cardBackground(code);
+        if (!clips.contains(LoopingVideo::forIconCode(code).name))
+            clips << LoopingVideo::forIconCode(code).name;
+    }
+    for (const QString& name : stills)
+        QTest::newRow(qPrintable(QStringLiteral("still ") + name))
+            << resourceUrl(ResourceKind::still, name) << 0.08 << 0.36 << 24;
+    for (const QString& name : cards)
+        QTest::newRow(qPrintable(QStringLiteral("card ") + name))
+            << resourceUrl(ResourceKind::card, name) << 0.0 << 1.0 << 12;
+    for (const QString& name : clips)
+        QTest::newRow(qPrintable(QStringLiteral("clip ") + name))
+            << resourceUrl(ResourceKind::video, name) << 0.08 << 0.36 << 12;
+}
+
+void ArtworkTest::nightPicturesKeepTextAreasDark() {
+    QFETCH(QUrl, url);
+    QFETCH(qreal, top);
+    QFETCH(qreal, bottom);
+    QFETCH(int, cell);
+    QImage image;
+    if (url.isLocalFile()) {
+        if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+            QSKIP("ffmpeg is not installed; the clip's first frame cannot be read");
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"),
+                     {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), url.toLocalFile(),
+                      QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-f"),
+                      QStringLiteral("image2pipe"), QStringLiteral("-c:v"), QStringLiteral("png"),
+                      QStringLiteral("-")});
+        QVERIFY(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
+        image = QImage::fromData(ffmpeg.readAllStandardOutput(), "PNG");
+    } else {
+        image = QImage(QLatin1Char(':') + url.path());
+    }
+    QVERIFY(!image.isNull());
+    image = image.convertToFormat(QImage::Format_Grayscale8);
+    std::vector<double> means;
+    QPoint brightest;
+    double brightestMean = -1;
+    for (int y0 = int(top * image.height()); y0 + cell <= int(bottom * image.height()); y0 += cell) {
+        for (int x0 = 0; x0 + cell <= image.width(); x0 += cell) {
+            double sum = 0;
+            for (int y = y0; y < y0 + cell; ++y) {
+                const uchar* row = image.constScanLine(y);
+                for (int x = x0; x < x0 + cell; ++x)
+                    sum += row[x];
+            }
+            means.push_back(sum / (cell * cell));
+            if (means.back() > brightestMean) {
+                brightestMean = means.back();
+                brightest = QPoint(x0, y0);
+            }
+        }
+    }
+    QVERIFY(!means.empty());
+    std::nth_element(means.begin(), means.begin() + means.size() / 2, means.end());
+    const double median = means[means.size() / 2];
+    QVERIFY2(brightestMean - median < 70,
+             qPrintable(QStringLiteral("a bright shape at %1,%2: %3 over a median of %4")
+                            .arg(brightest.x())
+                            .arg(brightest.y())
+                            .arg(brightestMean)
+                            .arg(median)));
 }
 
 void ArtworkTest::clips_data() {

@@ -182,6 +182,47 @@ private slots:
         QTRY_COMPARE(model.activeTabIndex(), 1);
     }
 
+    // `settled` is what a screenshot of a sheet waits for: false while the panel slides up, true once it
+    // rests at the top with the selected page in place, false again once closed.
+    void aSheetSettlesWhenItsSlideEnds_data() {
+        QTest::addColumn<QString>("sheetName");
+        QTest::newRow("daily") << QStringLiteral("daily");
+        QTest::newRow("hourly") << QStringLiteral("hourly");
+    }
+    void aSheetSettlesWhenItsSlideEnds() {
+        QFETCH(QString, sheetName);
+        auto view = showQml(hostUrl());
+        QVERIFY(view);
+        DailyViewModel daily(prefs, lisbonWith(15, 24), 2, kNow);
+        HourlyViewModel hourly(prefs, lisbonWith(15, 24).hourlyForecast, 2);
+        QObject* model = sheetName == QLatin1String("daily") ? static_cast<QObject*>(&daily) : &hourly;
+        QQuickItem* sheet = findItem(*view, qPrintable(sheetName));
+        QVERIFY(sheet);
+        QVERIFY(!sheet->property("settled").toBool());
+        QQuickItem* panel = findIn(sheet, QStringLiteral("sheetPanel"));
+        QVERIFY(panel);
+        sheet->setProperty("viewModel", QVariant::fromValue(model));
+        QList<qreal> panelTops;
+        QMetaObject::invokeMethod(sheet, "open");
+        // Each frame until it settles, the panel is still on its way up.
+        while (!sheet->property("settled").toBool()) {
+            QVERIFY(sheet->property("opened").toBool());
+            panelTops << panel->y();
+            QVERIFY2(panelTops.size() < 500, "the sheet never settled");
+            QTest::qWait(5);
+        }
+        QVERIFY2(panelTops.size() > 1 && panelTops.first() > 12,
+                 qPrintable(QStringLiteral("%1 frames before settling").arg(panelTops.size())));
+        QCOMPARE(panel->y(), 12.0);
+        const QString page = sheetName + QStringLiteral("Page2");
+        const auto pages = visibleItems(*view, page);
+        QCOMPARE(pages.size(), 1);
+        QCOMPARE(pages.first()->mapToScene({0, 0}).x(), 0.0);
+
+        QMetaObject::invokeMethod(sheet, "close");
+        QVERIFY(!sheet->property("settled").toBool());
+    }
+
     void sheetsCloseOnlyThroughTheirButtonOrEscape_data() {
         QTest::addColumn<QString>("sheetName");
         QTest::newRow("daily") << QStringLiteral("daily");

@@ -6,7 +6,9 @@
 #include "home_test_bench.h"
 #include "screen_support.h"
 
+#include <QImage>
 #include <QPointer>
+#include <QQmlComponent>
 #include <QSignalSpy>
 
 #include <set>
@@ -448,6 +450,61 @@ private slots:
         QQuickItem* week = nullptr;
         QTRY_VERIFY((week = onVisiblePage(*view, QStringLiteral("weekCard"))));
         QCOMPARE(week->property("iconSpacing").toReal(), iconSpacing);
+    }
+
+    // The padding insets the pages: what lies in it is the background, never an edge of the page before
+    // or after. Hiding the neighbours' items must therefore leave every pixel of the window as it was.
+    void aSettledPagerShowsOnlyItsPage_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("tablet landscape") << QSize(1024, 768);
+        QTest::newRow("tablet upright") << QSize(768, 1024);
+        QTest::newRow("phone") << QSize(390, 844);
+    }
+    void aSettledPagerShowsOnlyItsPage() {
+        QFETCH(QSize, size);
+        HomeBench bench;
+        bench.savePlaces({"Paris", "Berlin"});
+        HomeViewModel& vm = bench.startAt(kLisbon);
+        QVERIFY(vm.favouriteLocationsModel()->count() >= 3);
+        vm.setActiveTabIndex(1);
+        auto view = showHome(vm, size);
+        QVERIFY(view);
+        // A plain background, so nothing but the items on top changes between two pictures.
+        QVERIFY(findItem(*view, "homeView")
+                    ->setProperty("background", QVariant::fromValue<QQmlComponent*>(nullptr)));
+        QQuickItem* pager = nullptr;
+        QTRY_VERIFY((pager = findItem(*view, "homePager")));
+        QTRY_COMPARE(pager->property("currentIndex").toInt(), 1);
+        QTRY_VERIFY(!pager->property("moving").toBool());
+        QTRY_VERIFY(onVisiblePage(*view, QStringLiteral("weekCard")));
+
+        const qreal left = pager->mapToScene({0, 0}).x();
+        QList<QQuickItem*> neighbours;
+        for (QQuickItem* page : visibleItems(*view, QStringLiteral("weatherForecastView")))
+            if (qAbs(page->mapToScene({0, 0}).x() - left) > 1)
+                neighbours << page;
+        // The pages right beside the visible one are built (their edges touch the pager's), so there is
+        // something that could show.
+        QVERIFY(!neighbours.isEmpty());
+
+        const QImage settled = view->grabWindow();
+        QVERIFY(!settled.isNull());
+        for (QQuickItem* page : neighbours)
+            page->setVisible(false);
+        const QImage withoutNeighbours = view->grabWindow();
+        for (QQuickItem* page : neighbours)
+            page->setVisible(true);
+        QCOMPARE(settled.size(), withoutNeighbours.size());
+        QRect changed;
+        for (int y = 0; y < settled.height(); ++y)
+            for (int x = 0; x < settled.width(); ++x)
+                if (settled.pixel(x, y) != withoutNeighbours.pixel(x, y))
+                    changed |= QRect(x, y, 1, 1);
+        QVERIFY2(changed.isEmpty(), qPrintable(QStringLiteral("a neighbouring page shows in %1,%2 %3x%4")
+                                                   .arg(changed.x())
+                                                   .arg(changed.y())
+                                                   .arg(changed.width())
+                                                   .arg(changed.height())));
     }
 
     void turningATabletToLandscapeRebuildsThePager() {

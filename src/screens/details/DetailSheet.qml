@@ -14,6 +14,8 @@ FocusScope {
     // Whether the indicator shows: at least one page and a valid selected page.
     readonly property bool showsDots: pageCount > 0 && currentIndex >= 0 && currentIndex < pageCount
     property bool opened: false
+    // Open with the slide over: the panel rests at the top. Screenshots wait for it.
+    readonly property bool settled: opened && !slide.running && sheet.y === sheet.openY
     default property alias content: body.data
     signal pageRequested(int index)
     signal closed()
@@ -58,7 +60,8 @@ FocusScope {
         objectName: "sheetPanel"
         width: parent.width
         height: parent.height - 12
-        y: root.opened ? 12 : parent.height
+        readonly property real openY: 12
+        y: root.opened ? openY : parent.height
         radius: 16
         Behavior on y {
             enabled: root.slides

@@ -129,6 +129,8 @@ FocusScope {
             boundsBehavior: Flickable.StopAtBounds
             // Pages are heavy: keep only the neighbours built.
             cacheBuffer: 0
+            // Inset by the landscape padding, the pager would otherwise draw its neighbours' edges into it.
+            clip: root.isLandScape
             interactive: count > 1
 
             function follow() {
