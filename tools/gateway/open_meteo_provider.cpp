@@ -609,7 +609,7 @@ public:
                     moon.set ? std::optional<Time>(Time{f->clock.text(*moon.set)}) : std::nullopt};
         }
         if (const auto pressure = f->now("pressure_msl")) {
-            Pressure p{dual(std::round(*pressure), "mb", std::round(*pressure), "hPa"), std::nullopt};
+            Pressure p{pressureUnits(*pressure), std::nullopt};
             // The tendency is the change over the last six hours, as the synthetic weather reports it.
             if (const auto hour = f->hourly.hourOf(now); hour && *hour >= 6)
                 if (const auto before = f->hourly.at("pressure_msl", *hour - 6)) {

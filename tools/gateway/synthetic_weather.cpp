@@ -637,8 +637,7 @@ WeatherDataDTO SyntheticWeather::info(std::int64_t nowMs, std::int64_t ttlSecond
         const auto& moon = *today.forecast.daily[0].moon;
         c.moon = RiseSetData{Time{moon.rise}, Time{moon.moonSet}};
     }
-    c.pressure = Pressure{dual(std::round(s.pressure), "mb", std::round(s.pressure), "hPa"),
-                          Tendency{std::string(tendencyText(s.pressureChange))}};
+    c.pressure = Pressure{pressureUnits(s.pressure), Tendency{std::string(tendencyText(s.pressureChange))}};
     const auto aqIndex = std::clamp<std::int64_t>(
         std::llround(
             30.0 + 25.0 * noise(static_cast<double>(now) / 3600.0, 6) +
@@ -831,6 +830,12 @@ Location SyntheticWeather::location(std::int64_t nowMs, const std::string& langu
     l.localTime = localText(now);
     l.locationCountry = CountryDetails{m_place.countryCode, m_place.countryName};
     return l;
+}
+
+UnitSystem pressureUnits(double hectopascals) {
+    constexpr double kInchesOfMercuryPerHectopascal = 0.0295300;
+    return dual(std::round(hectopascals), "mb",
+                std::round(hectopascals * kInchesOfMercuryPerHectopascal * 100.0) / 100.0, "inHg");
 }
 
 } // namespace kivo::gatewaysim

@@ -79,5 +79,7 @@ private:
 std::string conditionPhrase(int icon, const std::string& language);
 // "yyyy-MM-dd'T'HH:mm:ss.SSSZ" in UTC, e.g. 2026-12-13T14:10:00.000+0000.
 std::string expiryText(std::int64_t unixMs);
+// Sea-level pressure as both systems carry it: whole millibars, and inches of mercury to two decimals.
+UnitSystem pressureUnits(double hectopascals);
 
 } // namespace kivo::gatewaysim

@@ -21,9 +21,11 @@
 namespace kivo::tool {
 namespace {
 // A failure named as a maintainer needs it: an answer whose status the app's status map leaves to the
-// decoder fails as undecodable data there, but what went wrong is the status the gateway gave.
+// decoder fails as undecodable data there (or, for the saved list, as the gateway's own failure), but
+// what went wrong is the status the gateway gave.
 std::string nameOf(const Client& client, const KivoServiceError& error, const QString& path = {}) {
-    if (error.kind() == KivoServiceError::Kind::corruptedDataError)
+    if (error.kind() == KivoServiceError::Kind::corruptedDataError ||
+        error.kind() == KivoServiceError::Kind::otherError)
         if (auto status = client.statusFailure(path))
             return *status;
     return error.name().toStdString();
