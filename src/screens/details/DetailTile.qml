@@ -1,7 +1,7 @@
 import QtQuick
 import Kivo.Details
 
-// One detail tile: symbol and title on top, the value below.
+// One detail tile: symbol and title (up to two lines) on top, the value below.
 Rectangle {
     id: root
     property string symbol
@@ -34,8 +34,10 @@ Rectangle {
             font: MediaStyle.caption
             color: MediaStyle.secondaryText
             anchors.verticalCenter: parent.verticalCenter
-            elide: Text.ElideRight
-            width: Math.min(implicitWidth, root.width - 48)
+            // Long translated titles take a second line rather than losing their end.
+            wrapMode: Text.Wrap
+            maximumLineCount: 2
+            width: root.width - 48
         }
     }
     Text {

@@ -40,11 +40,14 @@ Item {
 
                     objectName: "unitRow" + index
                     width: rows.width
-                    height: 52
+                    height: Math.max(52, label.height + 16)
 
                     UnitLabel {
+                        id: label
                         anchors.left: parent.left
                         anchors.leftMargin: 12
+                        anchors.right: picker.left
+                        anchors.rightMargin: 8
                         anchors.verticalCenter: parent.verticalCenter
                         title: root.units.title(row.index)
                         systemImage: root.units.symbol(row.index)
