@@ -175,7 +175,10 @@ void check(QQuickItem* item, QRectF bound, QStringList& faults) {
     QRectF shown = rect;
     if (isText && !item->property("text").toString().isEmpty())
         shown = shown.united(item->mapRectToScene(paintedRect(item)));
-    if (!shown.isEmpty() && !inside(shown, bound))
+    // An item covering the whole of what clips it is a backdrop or a frame cut to that shape on purpose
+    // (a card's rounded-corner mask): nothing it shows is lost.
+    const bool backdrop = !isText && inside(bound, shown);
+    if (!shown.isEmpty() && !backdrop && !inside(shown, bound))
         faults << QStringLiteral("outside %1: %2 %3").arg(rectText(bound), describe(item), rectText(shown));
 
     QRectF childBound = item->clip() ? rect.intersected(bound) : bound;
@@ -286,8 +289,8 @@ void ScreenLayoutTest::initTestCase() {
               if (!QTest::qWaitFor([&] { return firstNamed(root, "unitRow1") && animationsDone(root); }))
                   return false;
               QQuickItem* picker = firstNamed(firstNamed(root, "unitRow1"), "unitPicker");
-              QMetaObject::invokeMethod(picker, "popup");
               auto* popup = picker->property("popup").value<QObject*>();
+              QMetaObject::invokeMethod(popup, "open");
               return QTest::qWaitFor([&] {
                   return popup->property("opened").toBool() && animationsDone(root->window()->contentItem());
               });

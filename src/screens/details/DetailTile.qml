@@ -46,9 +46,15 @@ Rectangle {
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 16
         width: root.width - 28
+        height: 44
         text: root.value
         font: MediaStyle.tileValue
         color: MediaStyle.text
-        elide: Text.ElideRight
+        // A long value takes two lines and a smaller size rather than losing its end.
+        wrapMode: Text.Wrap
+        maximumLineCount: 2
+        fontSizeMode: Text.Fit
+        minimumPixelSize: 12
+        verticalAlignment: Text.AlignBottom
     }
 }

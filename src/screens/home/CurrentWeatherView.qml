@@ -23,7 +23,7 @@ Column {
         text: root.name
         font: MediaStyle.title
         color: MediaStyle.text
-        elide: Text.ElideRight
+        wrapMode: Text.Wrap
         style: Text.Raised
         styleColor: Qt.rgba(0, 0, 0, 0.15)
     }
@@ -62,6 +62,10 @@ Column {
         }
         Text {
             objectName: "conditionText"
+            // Long phrases (most languages' are longer than English) wrap beside the icon.
+            width: Math.min(implicitWidth, root.width - 34)
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignHCenter
             text: root.conditionText
             font: MediaStyle.headline
             color: MediaStyle.text

@@ -65,7 +65,6 @@ Item {
                         font: Theme.body
                         onActivated: (i) => root.units.select(row.index, i)
                         contentItem: Text {
-                            rightPadding: picker.indicator.width + 4
                             text: picker.displayText
                             font: picker.font
                             color: Theme.color(8)
@@ -73,15 +72,27 @@ Item {
                             verticalAlignment: Text.AlignVCenter
                         }
                         background: Item {}
+                        // The menu is drawn in the theme: the style's light menu would hide the light text.
+                        popup.background: Rectangle {
+                            radius: 12
+                            color: Theme.color(5)
+                            border.color: Theme.color(13)
+                        }
                         delegate: ItemDelegate {
+                            id: option
                             required property int index
                             required property var modelData
                             objectName: "unitOption" + index
                             width: picker.width
                             contentItem: Text {
-                                text: modelData
+                                text: option.modelData
                                 font: picker.font
                                 color: Theme.color(21)
+                            }
+                            background: Rectangle {
+                                radius: 8
+                                color: option.down ? Theme.color(6)
+                                     : option.highlighted ? Theme.highlight : "transparent"
                             }
                             highlighted: picker.highlightedIndex === index
                         }

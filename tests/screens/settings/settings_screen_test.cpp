@@ -162,7 +162,7 @@ private slots:
         QTRY_VERIFY((picker = pickerOf(*view, row)));
         auto* popup = picker->property("popup").value<QObject*>();
         QVERIFY(popup);
-        QMetaObject::invokeMethod(picker, "popup");
+        QMetaObject::invokeMethod(popup, "open");
         QTRY_VERIFY(popup->property("opened").toBool());
         QList<QQuickItem*> options;
         QTRY_COMPARE((options = allIn(view->contentItem(), QStringLiteral("unitOption0")) +
