@@ -149,17 +149,38 @@ QRectF paintedRect(QQuickItem* text) {
     return QRectF(x, y, w, h);
 }
 
-// Checks `item` and what it shows against `bound` (scene coordinates): the window, the content of the
-// nearest enclosing flickable, or the nearest item that clips.
-void check(QQuickItem* item, QRectF bound, QStringList& faults) {
+// What an item must lie within, in scene coordinates: the window, the content of the nearest enclosing
+// flickable, the nearest item that clips, or the nearest surface (a filled rectangle: a card, a dialog).
+// What lies wholly outside a clipping item is hidden by it; what lies outside a surface is drawn on
+// whatever is behind it.
+struct Bound {
+    QRectF rect;
+    bool hides = false;
+};
+
+// A shown text and where its glyphs are, for the check that no two texts of one row overlap.
+struct ShownText {
+    QQuickItem* item;
+    QRectF rect;
+};
+
+bool isSurface(QQuickItem* item) {
+    if (!item->inherits("QQuickRectangle") || item->width() <= 0 || item->height() <= 0 ||
+        item->childItems().isEmpty())
+        return false;
+    return item->property("color").value<QColor>().alpha() > 0 ||
+           item->property("gradient").value<QObject*>() != nullptr;
+}
+
+void check(QQuickItem* item, Bound bound, QStringList& faults, QList<ShownText>& texts) {
     if (!item->isVisible() || item->opacity() <= 0.0)
         return;
     const QRectF rect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
     const bool isText = item->inherits("QQuickText");
+    const QString text = isText ? item->property("text").toString() : QString();
     if (isText) {
         if (item->property("truncated").toBool())
             faults << QStringLiteral("cut text: %1").arg(describe(item));
-        const QString text = item->property("text").toString();
         const qreal contentWidth = item->property("contentWidth").toReal();
         const qreal room =
             item->width() - item->property("leftPadding").toReal() - item->property("rightPadding").toReal();
@@ -170,32 +191,64 @@ void check(QQuickItem* item, QRectF bound, QStringList& faults) {
                           .arg(describe(item));
     }
     // A clipping ancestor hides what lies wholly outside it: nothing there is shown.
-    if (!rect.isEmpty() && !rect.intersects(bound) && bound.isValid())
+    if (bound.hides && !rect.isEmpty() && !rect.intersects(bound.rect))
         return;
     QRectF shown = rect;
-    if (isText && !item->property("text").toString().isEmpty())
-        shown = shown.united(item->mapRectToScene(paintedRect(item)));
+    if (!text.isEmpty()) {
+        const QRectF glyphs = item->mapRectToScene(paintedRect(item));
+        shown = shown.united(glyphs);
+        texts << ShownText{item, glyphs};
+    }
     // An item covering the whole of what clips it is a backdrop or a frame cut to that shape on purpose
     // (a card's rounded-corner mask): nothing it shows is lost.
-    const bool backdrop = !isText && inside(bound, shown);
-    if (!shown.isEmpty() && !backdrop && !inside(shown, bound))
-        faults << QStringLiteral("outside %1: %2 %3").arg(rectText(bound), describe(item), rectText(shown));
+    const bool backdrop = !isText && inside(bound.rect, shown);
+    if (!shown.isEmpty() && !backdrop && !inside(shown, bound.rect))
+        faults
+            << QStringLiteral("outside %1: %2 %3").arg(rectText(bound.rect), describe(item), rectText(shown));
 
-    QRectF childBound = item->clip() ? rect.intersected(bound) : bound;
+    Bound childBound = bound;
+    if (item->clip())
+        childBound = {rect.intersected(bound.rect), true};
+    else if (isSurface(item))
+        childBound = {rect.intersected(bound.rect), bound.hides};
     if (item->inherits("QQuickFlickable")) {
         // What scrolls is checked against the content it scrolls in, not against the visible part.
         auto* content = item->property("contentItem").value<QQuickItem*>();
         const QRectF area(item->property("originX").toReal(), item->property("originY").toReal(),
                           item->property("contentWidth").toReal(), item->property("contentHeight").toReal());
         if (content) {
-            const QRectF contentBound = content->mapRectToScene(area).united(rect);
+            const Bound contentBound{content->mapRectToScene(area).united(rect), false};
             for (QQuickItem* child : item->childItems())
-                check(child, child == content ? contentBound : childBound, faults);
+                check(child, child == content ? contentBound : childBound, faults, texts);
             return;
         }
     }
     for (QQuickItem* child : item->childItems())
-        check(child, childBound, faults);
+        check(child, childBound, faults, texts);
+}
+
+// Texts of one row or cell (close relatives in the item tree) that are drawn over each other: a label
+// running into its value.
+void checkOverlaps(const QList<ShownText>& texts, QStringList& faults) {
+    constexpr int kRelated = 3; // levels up to the common ancestor
+    const auto ancestors = [](QQuickItem* item) {
+        QList<QQuickItem*> up;
+        for (QQuickItem* at = item->parentItem(); at && up.size() < kRelated; at = at->parentItem())
+            up << at;
+        return up;
+    };
+    for (int i = 0; i < texts.size(); ++i) {
+        const QList<QQuickItem*> mine = ancestors(texts[i].item);
+        for (int j = i + 1; j < texts.size(); ++j) {
+            const QRectF overlap = texts[i].rect.intersected(texts[j].rect);
+            if (overlap.width() <= 1 || overlap.height() <= 1)
+                continue;
+            const QList<QQuickItem*> theirs = ancestors(texts[j].item);
+            if (std::any_of(mine.begin(), mine.end(), [&](QQuickItem* a) { return theirs.contains(a); }))
+                faults << QStringLiteral("texts overlap: %1 / %2")
+                              .arg(describe(texts[i].item), describe(texts[j].item));
+        }
+    }
 }
 
 } // namespace
@@ -354,7 +407,9 @@ void ScreenLayoutTest::noTextIsCutAndNothingSticksOut() {
     QVERIFY2(shown.open(root, vm), "the screen did not reach the state to check");
 
     QStringList faults;
-    check(window.contentItem(), QRectF(QPointF(0, 0), QSizeF(size)), faults);
+    QList<ShownText> texts;
+    check(window.contentItem(), {QRectF(QPointF(0, 0), QSizeF(size)), false}, faults, texts);
+    checkOverlaps(texts, faults);
     faults.removeDuplicates();
     QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("\n  ") + faults.join(QStringLiteral("\n  "))));
 }

@@ -70,7 +70,7 @@ FocusScope {
                         required property int index
                         objectName: modelData.name
                         width: parent.width / 2
-                        height: 46
+                        height: Math.max(46, label.height + 20)
                         color: area.pressed ? "#e2e5ea" : "transparent"
                         Accessible.role: Accessible.Button
                         Accessible.name: modelData.text
@@ -81,7 +81,12 @@ FocusScope {
                             color: "#d0d3d8"
                         }
                         Text {
+                            id: label
                             anchors.centerIn: parent
+                            // Translated actions can be longer than half the alert: they wrap.
+                            width: parent.width - 16
+                            horizontalAlignment: Text.AlignHCenter
+                            wrapMode: Text.WordWrap
                             text: modelData.text
                             font.pixelSize: 17
                             font.weight: modelData.bold ? Font.DemiBold : Font.Normal
