@@ -8,11 +8,14 @@
 #include "home/home_test_bench.h"
 #include "present/language_manager.h"
 
+#include <QFontMetricsF>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QTest>
+#include <QTextOption>
 
 using namespace kivo;
 
@@ -189,6 +192,18 @@ void check(QQuickItem* item, Bound bound, QStringList& faults, QList<ShownText>&
                           .arg(contentWidth)
                           .arg(room)
                           .arg(describe(item));
+        // Wrapping at any character splits a word that does not fit its line.
+        const int wrap = item->property("wrapMode").toInt();
+        if ((wrap == QTextOption::WrapAnywhere || wrap == QTextOption::WrapAtWordBoundaryOrAnywhere) &&
+            item->property("lineCount").toInt() > 1) {
+            const QFontMetricsF metrics(item->property("font").value<QFont>());
+            const QStringList words =
+                text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+            for (const QString& word : words)
+                if (metrics.horizontalAdvance(word) > room + kTolerance)
+                    faults
+                        << QStringLiteral("word split over two lines (\"%1\"): %2").arg(word, describe(item));
+        }
     }
     // A clipping ancestor hides what lies wholly outside it: nothing there is shown.
     if (bound.hides && !rect.isEmpty() && !rect.intersects(bound.rect))

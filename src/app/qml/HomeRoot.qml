@@ -66,7 +66,7 @@ Item {
                     font: Theme.headlineSemibold
                     color: Theme.label
                     horizontalAlignment: Text.AlignHCenter
-                    wrapMode: Text.Wrap
+                    wrapMode: Text.WordWrap
                 }
                 // One button a line: translated answers are too long to sit side by side.
                 Column {
@@ -97,7 +97,7 @@ Item {
             color: Theme.tint
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
         }
         background: Rectangle {
             implicitHeight: 44

@@ -39,7 +39,7 @@ Item {
             font: Theme.font(28, Font.Bold)
             color: Theme.label
             horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
         }
         Text {
             width: parent.width
@@ -47,7 +47,7 @@ Item {
             font: Theme.subheadline
             color: Theme.secondaryLabel
             horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
             lineHeight: 1.2
         }
 
@@ -73,7 +73,7 @@ Item {
                     text: qsTranslate("Kivo", "Share anonymous usage data to help improve the app")
                     font: Theme.subheadline
                     color: Theme.label
-                    wrapMode: Text.Wrap
+                    wrapMode: Text.WordWrap
                 }
                 Switch {
                     id: consent

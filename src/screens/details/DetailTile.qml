@@ -34,9 +34,12 @@ Rectangle {
             font: MediaStyle.caption
             color: MediaStyle.secondaryText
             anchors.verticalCenter: parent.verticalCenter
-            // Long translated titles take a second line rather than losing their end.
-            wrapMode: Text.Wrap
+            // Long translated titles take a second line rather than losing their end, and a word longer
+            // than the line (German compounds) a smaller size rather than being split.
+            wrapMode: Text.WordWrap
             maximumLineCount: 2
+            fontSizeMode: Text.HorizontalFit
+            minimumPixelSize: 9
             width: root.width - 48
         }
     }
@@ -51,7 +54,7 @@ Rectangle {
         font: MediaStyle.tileValue
         color: MediaStyle.text
         // A long value takes two lines and a smaller size rather than losing its end.
-        wrapMode: Text.Wrap
+        wrapMode: Text.WordWrap
         maximumLineCount: 2
         fontSizeMode: Text.Fit
         minimumPixelSize: 12

@@ -58,7 +58,7 @@ Item {
                         anchors.right: parent.right
                         anchors.rightMargin: 8
                         anchors.verticalCenter: parent.verticalCenter
-                        width: 120
+                        width: 104
                         flat: true
                         model: row.options
                         currentIndex: row.chosen

@@ -262,7 +262,7 @@ FocusScope {
                     leftPadding: 16
                     rightPadding: 16
                     topPadding: 22
-                    wrapMode: Text.Wrap
+                    wrapMode: Text.WordWrap
                     horizontalAlignment: Text.AlignHCenter
                     text: qsTranslate("Kivo", "Weather data by Open-Meteo.com (CC BY 4.0)")
                     font: Theme.footnoteSemibold
@@ -289,7 +289,7 @@ FocusScope {
             text: switchRow.title
             font: Theme.body
             color: Theme.color(21)
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
         }
         Switch {
             id: toggle

@@ -2,7 +2,7 @@ import QtQuick
 import Kivo.Design
 
 // A unit row's label: its symbol in a fixed-width frame, then its title, which wraps onto a second line
-// when the row leaves it too little room (long translated titles).
+// or shrinks a little when the row leaves it too little room (long translated titles).
 Item {
     id: root
     property string title
@@ -30,6 +30,10 @@ Item {
         text: root.title
         font: Theme.body
         color: Theme.color(21)
-        wrapMode: Text.Wrap
+        wrapMode: Text.WordWrap
+        // A word longer than the room (German compounds) is drawn a little smaller rather than split.
+        fontSizeMode: Text.HorizontalFit
+        minimumPointSize: 12
+        minimumPixelSize: 12
     }
 }
