@@ -1,7 +1,9 @@
 // Every screen laid out in every shipped language at phone and tablet size, offscreen, over the real home
-// view model and the local gateway in-process: no shown text may be cut (elided, or too long for its box)
-// and no shown item may stick out of its window or of the item that clips it. Longer French and German
-// words are what break layouts sized for English, so each screen is loaded once per language and size.
+// view model and the local gateway in-process: no shown text may be cut (elided, too long for its box, or
+// a word split over two lines), no two texts of one row may run into each other, and no shown item may
+// stick out of its window, of the item that clips it or of the card or dialog it sits on. Longer French
+// and German words are what break layouts sized for English, so each screen is loaded once per language
+// and size.
 
 #include "app_qml_modules.h"
 #include "app_theme_manager.h"
