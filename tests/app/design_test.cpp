@@ -83,6 +83,7 @@ private slots:
     void symbolsTakeTheirColour();
     void conditionIconsKeepTheirColours();
     void emptyStateCoversAndEatsInput();
+    void standardControlsTakeTheTheme();
 };
 
 void DesignTest::semanticColours_data() {
@@ -227,6 +228,41 @@ void DesignTest::emptyStateCoversAndEatsInput() {
     overlay->setVisible(false);
     QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(30, 30));
     QCOMPARE(root->property("pressesBeneath").toInt(), 1);
+}
+
+// A standard control under a themed screen, and the menu it opens, draw in the theme's colours rather
+// than the style's light ones.
+void DesignTest::standardControlsTakeTheTheme() {
+    QQuickView view;
+    QQmlComponent component(view.engine());
+    component.setData(R"(
+import QtQuick
+import QtQuick.Controls.Basic
+import Kivo.Design
+Item {
+    width: 390; height: 844
+    Component.onCompleted: Theme.applyControlPalette(this)
+    property alias button: button
+    property alias menu: menu
+    Button { id: button; text: "Ok" }
+    Menu { id: menu; MenuItem { text: "Km" } }
+}
+)",
+                      QUrl());
+    std::unique_ptr<QObject> created(component.create());
+    QVERIFY2(created, qPrintable(component.errorString()));
+    auto* root = qobject_cast<QQuickItem*>(created.get());
+    root->setParentItem(view.contentItem());
+    const AppThemeManager theme;
+    const auto roleOf = [](QObject* control, const char* role) {
+        return control->property("palette").value<QObject*>()->property(role).value<QColor>();
+    };
+    auto* button = root->property("button").value<QObject*>();
+    auto* menu = root->property("menu").value<QObject*>();
+    QCOMPARE(roleOf(button, "button"), theme.color(6));
+    QCOMPARE(roleOf(button, "buttonText"), theme.label());
+    QCOMPARE(roleOf(menu, "window"), theme.color(5));
+    QCOMPARE(roleOf(menu, "windowText"), theme.label());
 }
 
 QTEST_MAIN(DesignTest)

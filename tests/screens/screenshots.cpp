@@ -1,9 +1,11 @@
 // Grabs the home screen and the detail sheets to PNG files, for looking at the layout: the screens over
 // the real view model and the local gateway in-process, at phone size (390×844) unless told otherwise.
-//   screens_screenshots [OUTPUT_DIR] [WIDTHxHEIGHT]     (default: screenshots/ in the working folder)
+//   screens_screenshots [OUTPUT_DIR] [WIDTHxHEIGHT] [LANGUAGE]     (default: screenshots/, 390x844, en)
+// A language other than English ("fr", "de") is added to every file name.
 
 #include "gated_weather_repo.h"
 #include "home_test_bench.h"
+#include "present/language_manager.h"
 #include "screen_support.h"
 
 #include <QDir>
@@ -41,8 +43,13 @@ int main(int argc, char** argv) {
             size = QSize(parts[0].toInt(), parts[1].toInt());
     }
     QDir().mkpath(dir);
-    const QString suffix =
+    QString suffix =
         size == QSize(390, 844) ? QString() : QStringLiteral("-%1x%2").arg(size.width()).arg(size.height());
+    if (argc > 3) {
+        present::LanguageManager::shared().setLanguage(QString::fromLatin1(argv[3]));
+        if (present::LanguageManager::shared().language() != QStringLiteral("en"))
+            suffix += QLatin1Char('-') + present::LanguageManager::shared().language();
+    }
 
     HomeBench bench;
     bench.savePlaces({QStringLiteral("Paris"), QStringLiteral("Reykjavik")});

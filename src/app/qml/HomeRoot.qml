@@ -15,6 +15,7 @@ Item {
     property bool covered: false
     signal locationAnswered(bool granted)
     signal settingsRequested()
+    Component.onCompleted: Theme.applyControlPalette(root)
 
     // "daily:N" and "hourly:N" open the visible page's detail sheet on day or hour N; "search" the
     // locations screen. Other names belong to screens that are not part of this build.
@@ -65,23 +66,43 @@ Item {
                     font: Theme.headlineSemibold
                     color: Theme.label
                     horizontalAlignment: Text.AlignHCenter
-                    wrapMode: Text.Wrap
+                    wrapMode: Text.WordWrap
                 }
-                Row {
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    spacing: 12
-                    Button {
-                        objectName: "denyLocation"
-                        text: qsTranslate("Kivo", "Don't Allow")
-                        onClicked: root.locationAnswered(false)
-                    }
-                    Button {
+                // One button a line: translated answers are too long to sit side by side.
+                Column {
+                    width: parent.width
+                    spacing: 8
+                    AnswerButton {
                         objectName: "allowLocation"
                         text: qsTranslate("Kivo", "Allow While Using App")
                         onClicked: root.locationAnswered(true)
                     }
+                    AnswerButton {
+                        objectName: "denyLocation"
+                        text: qsTranslate("Kivo", "Don't Allow")
+                        onClicked: root.locationAnswered(false)
+                    }
                 }
             }
+        }
+    }
+
+    component AnswerButton: Button {
+        id: answer
+        width: parent ? parent.width : 0
+        font: Theme.bodySemibold
+        contentItem: Text {
+            text: answer.text
+            font: answer.font
+            color: Theme.tint
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            wrapMode: Text.WordWrap
+        }
+        background: Rectangle {
+            implicitHeight: 44
+            radius: 12
+            color: answer.down ? Theme.color(6) : Theme.fill
         }
     }
 }

@@ -1,11 +1,10 @@
 import QtQuick
 import Kivo.Design
-import Kivo.Present
 
 // What covers the home screen until the first weather load has settled.
 EmptyStateView {
-    title: Language.revision, Language.tr("Checking conditions...")
-    message: Language.revision, Language.tr("Getting the latest forecast for your locations")
+    title: qsTranslate("Kivo", "Checking conditions...")
+    message: qsTranslate("Kivo", "Getting the latest forecast for your locations")
     titleFont: Theme.title2Bold
     messageFont: Theme.subheadline
     image: "cloud.sun"

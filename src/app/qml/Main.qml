@@ -35,7 +35,10 @@ Window {
     minimumWidth: 320
     minimumHeight: 560
     onWidthChanged: Theme.isTablet = width > 700
-    Component.onCompleted: Theme.isTablet = width > 700
+    Component.onCompleted: {
+        Theme.isTablet = width > 700
+        Theme.applyControlPalette(window)
+    }
 
     Loader {
         id: home

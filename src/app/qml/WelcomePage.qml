@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import Kivo.Design
-import Kivo.Present
 
 // The first-launch page: what location is used for, the analytics-consent choice (off until the user
 // turns it on), and "Continue". Takes every input beneath it while shown.
@@ -11,6 +10,7 @@ Item {
     signal continued(bool analyticsConsent)
 
     anchors.fill: parent
+    Component.onCompleted: Theme.applyControlPalette(root)
 
     GradientBackground {}
     MouseArea {
@@ -35,19 +35,19 @@ Item {
         }
         Text {
             width: parent.width
-            text: Language.revision, Language.tr("Welcome to Weather Kivo")
+            text: qsTranslate("Kivo", "Welcome to Weather Kivo")
             font: Theme.font(28, Font.Bold)
             color: Theme.label
             horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
         }
         Text {
             width: parent.width
-            text: Language.revision, Language.tr("Weather Kivo uses your location, while you use the app, to show the weather where you are. It is sent only to look up your place and its forecast.")
+            text: qsTranslate("Kivo", "Weather Kivo uses your location, while you use the app, to show the weather where you are. It is sent only to look up your place and its forecast.")
             font: Theme.subheadline
             color: Theme.secondaryLabel
             horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
             lineHeight: 1.2
         }
 
@@ -70,10 +70,10 @@ Item {
                 Text {
                     width: parent.width - consent.width - parent.spacing
                     anchors.verticalCenter: parent.verticalCenter
-                    text: Language.revision, Language.tr("Share anonymous usage data to help improve the app")
+                    text: qsTranslate("Kivo", "Share anonymous usage data to help improve the app")
                     font: Theme.subheadline
                     color: Theme.label
-                    wrapMode: Text.Wrap
+                    wrapMode: Text.WordWrap
                 }
                 Switch {
                     id: consent
@@ -106,7 +106,7 @@ Item {
             id: go
             objectName: "continueButton"
             width: parent.width
-            text: Language.revision, Language.tr("Continue")
+            text: qsTranslate("Kivo", "Continue")
             font: Theme.bodySemibold
             onClicked: root.continued(consent.checked)
             contentItem: Text {

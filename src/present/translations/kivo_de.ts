@@ -567,5 +567,65 @@
         <source>Allow While Using App</source>
         <translation>Beim Verwenden der App erlauben</translation>
     </message>
+    <message>
+        <source>Welcome to Weather Kivo</source>
+        <translation>Willkommen bei Weather Kivo</translation>
+    </message>
+    <message>
+        <source>Weather Kivo uses your location, while you use the app, to show the weather where you are. It is sent only to look up your place and its forecast.</source>
+        <translation>Weather Kivo verwendet deinen Standort, während du die App nutzt, um dir das Wetter dort zu zeigen, wo du bist. Er wird nur gesendet, um deinen Ort und seine Vorhersage zu finden.</translation>
+    </message>
+    <message>
+        <source>Share anonymous usage data to help improve the app</source>
+        <translation>Anonyme Nutzungsdaten teilen, um die App zu verbessern</translation>
+    </message>
+    <message>
+        <source>Continue</source>
+        <translation>Weiter</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>H:</source>
+        <translation>H:</translation>
+    </message>
+    <message>
+        <source>L:</source>
+        <translation>T:</translation>
+    </message>
+    <message>
+        <source>Kivo AI</source>
+        <translation>Kivo AI</translation>
+    </message>
+    <message>
+        <source>Ask about the weather where you are and in your saved places: what to wear, whether to take an umbrella, when the rain will stop.</source>
+        <translation>Frag nach dem Wetter an deinem Standort und an deinen gespeicherten Orten: was du anziehen sollst, ob du einen Schirm brauchst, wann der Regen aufhört.</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>Fertig</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>Sprache</translation>
+    </message>
+    <message>
+        <source>Privacy</source>
+        <translation>Datenschutz</translation>
+    </message>
+    <message>
+        <source>Share usage analytics</source>
+        <translation>Nutzungsanalysen teilen</translation>
+    </message>
+    <message>
+        <source>Use my location</source>
+        <translation>Meinen Standort verwenden</translation>
+    </message>
+    <message>
+        <source>Weather data by Open-Meteo.com (CC BY 4.0)</source>
+        <translation>Wetterdaten von Open-Meteo.com (CC BY 4.0)</translation>
+    </message>
 </context>
 </TS>

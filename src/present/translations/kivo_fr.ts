@@ -567,5 +567,65 @@
         <source>Allow While Using App</source>
         <translation>Autoriser lorsque l’app est active</translation>
     </message>
+    <message>
+        <source>Welcome to Weather Kivo</source>
+        <translation>Bienvenue dans Weather Kivo</translation>
+    </message>
+    <message>
+        <source>Weather Kivo uses your location, while you use the app, to show the weather where you are. It is sent only to look up your place and its forecast.</source>
+        <translation>Weather Kivo utilise votre position, pendant que vous utilisez l’app, pour afficher la météo là où vous êtes. Elle sert uniquement à trouver votre lieu et ses prévisions.</translation>
+    </message>
+    <message>
+        <source>Share anonymous usage data to help improve the app</source>
+        <translation>Partager des données d’utilisation anonymes pour aider à améliorer l’app</translation>
+    </message>
+    <message>
+        <source>Continue</source>
+        <translation>Continuer</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Fermer</translation>
+    </message>
+    <message>
+        <source>H:</source>
+        <translation>H:</translation>
+    </message>
+    <message>
+        <source>L:</source>
+        <translation>B:</translation>
+    </message>
+    <message>
+        <source>Kivo AI</source>
+        <translation>Kivo AI</translation>
+    </message>
+    <message>
+        <source>Ask about the weather where you are and in your saved places: what to wear, whether to take an umbrella, when the rain will stop.</source>
+        <translation>Posez vos questions sur la météo là où vous êtes et dans vos lieux enregistrés : que porter, faut-il prendre un parapluie, quand la pluie s’arrêtera-t-elle.</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>Langue</translation>
+    </message>
+    <message>
+        <source>Privacy</source>
+        <translation>Confidentialité</translation>
+    </message>
+    <message>
+        <source>Share usage analytics</source>
+        <translation>Partager les statistiques d’utilisation</translation>
+    </message>
+    <message>
+        <source>Use my location</source>
+        <translation>Utiliser ma position</translation>
+    </message>
+    <message>
+        <source>Weather data by Open-Meteo.com (CC BY 4.0)</source>
+        <translation>Données météo : Open-Meteo.com (CC BY 4.0)</translation>
+    </message>
 </context>
 </TS>

@@ -102,6 +102,33 @@ void AppThemeManager::setIsTablet(bool value) {
     emit isTabletChanged();
 }
 
+void AppThemeManager::applyControlPalette(QObject* item) {
+    if (!item)
+        return;
+    const auto apply = [this, item] {
+        // An item's palette is created on first read; its roles are plain colour properties.
+        auto* palette = item->property("palette").value<QObject*>();
+        if (!palette)
+            return;
+        const std::pair<const char*, QColor> roles[] = {
+            {"window", color(5)},     {"windowText", label()},
+            {"base", color(5)},       {"alternateBase", color(6)},
+            {"text", label()},        {"button", color(6)},
+            {"buttonText", label()},  {"brightText", label()},
+            {"highlight", tint()},    {"highlightedText", background()},
+            {"light", color(6)},      {"midlight", color(15)},
+            {"mid", color(15)},       {"dark", color(10)},
+            {"shadow", color(23)},    {"toolTipBase", color(5)},
+            {"toolTipText", label()}, {"placeholderText", secondaryLabel()},
+            {"link", color(18)},
+        };
+        for (const auto& [role, value] : roles)
+            palette->setProperty(role, value);
+    };
+    apply();
+    connect(this, &AppThemeManager::themeChanged, item, apply);
+}
+
 void AppThemeManager::setPalette(const std::array<QColor, kPaletteSize>& palette) {
     if (palette == m_palette)
         return;

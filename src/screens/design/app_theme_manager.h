@@ -95,6 +95,11 @@ public:
     QColor cardBorder() const;
     QColor textShadow() const;
 
+    // Gives the standard controls under `item`, and the popups, menus and dialogs they open (which take
+    // their colours from the item that opens them), the theme's colours instead of the style's light
+    // defaults, and keeps them so across theme changes. Every screen root calls it once.
+    Q_INVOKABLE void applyControlPalette(QObject* item);
+
     // A font of the system family at `pointSize` design points and a QFont::Weight value (100 to 900).
     Q_INVOKABLE QFont font(qreal pointSize, int weight) const;
     QFont title2Bold() const { return font(22, QFont::Bold); }

@@ -1,7 +1,7 @@
 import QtQuick
 import Kivo.Details
 
-// One detail tile: symbol and title on top, the value below.
+// One detail tile: symbol and title (up to two lines) on top, the value below.
 Rectangle {
     id: root
     property string symbol
@@ -34,8 +34,13 @@ Rectangle {
             font: MediaStyle.caption
             color: MediaStyle.secondaryText
             anchors.verticalCenter: parent.verticalCenter
-            elide: Text.ElideRight
-            width: Math.min(implicitWidth, root.width - 48)
+            // Long translated titles take a second line rather than losing their end, and a word longer
+            // than the line (German compounds) a smaller size rather than being split.
+            wrapMode: Text.WordWrap
+            maximumLineCount: 2
+            fontSizeMode: Text.HorizontalFit
+            minimumPixelSize: 9
+            width: root.width - 48
         }
     }
     Text {
@@ -44,9 +49,15 @@ Rectangle {
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 16
         width: root.width - 28
+        height: 44
         text: root.value
         font: MediaStyle.tileValue
         color: MediaStyle.text
-        elide: Text.ElideRight
+        // A long value takes two lines and a smaller size rather than losing its end.
+        wrapMode: Text.WordWrap
+        maximumLineCount: 2
+        fontSizeMode: Text.Fit
+        minimumPixelSize: 12
+        verticalAlignment: Text.AlignBottom
     }
 }

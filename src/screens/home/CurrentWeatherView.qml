@@ -25,7 +25,7 @@ Column {
         text: root.name
         font: MediaStyle.title
         color: MediaStyle.text
-        elide: Text.ElideRight
+        wrapMode: Text.WordWrap
         style: Text.Raised
         styleColor: Qt.rgba(0, 0, 0, 0.15)
     }
@@ -62,8 +62,21 @@ Column {
             size: 26
             anchors.verticalCenter: parent.verticalCenter
         }
+        // The phrase's width once wrapped to the room beside the icon, so the icon sits beside its words.
+        Text {
+            id: conditionMeasure
+            visible: false
+            width: root.width - 34
+            wrapMode: Text.WordWrap
+            text: root.conditionText
+            font: MediaStyle.headline
+        }
         Text {
             objectName: "conditionText"
+            // Long phrases (most languages' are longer than English) wrap beside the icon.
+            width: Math.min(implicitWidth, Math.ceil(conditionMeasure.contentWidth))
+            wrapMode: Text.WordWrap
+            horizontalAlignment: Text.AlignHCenter
             text: root.conditionText
             font: MediaStyle.headline
             color: MediaStyle.text

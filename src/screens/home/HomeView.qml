@@ -1,4 +1,5 @@
 import QtQuick
+import Kivo.Design
 import Kivo.HomeModel
 import Kivo.Details
 import Kivo.Home
@@ -68,7 +69,10 @@ FocusScope {
         }
     }
 
-    Component.onCompleted: viewModel.requestLocationAuthorizationIfNeeded()
+    Component.onCompleted: {
+        Theme.applyControlPalette(root)
+        viewModel.requestLocationAuthorizationIfNeeded()
+    }
 
     Connections {
         target: root.viewModel

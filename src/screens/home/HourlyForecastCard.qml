@@ -30,7 +30,8 @@ GlassCard {
             readonly property bool placeholder: root.loading
 
             objectName: "hourCell" + index
-            width: 60
+            // Wide enough for its label: "Now" is longer than an hour in some languages.
+            width: Math.max(60, hourLabel.implicitWidth + 12)
             height: list.height
             radius: 14
             // Clear cells on the card: the card is the only surface.

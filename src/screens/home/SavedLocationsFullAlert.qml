@@ -1,4 +1,5 @@
 import QtQuick
+import Kivo.Design
 import Kivo.Details
 
 // The alert shown when a place is added while the saved list is full. "Ok" (or Escape) dismisses it.
@@ -25,7 +26,7 @@ FocusScope {
         width: Math.min(300, root.width - 48)
         height: column.height
         radius: 16
-        color: "#f2f4f7"
+        color: Theme.color(5)
         Accessible.role: Accessible.AlertMessage
         Accessible.name: title.text
 
@@ -43,7 +44,7 @@ FocusScope {
                 text: qsTranslate("Kivo", "Saved locations are full")
                 font.pixelSize: 17
                 font.weight: Font.DemiBold
-                color: "#111"
+                color: Theme.label
             }
             Item { width: 1; height: 6 }
             Text {
@@ -54,16 +55,16 @@ FocusScope {
                 wrapMode: Text.WordWrap
                 text: qsTranslate("Kivo", "Delete a city from your saved locations before adding another.")
                 font.pixelSize: 13
-                color: "#333"
+                color: Theme.secondaryLabel
             }
             Item { width: 1; height: 18 }
-            Rectangle { width: parent.width; height: 1; color: "#d0d3d8" }
+            Rectangle { width: parent.width; height: 1; color: Theme.color(13) }
             Rectangle {
                 objectName: "alertOkButton"
                 width: parent.width
                 height: 46
                 radius: 16
-                color: okArea.pressed ? "#e2e5ea" : "transparent"
+                color: okArea.pressed ? Theme.color(6) : "transparent"
                 Accessible.role: Accessible.Button
                 Accessible.name: okText.text
                 Accessible.onPressAction: root.dismissed()
@@ -73,7 +74,7 @@ FocusScope {
                     text: qsTranslate("Kivo", "Ok")
                     font.pixelSize: 17
                     font.weight: Font.DemiBold
-                    color: "#0a7aff"
+                    color: Theme.tint
                 }
                 MouseArea {
                     id: okArea

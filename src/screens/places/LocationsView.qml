@@ -14,6 +14,7 @@ FocusScope {
     readonly property LocationsScreenState screen: screenState
 
     objectName: "locationsView"
+    Component.onCompleted: Theme.applyControlPalette(root)
     focus: true
 
     LocationsScreenState {

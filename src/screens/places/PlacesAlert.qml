@@ -27,7 +27,7 @@ FocusScope {
         width: Math.min(300, root.width - 48)
         height: column.height
         radius: 16
-        color: "#f2f4f7"
+        color: Theme.color(5)
         Accessible.role: Accessible.AlertMessage
         Accessible.name: root.title
 
@@ -43,7 +43,7 @@ FocusScope {
                 wrapMode: Text.WordWrap
                 text: root.title
                 font: Theme.headlineSemibold
-                color: "#111"
+                color: Theme.label
             }
             Item { width: 1; height: 6 }
             Text {
@@ -54,10 +54,10 @@ FocusScope {
                 wrapMode: Text.WordWrap
                 text: root.message
                 font.pixelSize: 13
-                color: "#333"
+                color: Theme.secondaryLabel
             }
             Item { width: 1; height: 18 }
-            Rectangle { width: parent.width; height: 1; color: "#d0d3d8" }
+            Rectangle { width: parent.width; height: 1; color: Theme.color(13) }
             Row {
                 width: parent.width
                 Repeater {
@@ -70,22 +70,27 @@ FocusScope {
                         required property int index
                         objectName: modelData.name
                         width: parent.width / 2
-                        height: 46
-                        color: area.pressed ? "#e2e5ea" : "transparent"
+                        height: Math.max(46, label.height + 20)
+                        color: area.pressed ? Theme.color(6) : "transparent"
                         Accessible.role: Accessible.Button
                         Accessible.name: modelData.text
                         Rectangle {
                             visible: index === 1
                             width: 1
                             height: parent.height
-                            color: "#d0d3d8"
+                            color: Theme.color(13)
                         }
                         Text {
+                            id: label
                             anchors.centerIn: parent
+                            // Translated actions can be longer than half the alert: they wrap.
+                            width: parent.width - 16
+                            horizontalAlignment: Text.AlignHCenter
+                            wrapMode: Text.WordWrap
                             text: modelData.text
                             font.pixelSize: 17
                             font.weight: modelData.bold ? Font.DemiBold : Font.Normal
-                            color: "#0a7aff"
+                            color: Theme.tint
                         }
                         MouseArea {
                             id: area

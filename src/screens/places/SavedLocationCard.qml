@@ -113,13 +113,13 @@ Item {
             opacity: 0.6
             Text {
                 objectName: "cardHigh"
-                text: "H:" + root.high
+                text: qsTranslate("Kivo", "H:") + root.high
                 font: Theme.subheadlineSemibold
                 color: Theme.onMedia
             }
             Text {
                 objectName: "cardLow"
-                text: "L:" + root.low
+                text: qsTranslate("Kivo", "L:") + root.low
                 font: Theme.subheadlineSemibold
                 color: Theme.onMedia
             }

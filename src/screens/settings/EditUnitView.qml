@@ -40,11 +40,14 @@ Item {
 
                     objectName: "unitRow" + index
                     width: rows.width
-                    height: 52
+                    height: Math.max(52, label.height + 16)
 
                     UnitLabel {
+                        id: label
                         anchors.left: parent.left
                         anchors.leftMargin: 12
+                        anchors.right: picker.left
+                        anchors.rightMargin: 8
                         anchors.verticalCenter: parent.verticalCenter
                         title: root.units.title(row.index)
                         systemImage: root.units.symbol(row.index)
@@ -55,14 +58,13 @@ Item {
                         anchors.right: parent.right
                         anchors.rightMargin: 8
                         anchors.verticalCenter: parent.verticalCenter
-                        width: 120
+                        width: 104
                         flat: true
                         model: row.options
                         currentIndex: row.chosen
                         font: Theme.body
                         onActivated: (i) => root.units.select(row.index, i)
                         contentItem: Text {
-                            rightPadding: picker.indicator.width + 4
                             text: picker.displayText
                             font: picker.font
                             color: Theme.color(8)
@@ -70,15 +72,27 @@ Item {
                             verticalAlignment: Text.AlignVCenter
                         }
                         background: Item {}
+                        // The menu is drawn in the theme: the style's light menu would hide the light text.
+                        popup.background: Rectangle {
+                            radius: 12
+                            color: Theme.color(5)
+                            border.color: Theme.color(13)
+                        }
                         delegate: ItemDelegate {
+                            id: option
                             required property int index
                             required property var modelData
                             objectName: "unitOption" + index
                             width: picker.width
                             contentItem: Text {
-                                text: modelData
+                                text: option.modelData
                                 font: picker.font
                                 color: Theme.color(21)
+                            }
+                            background: Rectangle {
+                                radius: 8
+                                color: option.down ? Theme.color(6)
+                                     : option.highlighted ? Theme.highlight : "transparent"
                             }
                             highlighted: picker.highlightedIndex === index
                         }

@@ -36,6 +36,7 @@ FocusScope {
     }
 
     objectName: "settingsView"
+    Component.onCompleted: Theme.applyControlPalette(root)
     focus: true
     Keys.onEscapePressed: stack.depth > 1 ? stack.pop() : root.closed()
 
@@ -261,7 +262,7 @@ FocusScope {
                     leftPadding: 16
                     rightPadding: 16
                     topPadding: 22
-                    wrapMode: Text.Wrap
+                    wrapMode: Text.WordWrap
                     horizontalAlignment: Text.AlignHCenter
                     text: qsTranslate("Kivo", "Weather data by Open-Meteo.com (CC BY 4.0)")
                     font: Theme.footnoteSemibold
@@ -277,14 +278,18 @@ FocusScope {
         property bool checked
         signal toggled(bool on)
         width: parent ? parent.width : 0
-        height: 48
+        height: Math.max(48, switchTitle.height + 16)
         Text {
+            id: switchTitle
             anchors.left: parent.left
             anchors.leftMargin: 16
+            anchors.right: toggle.left
+            anchors.rightMargin: 8
             anchors.verticalCenter: parent.verticalCenter
             text: switchRow.title
             font: Theme.body
             color: Theme.color(21)
+            wrapMode: Text.WordWrap
         }
         Switch {
             id: toggle

@@ -1,13 +1,16 @@
 import QtQuick
 import Kivo.Design
 
-// A unit row's label: its symbol in a fixed-width frame, then its title.
-Row {
+// A unit row's label: its symbol in a fixed-width frame, then its title, which wraps onto a second line
+// or shrinks a little when the row leaves it too little room (long translated titles).
+Item {
     id: root
     property string title
     property string systemImage
 
-    spacing: 8
+    implicitWidth: titleText.x + titleText.implicitWidth
+    implicitHeight: Math.max(28, titleText.height)
+
     Item {
         width: 28
         height: 28
@@ -20,9 +23,17 @@ Row {
         }
     }
     Text {
+        id: titleText
+        x: 36
+        width: parent.width - x
         anchors.verticalCenter: parent.verticalCenter
         text: root.title
         font: Theme.body
         color: Theme.color(21)
+        wrapMode: Text.WordWrap
+        // A word longer than the room (German compounds) is drawn a little smaller rather than split.
+        fontSizeMode: Text.HorizontalFit
+        minimumPointSize: 12
+        minimumPixelSize: 12
     }
 }

@@ -78,7 +78,8 @@ QString UnitSettings::symbol(int row) const {
 
 QStringList UnitSettings::options(int row) const {
     const auto perHour = [](const char* unit) {
-        return present::translate("%1/h").arg(capitalizedWords(QString::fromUtf8(unit)));
+        return present::translate("%@/h").replace(QStringLiteral("%@"),
+                                                  capitalizedWords(QString::fromUtf8(unit)));
     };
     switch (Row(row)) {
     case Row::windSpeed:

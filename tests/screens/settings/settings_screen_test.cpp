@@ -7,6 +7,8 @@
 
 #include <QSignalSpy>
 
+#include <cmath>
+
 Q_IMPORT_QML_PLUGIN(Kivo_SettingsPlugin)
 
 using namespace kivo;
@@ -17,6 +19,18 @@ using Status = platform::LocationAuthorizationStatus;
 namespace {
 
 const platform::GeoCoordinate kLisbon{38.7223, -9.1393};
+
+// The contrast ratio of two colours as legibility guidelines measure it (1 alike, 21 black on white).
+double contrast(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
 
 std::unique_ptr<QQuickView> showSettings(KeyValueStorageProtocol& preferences) {
     return showQml(QUrl(QStringLiteral("qrc:/qt-project.org/imports/Kivo/Settings/SettingsView.qml")),
@@ -130,6 +144,43 @@ private slots:
         QVERIFY(!redraws.isEmpty());
         const QString after = pages->get(0).value(QStringLiteral("temperature")).toString();
         QVERIFY2(before != after, qPrintable(before + " / " + after));
+    }
+
+    // The unit menu is drawn in the theme: every option's text stands out from what is drawn behind it.
+    void theUnitMenuIsLegible_data() {
+        QTest::addColumn<int>("row");
+        QTest::newRow("wind speed") << 0;
+        QTest::newRow("temperature") << 1;
+    }
+    void theUnitMenuIsLegible() {
+        QFETCH(int, row);
+        HomeBench bench;
+        auto view = showSettings(*bench.storage);
+        QVERIFY(view);
+        QMetaObject::invokeMethod(view->rootObject(), "openUnits");
+        QQuickItem* picker = nullptr;
+        QTRY_VERIFY((picker = pickerOf(*view, row)));
+        auto* popup = picker->property("popup").value<QObject*>();
+        QVERIFY(popup);
+        QMetaObject::invokeMethod(popup, "open");
+        QTRY_VERIFY(popup->property("opened").toBool());
+        QList<QQuickItem*> options;
+        QTRY_COMPARE((options = allIn(view->contentItem(), QStringLiteral("unitOption0")) +
+                                allIn(view->contentItem(), QStringLiteral("unitOption1")))
+                         .size(),
+                     2);
+        const QImage drawn = view->grabWindow();
+        for (QQuickItem* option : std::as_const(options)) {
+            auto* text = option->property("contentItem").value<QQuickItem*>();
+            QVERIFY(text);
+            // A point of the option away from its text: what the text is drawn on.
+            const QPoint behind = option->mapToScene(QPointF(option->width() - 3, 3)).toPoint();
+            const QColor ground = drawn.pixelColor(behind * drawn.devicePixelRatio());
+            const QColor ink = text->property("color").value<QColor>();
+            const double ratio = contrast(ink, ground);
+            QVERIFY2(ratio >= 4.5,
+                     qPrintable(QStringLiteral("%1 on %2: %3").arg(ink.name(), ground.name()).arg(ratio)));
+        }
     }
 
     void theAssistantAndUnitsOpenFromTheSettingsPage() {
