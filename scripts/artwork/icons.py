@@ -733,6 +733,15 @@ def _():
     return i
 
 
+@symbol("exclamationmark.triangle")
+def _():
+    i = Icon()
+    path(i, "M28.5 11 A4 4 0 0 1 35.5 11 L56 48 A4 4 0 0 1 52.5 54 H11.5 A4 4 0 0 1 8 48 Z")
+    path(i, "M32 24 V38")
+    i.front.append(f'<circle cx="32" cy="45.5" r="2.4" fill="{STYLE["line"]}" stroke="none"/>')
+    return i
+
+
 # ---------------------------------------------------------------------------------------------- main
 
 

@@ -88,7 +88,9 @@ void Application::serve(platform::SingleInstance& instance) {
                          const ForwardedDelivery delivery = deliverForwardedRequest(
                              forwarded, appCore->links(), appCore->notifications(),
                              SceneDelegate::isForegroundActive(), appCore->logger().get());
-                         if (delivery == ForwardedDelivery::waitsForActivation && scene->window()) {
+                         const bool toFront = delivery == ForwardedDelivery::waitsForActivation ||
+                                              delivery == ForwardedDelivery::bringsForward;
+                         if (toFront && scene->window()) {
                              scene->window()->show();
                              scene->window()->raise();
                              scene->window()->requestActivate();

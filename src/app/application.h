@@ -42,7 +42,7 @@ public:
     Application& operator=(const Application&) = delete;
 
     // Requests forwarded by later starts go to the links and notifications of this application; one
-    // that waits for the window's activation brings the window forward.
+    // that waits for the window's activation, or asks only for the window, brings the window forward.
     void serve(platform::SingleInstance& instance);
 
     AppCore& core();

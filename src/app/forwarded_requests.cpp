@@ -108,6 +108,10 @@ parseForwardableArguments(const QStringList& arguments, const QStringList& value
     return std::optional(request);
 }
 
+ForwardedRequest laterStartRequest(const std::optional<ForwardedRequest>& request) {
+    return request ? *request : ForwardedRequest{ForwardedRequest::Kind::activate, {}, {}, {}};
+}
+
 SceneConnectionOptions sceneConnectionOptions(const ForwardedRequest& request) {
     SceneConnectionOptions options;
     switch (request.kind) {
@@ -122,6 +126,8 @@ SceneConnectionOptions sceneConnectionOptions(const ForwardedRequest& request) {
         options.notificationResponse =
             NotificationResponse{request.actionIdentifier, request.notificationJson};
         break;
+    case ForwardedRequest::Kind::activate:
+        break; // a first start is brought up anyway
     }
     return options;
 }
@@ -177,6 +183,9 @@ ForwardedDelivery deliverForwardedRequest(const ForwardedRequest& request, LinkE
                                                               : QStringLiteral("a custom action")));
         notifications->didReceive({request.actionIdentifier, request.notificationJson}, {});
         return accepted;
+    case ForwardedRequest::Kind::activate:
+        log(QStringLiteral("forwarded %1").arg(kind));
+        return ForwardedDelivery::bringsForward;
     }
     return ForwardedDelivery::dropped;
 }

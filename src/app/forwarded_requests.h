@@ -2,7 +2,7 @@
 // Requests that reach the application from outside its window: from its own command line, or from a
 // later start handed over through the single-instance socket. Either way they are what the phone's
 // system would deliver to the window: a URL to open, a user activity to continue, or the user's
-// response to a notification.
+// response to a notification; a later start that brings none of these asks for the window itself.
 //
 //   kivo-weather URL                                         open the URL
 //   kivo-weather --user-activity URL                         continue a user activity with that web page
@@ -17,10 +17,10 @@
 //   const auto request = parseForwardableArguments(arguments, valueOptionNames);   // error: print, exit 2
 //   SingleInstance instance(QStringLiteral("weather-kivo"));
 //   if (!instance.listen() && instance.role() == SingleInstance::Role::secondary)
-//       → forward(**request, timeout) when there is a request, and exit
+//       → forward(laterStartRequest(*request), timeout), and exit
 //   first start: links.sceneWillConnect(sceneConnectionOptions(**request)) when there is a request;
 //   requestReceived → deliverForwardedRequest(request, links, notifications, window active, logger),
-//                     and activate the window when it reports waitsForActivation
+//                     and activate the window when it reports waitsForActivation or bringsForward
 
 #include "links/link_entry_points.h"
 #include "model/expected.h"
@@ -47,6 +47,10 @@ class Logger;
 Expected<std::optional<platform::ForwardedRequest>, QString>
 parseForwardableArguments(const QStringList& arguments, const QStringList& valueOptions = {});
 
+// What a later start hands to the running one: its own request, else a request to bring the window to the
+// front (someone started the app again: they want to see it).
+platform::ForwardedRequest laterStartRequest(const std::optional<platform::ForwardedRequest>& request);
+
 // A first start's own request as the options its window is created with, from which the window takes
 // its launch link (a text that is not an absolute URL gives none). A notification response carries its
 // action identifier along, for the notification service that receives the same response once it exists.
@@ -58,6 +62,7 @@ enum class ForwardedDelivery {
                         // rules, which may refuse it) now or on the next turn of the event loop
     waitsForActivation, // pending on the router until the window becomes active: bring it forward
     dropped,            // nothing to do with it (no absolute URL, no notification service)
+    bringsForward,      // an activation request: the window comes to the front, nothing else follows
 };
 
 // The request as the window's own event: the window asked to open a URL, continuing a user activity, or

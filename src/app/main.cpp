@@ -68,19 +68,18 @@ int main(int argc, char* argv[]) {
 
     // ---- Single-instance hand-over ------------------------------------------------------------------
     // The first kivo-weather of the user's session serves later starts; a later start hands its URL,
-    // user activity or notification response to it and exits, before any store is opened. Screenshot
-    // mode draws a window of its own for a picture and never takes part.
+    // user activity or notification response to it, or with none asks it to bring its window to the
+    // front, and exits before any store is opened. Screenshot mode draws a window of its own for a
+    // picture and never takes part.
     platform::SingleInstance instance(QStringLiteral("weather-kivo"));
     if (!options.screenshot && !instance.listen() &&
         instance.role() == platform::SingleInstance::Role::secondary) {
-        if (!request) {
-            std::fputs("kivo-weather is already running\n", stderr);
-            return 0;
-        }
-        if (!instance.forward(*request, 10s))
+        if (!instance.forward(laterStartRequest(request), 10s))
             return fail(QStringLiteral("the running kivo-weather did not take the request: ") +
                             instance.failureReason(),
                         1);
+        if (!request)
+            std::fputs("kivo-weather is already running: its window is brought to the front\n", stderr);
         return 0;
     }
     // ---------------------------------------------------------------------------------------------------

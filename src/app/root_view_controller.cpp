@@ -29,6 +29,10 @@ RootViewController::RootViewController(std::unique_ptr<HomeComposition> composit
     if (const auto& authorization = m_composition->location().authorization)
         connect(authorization.get(), &platform::LocationAuthorization::changed, this,
                 &RootViewController::locationUseChanged);
+    // The app's own settings page stands in for the system's: it opens on the location setting, which is
+    // what the user is sent there for.
+    connect(homeViewModel(), &home::HomeViewModel::openAppSettingsRequested, this,
+            [this] { emit screenRequested(kLocationSettingsScreen); });
 }
 
 RootViewController::~RootViewController() = default;

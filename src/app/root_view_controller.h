@@ -39,6 +39,9 @@ class RootViewController : public QObject {
 public:
     // The screens that can be opened by name ("search", "settings", "units", "daily:N", "hourly:N").
     static bool isScreenName(const QString& name);
+    // The settings page scrolled to its location setting, asked for by the view model's
+    // openAppSettings(); not a name links can ask for.
+    static inline const QString kLocationSettingsScreen = QStringLiteral("settings:location");
 
     // `composition` must hold a view model; a null scheduler is a TimerScheduler; a null clock the steady
     // one.
@@ -74,7 +77,8 @@ signals:
     void hasMountedHomeChanged();
     void locationQuestionOpenChanged();
     void locationUseChanged();
-    // The window opens the screen of that name (the root QML item handles it).
+    // The window opens the screen of that name (the root QML item handles it), kLocationSettingsScreen
+    // included.
     void screenRequested(const QString& name);
 
 private:

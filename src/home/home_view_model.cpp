@@ -163,6 +163,9 @@ template <class T> void HomeViewModel::assign(T& field, T value, void (HomeViewM
     emit(this->*changed)();
 }
 
+void HomeViewModel::setIsUsingFallbackLocation(bool value) {
+    assign(m_isUsingFallbackLocation, value, &HomeViewModel::isUsingFallbackLocationChanged);
+}
 void HomeViewModel::setShowSearch(bool value) {
     assign(m_showSearch, value, &HomeViewModel::showSearchChanged);
 }
@@ -356,7 +359,7 @@ void HomeViewModel::reloadFirstPage(std::function<void()> completion) {
             if (refusedWithPlaces) {
                 // Saved places are enough to show; the fallback place gives way to them.
                 m_didAttemptSanFranciscoFallback = false;
-                m_isUsingFallbackLocation = false;
+                setIsUsingFallbackLocation(false);
                 m_fallbackLocationCode.reset();
                 m_defaultLocation.reset();
                 m_deps.storage->setCurrentLocation(std::nullopt);
@@ -628,7 +631,7 @@ void HomeViewModel::runSearch(const QString& keyword) {
 // ---- device position and access ------------------------------------------------------------------
 
 void HomeViewModel::locationDidUpdate(double latitude, double longitude) {
-    m_isUsingFallbackLocation = false;
+    setIsUsingFallbackLocation(false);
     m_fallbackLocationCode.reset();
     const QString latitudeText = coordinateText(latitude);
     const QString longitudeText = coordinateText(longitude);
@@ -741,7 +744,7 @@ void HomeViewModel::resolveFallbackLocation() {
             if (isLocationAuthorized() || !m_favouriteLocations.empty())
                 return;
             if (location) {
-                m_isUsingFallbackLocation = true;
+                setIsUsingFallbackLocation(true);
                 m_fallbackLocationCode = location->code
                                              ? std::optional<QString>(QString::fromStdString(*location->code))
                                              : std::nullopt;

@@ -90,6 +90,9 @@ class HomeViewModel : public QObject, public CurrentLocationDataSourceable {
     Q_PROPERTY(int activeTabIndex READ activeTabIndex WRITE setActiveTabIndex NOTIFY activeTabIndexChanged)
     Q_PROPERTY(bool userSwipped READ userSwipped WRITE setUserSwipped NOTIFY userSwippedChanged)
     Q_PROPERTY(bool isLocationAuthorized READ isLocationAuthorized NOTIFY locationAuthorizationChanged)
+    // The first page is the fallback place, shown because location use is refused and nothing is saved.
+    Q_PROPERTY(
+        bool isUsingFallbackLocation READ isUsingFallbackLocation NOTIFY isUsingFallbackLocationChanged)
     Q_MOC_INCLUDE("model/preferences.h")
     // The preferences store, for the unit screen, which writes the unit choices into it.
     Q_PROPERTY(kivo::KeyValueStorageProtocol* preferencesStore READ preferencesStore CONSTANT)
@@ -227,6 +230,7 @@ signals:
     void messageChanged();
     // A load of the first page of saved places has been answered, whatever the answer.
     void savedLocationsLoadEnded();
+    void isUsingFallbackLocationChanged();
     // The app's settings page is to be shown (the desktop has no system page for it).
     void openAppSettingsRequested();
 
@@ -244,6 +248,7 @@ private:
     void post(std::function<void()> work);
 
     template <class T> void assign(T& field, T value, void (HomeViewModel::*changed)());
+    void setIsUsingFallbackLocation(bool value);
     void setSearchState(std::optional<QString> keyword, std::optional<std::vector<Location>> results,
                         bool noResults);
     void setIsLoading(bool value);

@@ -2,6 +2,8 @@
 
 #include <QTextBoundaryFinder>
 
+#include <map>
+
 namespace kivo::home {
 
 namespace {
@@ -10,29 +12,61 @@ QString text(const Text& value) {
     return value ? QString::fromStdString(*value) : QString();
 }
 
-// The position in `s` after its first `count` grapheme clusters (the whole length when it has fewer).
-qsizetype afterGraphemes(const QString& s, qsizetype count) {
-    if (count <= 0)
-        return 0;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, s);
-    qsizetype seen = 0;
-    while (seen < count) {
-        const qsizetype next = finder.toNextBoundary();
-        if (next < 0)
-            return s.size();
-        ++seen;
-        if (next >= s.size())
-            return s.size();
-    }
-    return finder.position();
-}
-
 qsizetype graphemeCount(const QString& s) {
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, s);
     qsizetype count = 0;
     while (finder.toNextBoundary() >= 0)
         ++count;
     return count;
+}
+
+// A text in lower case without accents, with the grapheme cluster each of its characters came from, so a
+// match in the folded text maps back to whole characters of the original.
+struct FoldedText {
+    QString text;
+    std::vector<qsizetype> begins; // per folded character: where its cluster starts in the original
+    std::vector<qsizetype> ends;   // per folded character: where its cluster ends
+};
+
+FoldedText fold(const QString& s) {
+    FoldedText folded;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, s);
+    qsizetype begin = 0;
+    for (qsizetype end = finder.toNextBoundary(); end > begin; end = finder.toNextBoundary()) {
+        const QString cluster = s.mid(begin, end - begin).normalized(QString::NormalizationForm_KD);
+        QString kept;
+        for (const QChar c : cluster) {
+            if (!c.isMark())
+                kept += c;
+        }
+        kept = kept.toCaseFolded();
+        folded.text += kept;
+        folded.begins.insert(folded.begins.end(), kept.size(), begin);
+        folded.ends.insert(folded.ends.end(), kept.size(), end);
+        begin = end;
+    }
+    return folded;
+}
+
+// Where the keyword occurs in the name, as a range of the name's own text: the first occurrence at the
+// start of a word, else the first anywhere.
+std::optional<std::pair<qsizetype, qsizetype>> findKeyword(const QString& name, const QString& keyword) {
+    const QString wanted = fold(keyword.trimmed()).text;
+    if (wanted.isEmpty())
+        return std::nullopt;
+    const FoldedText folded = fold(name);
+    qsizetype found = -1;
+    for (qsizetype at = folded.text.indexOf(wanted); at >= 0; at = folded.text.indexOf(wanted, at + 1)) {
+        if (found < 0)
+            found = at;
+        if (at == 0 || !folded.text.at(at - 1).isLetterOrNumber()) {
+            found = at;
+            break;
+        }
+    }
+    if (found < 0)
+        return std::nullopt;
+    return std::pair{folded.begins[found], folded.ends[found + wanted.size() - 1]};
 }
 
 } // namespace
@@ -51,13 +85,31 @@ SearchResultLabel searchResultLabel(const Location& location, const std::optiona
         label.region = text(location.locationCountry->name);
     if (!keyword)
         return label;
-    const QString name = searchResultDisplayName(location);
-    const qsizetype split = afterGraphemes(name, graphemeCount(*keyword));
-    label.matching = name.left(split);
-    const QString rest = name.mid(split);
-    const qsizetype dash = rest.indexOf(QStringLiteral(" - "));
-    label.city = dash < 0 ? rest : rest.left(dash);
+    const QString name = text(location.locationName);
+    if (const auto match = findKeyword(name, *keyword)) {
+        label.leading = name.left(match->first);
+        label.matching = name.mid(match->first, match->second - match->first);
+        label.city = name.mid(match->second);
+    } else {
+        label.city = name;
+    }
     return label;
+}
+
+std::vector<SearchResultLabel> searchResultLabels(const std::vector<Location>& results,
+                                                  const std::optional<QString>& keyword) {
+    std::vector<SearchResultLabel> labels;
+    labels.reserve(results.size());
+    std::map<std::pair<QString, QString>, int> readings;
+    for (const Location& location : results) {
+        labels.push_back(searchResultLabel(location, keyword));
+        ++readings[{text(location.locationName), labels.back().region}];
+    }
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        if (readings[{text(results[i].locationName), labels[i].region}] > 1)
+            labels[i].area = text(results[i].administrativeArea);
+    }
+    return labels;
 }
 
 SearchContent searchContent(bool fieldActive, const QString& searchText,

@@ -1,20 +1,23 @@
 #pragma once
 // The rules of the locations screen that are not view-model state: which block the result area shows
-// for the search field's state, and how a result row splits its label into the typed prefix, the rest of
-// the city name and the region.
+// for the search field's state, and how a result row splits its label around the text the keyword
+// matched, the area that tells apart places of the same name, and the region.
 
 #include "model/location_records.h"
 
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 namespace kivo::home {
 
-// A result row's label, left to right.
+// A result row's label, left to right. The name reads leading + matching + city.
 struct SearchResultLabel {
-    QString matching; // the first characters of the display name, as many as the keyword has
-    QString city;     // the rest of the display name up to its first " - "
+    QString leading;  // the name before the matched text
+    QString matching; // the part of the name the keyword matched; empty when the name does not contain it
+    QString city;     // the rest of the name
+    QString area;     // the administrative area, only where another result would read the same without it
     QString region;   // the country name, when the place has one
     bool operator==(const SearchResultLabel&) const = default;
 };
@@ -22,9 +25,14 @@ struct SearchResultLabel {
 // The display name of a result: the place name, then " - ID, Country" when both are known.
 QString searchResultDisplayName(const Location& location);
 
-// Characters are counted as the user sees them (grapheme clusters), so a prefix never ends inside a
-// combined character or a surrogate pair; a keyword longer than the name matches the whole name.
+// The keyword is looked for in the place name ignoring case and accents ("berlin" matches the "berlin"
+// of "Überlingen"), preferring an occurrence at the start of a word; the matched text is the name's own
+// characters, whole grapheme clusters. Without a keyword the name parts are empty.
 SearchResultLabel searchResultLabel(const Location& location, const std::optional<QString>& keyword);
+// The labels of a result list, in its order: results whose name and country would read the same also
+// show their administrative area, when they have one.
+std::vector<SearchResultLabel> searchResultLabels(const std::vector<Location>& results,
+                                                  const std::optional<QString>& keyword);
 
 // What the area under the search field shows.
 enum class SearchContent {

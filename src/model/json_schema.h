@@ -116,7 +116,8 @@ KIVO_SCHEMA(Location, field("locationName", &R::locationName), field("code", &R:
             field("provider", &R::provider), field("locationType", &R::locationType),
             field("weatherIcon", &R::weatherIcon), field("weatherIconText", &R::weatherIconText),
             field("temperature", &R::temperature), field("localTime", &R::localTime),
-            field("locationCountry", &R::locationCountry), field("id", &R::id));
+            field("locationCountry", &R::locationCountry), field("id", &R::id),
+            field("administrativeArea", &R::administrativeArea));
 KIVO_SCHEMA(CurrentLocation, field("latLong", &R::latLong), field("countryCode", &R::countryCode));
 KIVO_SCHEMA(PaginationInfo, field("totalItems", &R::totalItems), field("totalPages", &R::totalPages),
             field("page", &R::page), field("pageSize", &R::pageSize));

@@ -29,6 +29,9 @@ struct Location {
     Text localTime;
     std::optional<CountryDetails> locationCountry;
     Text id; // the gateway's identifier of a saved place
+    // The state, province or region the place lies in, as the gateway names it; tells apart places that
+    // share a name within one country.
+    Text administrativeArea;
 
     // A place is the same place when name, code, type, provider and id agree; the current weather and
     // local time shown with it do not count.

@@ -51,6 +51,7 @@ constexpr std::array kKinds{
     Kinds{ForwardedRequest::Kind::openUrl, "openUrl"},
     Kinds{ForwardedRequest::Kind::continueUserActivity, "continueUserActivity"},
     Kinds{ForwardedRequest::Kind::notificationResponse, "notificationResponse"},
+    Kinds{ForwardedRequest::Kind::activate, "activate"},
 };
 
 const QString kVersionKey = QStringLiteral("version");
@@ -193,6 +194,8 @@ QByteArray encodeForwardedRequest(const ForwardedRequest& request) {
         if (!request.actionIdentifier.isEmpty())
             object.insert(kActionKey, request.actionIdentifier);
         break;
+    case ForwardedRequest::Kind::activate:
+        break;
     }
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
@@ -270,6 +273,8 @@ std::optional<ForwardedRequest> decodeForwardedRequest(QByteArrayView message, Q
         }
         request.notificationJson = notification->toUtf8();
         request.actionIdentifier = action.value_or(QString());
+        break;
+    case ForwardedRequest::Kind::activate:
         break;
     }
     return request;

@@ -1,7 +1,7 @@
 #pragma once
 // One running application per user session. The first start listens on a local socket; a later start
-// hands its request (a URL to open, a user activity to continue, a notification response) to the first
-// and exits.
+// hands its request (a URL to open, a user activity to continue, a notification response, or, when it
+// brings none, a request to bring the window to the front) to the first and exits.
 //
 // Where: the folder NAME in the user's runtime folder ($XDG_RUNTIME_DIR/NAME), holding the socket
 // "instance" and the lock file "instance.lock". The folder must be a real directory (not a link) owned
@@ -38,14 +38,16 @@ class Logger;
 class Scheduler;
 
 struct ForwardedRequest {
-    enum class Kind { openUrl, continueUserActivity, notificationResponse } kind = Kind::openUrl;
+    // activate: a later start that brings nothing else asks for the running window; no other member.
+    enum class Kind { openUrl, continueUserActivity, notificationResponse, activate } kind = Kind::openUrl;
     QString url;                 // openUrl, continueUserActivity (empty: the activity has no web page)
     QByteArray notificationJson; // notificationResponse: the payload as JSON text
     QString actionIdentifier;    // notificationResponse: empty for a plain tap
     friend bool operator==(const ForwardedRequest&, const ForwardedRequest&) = default;
 };
 
-// The kind's text on the wire and in logs: "openUrl", "continueUserActivity", "notificationResponse".
+// The kind's text on the wire and in logs: "openUrl", "continueUserActivity", "notificationResponse",
+// "activate".
 QString forwardedRequestKindName(ForwardedRequest::Kind kind);
 
 inline constexpr qsizetype kMaxForwardedMessageBytes = 64 * 1024;

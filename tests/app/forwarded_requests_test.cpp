@@ -44,6 +44,8 @@ QString deliveryName(ForwardedDelivery delivery) {
         return QStringLiteral("waitsForActivation");
     case ForwardedDelivery::dropped:
         return QStringLiteral("dropped");
+    case ForwardedDelivery::bringsForward:
+        return QStringLiteral("bringsForward");
     }
     return QString();
 }
@@ -247,6 +249,11 @@ private slots:
             false, D::waitsForActivation, nothing, nothing, nothing, {"snooze"});
         row("notification malformed payload", notification("{\"custom\":"), true, D::handedOn, nothing,
             nothing, nothing);
+
+        // A later start without a request of its own: the window comes forward and nothing opens.
+        const ForwardedRequest activation = laterStartRequest(std::nullopt);
+        row("activation, active", activation, true, D::bringsForward, nothing, nothing, nothing);
+        row("activation, background", activation, false, D::bringsForward, nothing, nothing, nothing);
     }
     void deliver() {
         QFETCH(ForwardedRequest, request);

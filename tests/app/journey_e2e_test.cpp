@@ -274,10 +274,11 @@ QQuickItem* JourneyE2ETest::resultRow(const QString& name, const QString& region
     for (QQuickItem* city : cities) {
         QQuickItem* row = city->parentItem()->parentItem();
         QList<QQuickItem*> parts;
+        collect(row, QStringLiteral("leadingText"), parts);
         collect(row, QStringLiteral("matchingText"), parts);
         collect(row, QStringLiteral("regionText"), parts);
-        if (parts.size() == 2 && textOf(parts[0]) + textOf(city) == name && textOf(parts[1]) == region &&
-            onScreen(row, m_scene->window()))
+        if (parts.size() == 3 && textOf(parts[0]) + textOf(parts[1]) + textOf(city) == name &&
+            textOf(parts[2]) == region && onScreen(row, m_scene->window()))
             return row;
     }
     return nullptr;
@@ -289,11 +290,12 @@ QStringList JourneyE2ETest::resultLabels() const {
     for (QQuickItem* city : cities) {
         QQuickItem* row = city->parentItem()->parentItem();
         QList<QQuickItem*> parts;
+        collect(row, QStringLiteral("leadingText"), parts);
         collect(row, QStringLiteral("matchingText"), parts);
         collect(row, QStringLiteral("regionText"), parts);
-        if (parts.size() == 2)
-            labels << textOf(parts[0]) + QLatin1Char('|') + textOf(city) + QLatin1Char('|') +
-                          textOf(parts[1]);
+        if (parts.size() == 3)
+            labels << textOf(parts[0]) + QLatin1Char('|') + textOf(parts[1]) + QLatin1Char('|') +
+                          textOf(city) + QLatin1Char('|') + textOf(parts[2]);
     }
     return labels;
 }
@@ -373,14 +375,40 @@ void JourneyE2ETest::aPersonUsesTheWholeApp() {
     QCOMPARE(shownText(QStringLiteral("locationsTitle")), QStringLiteral("Locations"));
     QVERIFY(!root->locationUse());
 
-    // ---- Search "Lis": the rows mark the typed prefix; Lisbon is saved and its page shows weather. ----
+    // ---- "Use Current Location" without location use: "Go to settings" opens the location setting. ----
+    JOURNEY_CHECK(tap([&] { return shown(QStringLiteral("useCurrentLocationRow")); },
+                      [&] { return shown(QStringLiteral("permissionAlert")) != nullptr; }),
+                  QStringLiteral("tapping Use Current Location asks nothing"));
+    JOURNEY_CHECK(tap(
+                      [&] {
+                          QList<QQuickItem*> buttons;
+                          collect(shown(QStringLiteral("permissionAlert")),
+                                  QStringLiteral("alertActionButton"), buttons);
+                          return buttons.isEmpty() ? nullptr : buttons.first();
+                      },
+                      [&] { return shown(QStringLiteral("settingsView")) != nullptr; }),
+                  QStringLiteral("\"Go to settings\" opens nothing"));
+    JOURNEY_STEP(shown(QStringLiteral("markedBackground")) &&
+                     shown(QStringLiteral("locationSwitch"))
+                         ->isAncestorOf(shown(QStringLiteral("markedBackground"))) &&
+                     onScreen(shown(QStringLiteral("locationSwitch")), window),
+                 QStringLiteral("the settings do not show the location switch"));
+    JOURNEY_CHECK(tap(QStringLiteral("doneButton"), [&] { return !shown(QStringLiteral("settingsView")); }),
+                  QStringLiteral("tapping doneButton does nothing"));
+    JOURNEY_STEP(shown(QStringLiteral("locationsView")) && !shown(QStringLiteral("permissionAlert")),
+                 QStringLiteral("the locations screen is not back after settings"));
+
+    // ---- Search "Lis": the rows mark the matched text; Lisbon is saved and its page shows weather. ----
     typeInSearch(QStringLiteral("Lis"));
     JOURNEY_STEP(resultRow(QStringLiteral("Lisbon"), QStringLiteral("Portugal")),
                  QStringLiteral("no Lisbon row for \"Lis\": ") + resultLabels().join(QStringLiteral(", ")));
     const QStringList labels = resultLabels();
-    QVERIFY2(labels.contains(QStringLiteral("Lis|bon|Portugal")), qPrintable(labels.join(", ")));
-    for (const QString& label : labels)
-        QVERIFY2(label.indexOf(QLatin1Char('|')) == 3, qPrintable(label));
+    QVERIFY2(labels.contains(QStringLiteral("|Lis|bon|Portugal")), qPrintable(labels.join(", ")));
+    for (const QString& label : labels) {
+        const QString marked = label.section(QLatin1Char('|'), 1, 1);
+        QVERIFY2(marked.isEmpty() || marked.compare(QStringLiteral("lis"), Qt::CaseInsensitive) == 0,
+                 qPrintable(label));
+    }
     JOURNEY_CHECK(tap([&] { return resultRow(QStringLiteral("Lisbon"), QStringLiteral("Portugal")); },
                       [&] { return !shown(QStringLiteral("locationsView")); }),
                   QStringLiteral("tapping Lisbon saves nothing"));

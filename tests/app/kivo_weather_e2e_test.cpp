@@ -138,10 +138,11 @@ void KivoWeatherE2ETest::laterStartHandsItsLinkToTheRunningWindow() {
     QVERIFY2(!firstLog.contains("private"), firstLog.constData());
     QCOMPARE(first.state(), QProcess::Running);
 
-    // A start with nothing to hand over only says so.
+    // A start with nothing to hand over asks the running window to come to the front.
     const test::ProcessRun third = test::runProcess(QStringLiteral(KIVO_WEATHER), {}, options);
     QCOMPARE(third.exitCode, 0);
     QVERIFY(third.err.contains("already running"));
+    QTRY_VERIFY_WITH_TIMEOUT(firstSaid("forwarded activate"), 20'000);
 
     first.terminate();
     QVERIFY(first.waitForFinished(10'000));

@@ -15,6 +15,7 @@
 
 #include <fstream>
 #include <mutex>
+#include <set>
 #include <sstream>
 
 using namespace kivo;
@@ -516,26 +517,33 @@ private slots:
         QTest::addColumn<QString>("keyword");
         QTest::addColumn<QString>("firstCode");
         QTest::addColumn<QString>("firstCountry");
+        QTest::addColumn<QString>("firstArea");
         QTest::newRow("prefix, most populous first") << "paris"
                                                      << "2988507"
-                                                     << "FR";
+                                                     << "FR" << QString::fromUtf8("Île-de-France");
         QTest::newRow("upper case") << "LONDON"
                                     << "2643743"
-                                    << "GB";
+                                    << "GB"
+                                    << "England";
         QTest::newRow("accent typed") << QString::fromUtf8("Zürich") << "2657896"
-                                      << "CH";
+                                      << "CH"
+                                      << "Zurich";
         QTest::newRow("accent left out") << "zurich"
                                          << "2657896"
-                                         << "CH";
+                                         << "CH"
+                                         << "Zurich";
         QTest::newRow("accent only in name") << "krakow"
                                              << "3094802"
-                                             << "PL";
+                                             << "PL"
+                                             << "Lesser Poland";
         QTest::newRow("two words") << "new york"
                                    << "5128581"
-                                   << "US";
+                                   << "US"
+                                   << "New York";
         QTest::newRow("prefix before word") << "york"
                                             << "2633352"
-                                            << "GB";
+                                            << "GB"
+                                            << "England";
     }
 
     void keywordSearch() {
@@ -551,8 +559,28 @@ private slots:
         const Location& first = list->locationList->at(0);
         QCOMPARE(QString::fromStdString(first.code.value_or("")), firstCode);
         QCOMPARE(QString::fromStdString(first.locationCountry->id.value_or("")), firstCountry);
+        QTEST(QString::fromStdString(first.administrativeArea.value_or("")), "firstArea");
         QVERIFY(first.weatherIcon && first.weatherIconText && first.temperature && first.localTime);
         QVERIFY(first.temperature->current->metric && first.temperature->current->imperial);
+    }
+
+    // Places of one name in one country differ by their area, so a list of them can be told apart.
+    void placesOfOneNameCarryTheirArea() {
+        const auto found =
+            decodeJson<LocationList>(get("weather/location/search", {{"keyword", "springfield"}}).body);
+        QVERIFY(found && found->locationList);
+        std::set<std::string> areas;
+        int springfields = 0;
+        for (const Location& place : *found->locationList) {
+            if (place.locationName != std::optional<std::string>("Springfield"))
+                continue;
+            ++springfields;
+            QVERIFY(place.administrativeArea);
+            areas.insert(*place.administrativeArea);
+        }
+        QCOMPARE(springfields, 8);
+        QCOMPARE(areas.size(), std::size_t(8));
+        QVERIFY(areas.count("Illinois"));
     }
 
     void searchCapsAndEmpty() {

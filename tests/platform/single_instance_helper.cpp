@@ -4,7 +4,7 @@
 //       Prints "role primary|secondary|unavailable[: reason]". As the primary it prints one line
 //       "request JSON" per request received and exits 0 after COUNT of them (default: runs until killed);
 //       otherwise it exits 3 (secondary) or 4 (unavailable).
-//   single_instance_helper forward NAME open URL | activity [URL] | notification JSON [ACTION]
+//   single_instance_helper forward NAME open URL | activity [URL] | notification JSON [ACTION] | activate
 //       Exits 0 when the running instance took the request, 1 when not (the reason on stderr).
 //   single_instance_helper raw SOCKET
 //       Connects to the socket itself, skipping every check of its own, sends a well-formed request and
@@ -68,6 +68,8 @@ int forward(const QStringList& args) {
         request.kind = ForwardedRequest::Kind::notificationResponse;
         request.notificationJson = args.value(4).toUtf8();
         request.actionIdentifier = args.value(5);
+    } else if (kind == QLatin1String("activate")) {
+        request.kind = ForwardedRequest::Kind::activate;
     } else {
         return usage();
     }

@@ -69,6 +69,9 @@ QStringList forwardArguments(const ForwardedRequest& request) {
         if (!request.actionIdentifier.isEmpty())
             args << request.actionIdentifier;
         break;
+    case Kind::activate:
+        args << QStringLiteral("activate");
+        break;
     }
     return args;
 }
@@ -245,6 +248,7 @@ private slots:
             Kind::notificationResponse, {}, "{ \"custom\" :\n\t{\"x\": \"\\\"q\\\"\"} }", {}};
         QTest::newRow("notification with empty payload")
             << ForwardedRequest{Kind::notificationResponse, {}, {}, {}};
+        QTest::newRow("activation") << ForwardedRequest{Kind::activate, {}, {}, {}};
     }
     void roundTrip() {
         QFETCH(ForwardedRequest, request);
@@ -330,6 +334,8 @@ private slots:
                                 {},
                                 "{\"custom\":{\"a\":{\"deeplink\":\"weatherkivo://settings\"}}}",
                                 {}};
+        // A later start with nothing to hand over asks for the running window.
+        QTest::newRow("activation") << ForwardedRequest{Kind::activate, {}, {}, {}};
     }
     void handOver() {
         QFETCH(ForwardedRequest, request);

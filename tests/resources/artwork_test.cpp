@@ -34,6 +34,7 @@ const QStringList kSymbols = {
     QStringLiteral("location.fill"),
     QStringLiteral("magnifyingglass"),
     QStringLiteral("wifi.exclamationmark"),
+    QStringLiteral("exclamationmark.triangle"),
     QStringLiteral("cloud.sun"),
     QStringLiteral("sunrise"),
     QStringLiteral("sunset"),

@@ -252,16 +252,20 @@ private slots:
         QTest::addColumn<bool>("online");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("symbol");
         QTest::newRow("offline") << false << QStringLiteral("No internet connection")
-                                 << QStringLiteral("You currently have no internet connection.");
+                                 << QStringLiteral("You currently have no internet connection.")
+                                 << QStringLiteral("wifi.exclamationmark");
         QTest::newRow("places not loaded")
             << true << QStringLiteral("An error occurred")
-            << QStringLiteral("Please try again. If the error persists, contact our support.");
+            << QStringLiteral("Please try again. If the error persists, contact our support.")
+            << QStringLiteral("exclamationmark.triangle");
     }
     void withoutAnyPageTheEmptyStateSaysWhy() {
         QFETCH(bool, online);
         QFETCH(QString, title);
         QFETCH(QString, message);
+        QFETCH(QString, symbol);
         // Location use refused, no fallback place and no saved list: nothing to page through.
         gatewaysim::GatewayOptions options;
         std::string problem;
@@ -275,19 +279,116 @@ private slots:
 
         auto view = showHome(vm);
         QVERIFY(view);
+        QQuickItem* home = findItem(*view, "homeView");
         QQuickItem* empty = findItem(*view, "homeEmptyState");
         QVERIFY(empty && empty->isVisible());
         QCOMPARE(empty->property("title").toString(), title);
         QCOMPARE(empty->property("message").toString(), message);
+        QCOMPARE(empty->property("image").toString(), symbol);
         QCOMPARE(empty->property("actionText").toString(), QStringLiteral("Retry"));
+        QQuickItem* progress = findItem(*view, "emptyStateProgress");
+        QVERIFY(progress && !progress->isVisible());
 
-        // Retry asks for the saved places again.
-        bench.connectivity->setOnline(true);
+        // The page covers the home screen's buttons, so it offers their ways on itself.
+        QQuickItem* toSettings = findItem(*view, "emptyStateSettings");
+        QQuickItem* toLocations = findItem(*view, "emptyStateLocations");
+        QVERIFY(toSettings && toSettings->isVisible() && toLocations && toLocations->isVisible());
+        QCOMPARE(toLocations->property("text").toString(), QStringLiteral("Locations"));
+        QSignalSpy settings(home, SIGNAL(settingsRequested()));
+        QTest::mouseClick(view.get(), Qt::LeftButton, {}, centreOf(toSettings));
+        QTRY_COMPARE(settings.count(), 1);
+        QTest::mouseClick(view.get(), Qt::LeftButton, {}, centreOf(toLocations));
+        QTRY_VERIFY(vm.showSearch());
+        vm.setShowSearch(false);
+
+        // Retry asks for the saved places again; while it runs the page stays and shows progress in place
+        // of the button; when it fails again the button is back.
         const auto lists = bench.requests("list");
         QMetaObject::invokeMethod(empty, "action");
+        bench.connectivity->setOnline(true);
+        QTRY_VERIFY(progress->isVisible());
+        QCOMPARE(empty->property("title").toString(), title);
+        QCOMPARE(empty->property("actionText").toString(), QString());
         QVERIFY(bench.settle());
         QTRY_VERIFY(bench.requests("list") > lists);
+        QTRY_VERIFY(!progress->isVisible());
         QVERIFY(empty->isVisible());
+        QCOMPARE(empty->property("actionText").toString(), QStringLiteral("Retry"));
+    }
+
+    // On the first launch the location question lies over the home screen before anything was tried:
+    // what shows behind it is the neutral "checking" page, never a problem page with Retry.
+    void behindTheLocationQuestionNothingReadsAsAProblem_data() {
+        QTest::addColumn<bool>("online");
+        QTest::newRow("offline") << false;
+        QTest::newRow("places not loaded") << true;
+    }
+    void behindTheLocationQuestionNothingReadsAsAProblem() {
+        QFETCH(bool, online);
+        gatewaysim::GatewayOptions options;
+        std::string problem;
+        QVERIFY(options.faults.apply("status", "list:500", &problem));
+        HomeBench bench(options);
+        bench.connectivity->setOnline(online);
+        HomeViewModel& vm = bench.start(Status::notDetermined);
+        QVERIFY(bench.settle());
+        QCOMPARE(vm.favouriteLocationsModel()->count(), 0);
+
+        auto view = showHome(vm);
+        QVERIFY(view);
+        QQuickItem* home = findItem(*view, "homeView");
+        QQuickItem* empty = findItem(*view, "homeEmptyState");
+        home->setProperty("locationQuestionOpen", true);
+        QVERIFY(empty->isVisible());
+        QCOMPARE(empty->property("title").toString(), QStringLiteral("Checking conditions..."));
+        QCOMPARE(empty->property("image").toString(), QStringLiteral("cloud.sun"));
+        QCOMPARE(empty->property("actionText").toString(), QString());
+        QVERIFY(!findItem(*view, "emptyStateSettings")->isVisible());
+
+        // Once answered, what really happened is shown.
+        home->setProperty("locationQuestionOpen", false);
+        QCOMPARE(empty->property("actionText").toString(), QStringLiteral("Retry"));
+        QVERIFY(empty->property("title").toString() != QStringLiteral("Checking conditions..."));
+    }
+
+    // The fallback place says on its page why it is there, with the two ways to a place of one's own; no
+    // other page says so.
+    void theFallbackPlaceSaysWhyItIsShown_data() {
+        QTest::addColumn<bool>("fallback");
+        QTest::newRow("location refused, nothing saved") << true;
+        QTest::newRow("device position") << false;
+    }
+    void theFallbackPlaceSaysWhyItIsShown() {
+        QFETCH(bool, fallback);
+        HomeBench bench;
+        if (!fallback)
+            bench.savePlaces({"Paris"});
+        HomeViewModel& vm = fallback ? bench.start(Status::denied) : bench.startAt(kLisbon);
+        QVERIFY(bench.settle());
+        QCOMPARE(vm.isUsingFallbackLocation(), fallback);
+
+        auto view = showHome(vm);
+        QVERIFY(view);
+        QTRY_VERIFY(onVisiblePage(*view, QStringLiteral("pageContent")));
+        QQuickItem* notice = onVisiblePage(*view, QStringLiteral("fallbackNotice"));
+        QCOMPARE(notice != nullptr, fallback);
+        if (!fallback) {
+            vm.setActiveTabIndex(1);
+            QTRY_VERIFY(onVisiblePage(*view, QStringLiteral("pageContent")));
+            QVERIFY(!onVisiblePage(*view, QStringLiteral("fallbackNotice")));
+            return;
+        }
+        QCOMPARE(visibleTexts(notice, QStringLiteral("fallbackTitle")),
+                 QStringList{QStringLiteral("Location access is off")});
+        // A first launch without location use opens the locations screen by itself; here it is closed.
+        vm.setShowSearch(false);
+        QSignalSpy settings(&vm, &HomeViewModel::openAppSettingsRequested);
+        QTest::mouseClick(view.get(), Qt::LeftButton, {},
+                          centreOf(findIn(notice, QStringLiteral("allowLocationButton"))));
+        QTRY_COMPARE(settings.count(), 1);
+        QTest::mouseClick(view.get(), Qt::LeftButton, {},
+                          centreOf(findIn(notice, QStringLiteral("searchCityButton"))));
+        QTRY_VERIFY(vm.showSearch());
     }
 
     void theLimitAlertShowsItsTextsAndOkClearsIt() {

@@ -1,4 +1,5 @@
-// Grabs the home screen and the detail sheets to PNG files, for looking at the layout: the screens over
+// Grabs the home screen (with its fallback-place and load-failed states) and the detail sheets to PNG files,
+// for looking at the layout: the screens over
 // the real view model and the local gateway in-process, at phone size (390×844) unless told otherwise.
 //   screens_screenshots [OUTPUT_DIR] [WIDTHxHEIGHT] [LANGUAGE]     (default: screenshots/, 390x844, en)
 // A language other than English ("fr", "de") is added to every file name.
@@ -110,5 +111,35 @@ int main(int argc, char** argv) {
     gated->openAll();
     loadingBench.settle();
     loadingView.reset();
+
+    // Location use refused with nothing saved: the fallback place, saying why it is there.
+    {
+        HomeBench fallbackBench;
+        home::HomeViewModel& fallbackVm = fallbackBench.start(Status::denied);
+        fallbackBench.settle();
+        fallbackVm.setShowSearch(false);
+        auto fallbackView =
+            showQml(QUrl(QStringLiteral("qrc:/qt-project.org/imports/Kivo/Home/HomeView.qml")),
+                    {{QStringLiteral("viewModel"), QVariant::fromValue(&fallbackVm)}}, size);
+        if (!fallbackView)
+            return 1;
+        ok = save(*fallbackView, dir, QStringLiteral("fallback-place") + suffix) && ok;
+    }
+
+    // No page at all because the saved places could not be loaded: the problem page and its ways on.
+    {
+        gatewaysim::GatewayOptions options;
+        options.faults.apply("status", "list:500", nullptr);
+        options.faults.apply("status", "coordinates:500", nullptr);
+        HomeBench failedBench(options);
+        home::HomeViewModel& failedVm = failedBench.start(Status::denied);
+        failedBench.settle();
+        failedVm.setShowSearch(false);
+        auto failedView = showQml(QUrl(QStringLiteral("qrc:/qt-project.org/imports/Kivo/Home/HomeView.qml")),
+                                  {{QStringLiteral("viewModel"), QVariant::fromValue(&failedVm)}}, size);
+        if (!failedView)
+            return 1;
+        ok = save(*failedView, dir, QStringLiteral("load-failed") + suffix) && ok;
+    }
     return ok ? 0 : 1;
 }

@@ -82,6 +82,9 @@ std::shared_ptr<const CityCatalogue> CityCatalogue::load(const std::filesystem::
         place.countryCode = cols[3];
         place.countryName = cols[4];
         place.timeZone = cols[7];
+        // The tenth column came later: a list without it still loads, its places without an area.
+        if (cols.size() > 9)
+            place.area = cols[9];
         if (!parseWhole(cols[5], place.latitude) || !parseWhole(cols[6], place.longitude) ||
             !parseWhole(cols[8], place.population) || place.code.empty() || place.name.empty())
             continue;

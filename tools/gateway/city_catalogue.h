@@ -23,6 +23,7 @@ struct Place {
     double longitude = 0;
     std::string timeZone; // IANA id
     std::int64_t population = 0;
+    std::string area; // the first-level administrative division (state, province, region); may be empty
 };
 
 class CityCatalogue {

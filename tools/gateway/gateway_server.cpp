@@ -291,6 +291,8 @@ struct GatewayServer::Impl {
             place.localTime = now->localTime;
             if (!place.locationCountry)
                 place.locationCountry = now->locationCountry;
+            if (!place.administrativeArea)
+                place.administrativeArea = now->administrativeArea;
         }
         return place;
     }

@@ -865,6 +865,8 @@ private:
         l.localTime = clock.text(now);
         if (!place.countryCode.empty() || !place.countryName.empty())
             l.locationCountry = CountryDetails{place.countryCode, place.countryName};
+        if (!place.area.empty())
+            l.administrativeArea = place.area;
         return l;
     }
 

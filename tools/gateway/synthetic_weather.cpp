@@ -829,6 +829,8 @@ Location SyntheticWeather::location(std::int64_t nowMs, const std::string& langu
         Temperature{dualTemperature(s.temperature), dualTemperature(r.low), dualTemperature(r.high)};
     l.localTime = localText(now);
     l.locationCountry = CountryDetails{m_place.countryCode, m_place.countryName};
+    if (!m_place.area.empty())
+        l.administrativeArea = m_place.area;
     return l;
 }
 

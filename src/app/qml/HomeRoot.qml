@@ -39,6 +39,7 @@ Item {
         anchors.fill: parent
         viewModel: root.viewModel
         covered: root.covered
+        locationQuestionOpen: root.locationQuestionOpen
         onSettingsRequested: root.settingsRequested()
     }
 

@@ -16,12 +16,15 @@ Window {
     // The window's tint; the scene delegate keeps it on the theme's semantic colour 0.
     property color tint: Theme.blue
 
-    // Asks the home screen for a screen by name ("search", "settings", "units", "daily:N", "hourly:N").
+    // Asks the home screen for a screen by name ("search", "settings", "units", "daily:N", "hourly:N"),
+    // or the settings page on its location setting ("settings:location").
     function openScreen(name) {
-        if (name === "settings" || name === "units") {
+        if (name === "settings" || name === "units" || name === "settings:location") {
             settings.active = true
             if (name === "units")
                 settings.item.openUnits()
+            else if (name === "settings:location")
+                settings.item.showLocationSetting()
         } else if (name === "search" && window.controller && window.controller.hasMountedHome) {
             window.controller.homeViewModel.showSearch = true
         } else if (home.item && typeof home.item.openScreen === "function")

@@ -627,5 +627,17 @@
         <source>Weather data by Open-Meteo.com (CC BY 4.0)</source>
         <translation>Wetterdaten von Open-Meteo.com (CC BY 4.0)</translation>
     </message>
+    <message>
+        <source>Location access is off</source>
+        <translation>Standortzugriff ist aus</translation>
+    </message>
+    <message>
+        <source>This is a fallback place, shown because Weather Kivo cannot use your location.</source>
+        <translation>Dies ist ein Ersatzort, angezeigt, weil Weather Kivo deinen Standort nicht verwenden kann.</translation>
+    </message>
+    <message>
+        <source>Allow location</source>
+        <translation>Standort erlauben</translation>
+    </message>
 </context>
 </TS>

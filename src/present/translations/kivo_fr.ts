@@ -627,5 +627,17 @@
         <source>Weather data by Open-Meteo.com (CC BY 4.0)</source>
         <translation>Données météo : Open-Meteo.com (CC BY 4.0)</translation>
     </message>
+    <message>
+        <source>Location access is off</source>
+        <translation>L’accès à la position est désactivé</translation>
+    </message>
+    <message>
+        <source>This is a fallback place, shown because Weather Kivo cannot use your location.</source>
+        <translation>Ce lieu de remplacement s’affiche car Weather Kivo ne peut pas utiliser votre position.</translation>
+    </message>
+    <message>
+        <source>Allow location</source>
+        <translation>Autoriser la position</translation>
+    </message>
 </context>
 </TS>

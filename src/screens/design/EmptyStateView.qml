@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Kivo.Design
 
-// A full-cover state: symbol, title, message and an optional action, centred over the theme background.
+// A full-cover state: symbol, title, message, an optional action (with progress while it runs) and further
+// ways on, centred over the theme background.
 // While visible it takes every press, wheel and hover beneath it, so the screen it covers cannot be used.
 Rectangle {
     id: root
@@ -14,6 +15,10 @@ Rectangle {
     property real contentInsets: 16
     property real spacing: 16
     property string actionText       // the button shows only when set
+    // The action is under way: progress in place of the button.
+    property bool busy: false
+    // Further ways on, laid out in a row under the button (links, secondary buttons).
+    property alias accessories: accessoryRow.data
     property font titleFont: Theme.title2Bold
     property font messageFont: Theme.subheadline
 
@@ -65,7 +70,7 @@ Rectangle {
         Button {
             id: button
             anchors.horizontalCenter: parent.horizontalCenter
-            visible: root.actionText.length > 0
+            visible: root.actionText.length > 0 && !root.busy
             text: root.actionText
             font: Theme.bodySemibold
             leftPadding: 28
@@ -85,6 +90,21 @@ Rectangle {
                 radius: height / 2
                 color: button.down ? Qt.darker(Theme.label, 1.15) : Theme.label
             }
+        }
+        BusyIndicator {
+            objectName: "emptyStateProgress"
+            anchors.horizontalCenter: parent.horizontalCenter
+            visible: root.busy
+            running: visible
+            width: 48
+            height: 48
+            palette.dark: Theme.label
+            Accessible.name: qsTranslate("Kivo", "Loading Results...")
+        }
+        Row {
+            id: accessoryRow
+            anchors.horizontalCenter: parent.horizontalCenter
+            spacing: 24
         }
     }
 }

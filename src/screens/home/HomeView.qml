@@ -17,6 +17,8 @@ FocusScope {
     property bool refreshing: false
     // The whole screen is hidden under something opaque: the background's clips wait.
     property bool covered: false
+    // The in-app location question is open over the screen: nothing has been tried yet.
+    property bool locationQuestionOpen: false
     // The background at the back: the visible page's still and looping clip.
     property Component background: pageBackground
     readonly property alias dailySheet: dailySheet
@@ -88,6 +90,7 @@ FocusScope {
     HomeScreenState {
         id: screenState
         viewModel: root.viewModel
+        locationQuestionOpen: root.locationQuestionOpen
     }
 
     Component {
@@ -182,6 +185,7 @@ FocusScope {
                 isTablet: root.isTablet
                 refreshing: root.refreshing && index === root.viewModel.activeTabIndex
                 onRefreshRequested: root.refresh()
+                onSearchRequested: root.openSearch()
                 onHourTapped: hour => root.openHourly(index, hour)
                 onDayTapped: day => root.openDaily(index, day)
             }
@@ -237,7 +241,11 @@ FocusScope {
         message: screenState.emptyMessage
         image: screenState.emptySymbol
         actionText: screenState.retryText
+        busy: screenState.retrying
+        showsWaysOut: screenState.offersWaysOut
         onAction: screenState.retry()
+        onLocationsRequested: root.openSearch()
+        onSettingsRequested: root.settingsRequested()
     }
 
     SavedLocationsFullAlert {

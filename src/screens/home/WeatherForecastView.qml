@@ -4,7 +4,7 @@ import Kivo.HomeModel
 import Kivo.Details
 import Kivo.Home
 
-// One location page: the offline banner when it applies, then either the loading placeholders or the
+// One location page: the offline banner and the fallback-place notice when they apply, then either the loading placeholders or the
 // header, hourly card, day list and detail tiles. Pulling the page down asks the home screen to refresh.
 Flickable {
     id: root
@@ -15,6 +15,7 @@ Flickable {
     // How far the page must be pulled past its top to start a refresh.
     readonly property real pullThreshold: 80
     signal refreshRequested()
+    signal searchRequested()
     signal hourTapped(int index)
     signal dayTapped(int index)
 
@@ -59,6 +60,13 @@ Flickable {
             visible: content.showsNoInternet
             title: content.noInternetTitle
             message: content.noInternetText
+        }
+
+        FallbackPlaceNotice {
+            width: parent.width
+            visible: content.showsFallbackNotice
+            onAllowLocationRequested: root.viewModel.openAppSettings()
+            onSearchRequested: root.searchRequested()
         }
 
         // The loading state: the header shimmering, then placeholder cards and rows. Built only while it

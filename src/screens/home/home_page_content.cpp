@@ -6,7 +6,11 @@
 namespace kivo::screens {
 
 HomePageContent::HomePageContent(QObject* parent)
-    : QObject(parent) {}
+    : QObject(parent) {
+    for (auto signal : {&HomePageContent::contentChanged, &HomePageContent::stateChanged,
+                        &HomePageContent::pageIndexChanged})
+        connect(this, signal, this, &HomePageContent::fallbackNoticeChanged);
+}
 
 void HomePageContent::setViewModel(home::HomeViewModel* viewModel) {
     if (viewModel == m_viewModel)
@@ -48,6 +52,8 @@ void HomePageContent::setViewModel(home::HomeViewModel* viewModel) {
                                      &HomePageContent::stateChanged);
         m_connections[i++] =
             connect(viewModel, &home::HomeViewModel::messageChanged, this, &HomePageContent::stateChanged);
+        m_connections[i++] = connect(viewModel, &home::HomeViewModel::isUsingFallbackLocationChanged, this,
+                                     &HomePageContent::fallbackNoticeChanged);
         m_connections[i++] = connect(viewModel, &QObject::destroyed, this, [this] { setViewModel(nullptr); });
     }
     emit viewModelChanged();
@@ -117,6 +123,11 @@ QString HomePageContent::noInternetTitle() const {
 
 QString HomePageContent::noInternetText() const {
     return m_viewModel ? m_viewModel->noInternetText() : QString();
+}
+
+bool HomePageContent::showsFallbackNotice() const {
+    // The fallback place is always the first page.
+    return m_viewModel && m_pageIndex == 0 && m_viewModel->isUsingFallbackLocation() && hasLocation();
 }
 
 } // namespace kivo::screens

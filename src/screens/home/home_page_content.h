@@ -1,7 +1,7 @@
 #pragma once
 // What one location page of the home pager shows, kept in step with its page of the home view model: the
-// presentation (header, hourly strip, day list, tiles) and the page's three states — the no-internet
-// banner, the loading placeholder, the content. The page only lays these out.
+// presentation (header, hourly strip, day list, tiles) and the page's states — the no-internet banner,
+// the fallback-place notice, the loading placeholder, the content. The page only lays these out.
 
 #include "home/home_view_model.h"
 #include "home/page_presentation.h"
@@ -33,6 +33,9 @@ class HomePageContent : public QObject {
     Q_PROPERTY(bool showsNoInternet READ showsNoInternet NOTIFY stateChanged)
     Q_PROPERTY(QString noInternetTitle READ noInternetTitle NOTIFY stateChanged)
     Q_PROPERTY(QString noInternetText READ noInternetText NOTIFY stateChanged)
+    // This page is the fallback place (location use refused, nothing saved): it says so, with the ways
+    // to a place of the user's own.
+    Q_PROPERTY(bool showsFallbackNotice READ showsFallbackNotice NOTIFY fallbackNoticeChanged)
 
 public:
     explicit HomePageContent(QObject* parent = nullptr);
@@ -52,12 +55,14 @@ public:
     bool showsNoInternet() const;
     QString noInternetTitle() const;
     QString noInternetText() const;
+    bool showsFallbackNotice() const;
 
 signals:
     void viewModelChanged();
     void pageIndexChanged();
     void contentChanged();
     void stateChanged();
+    void fallbackNoticeChanged();
 
 private:
     // Reads the page again; the presentation is rebuilt only when the page's place or snapshot changed.
@@ -70,7 +75,7 @@ private:
     std::optional<home::FavouriteLocation> m_page;
     QString m_high;
     QString m_low;
-    QMetaObject::Connection m_connections[9];
+    QMetaObject::Connection m_connections[10];
 };
 
 } // namespace kivo::screens

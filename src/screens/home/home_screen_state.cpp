@@ -28,7 +28,18 @@ void HomeScreenState::setViewModel(home::HomeViewModel* viewModel) {
                                  &home::FavouriteLocationsModel::countChanged, this,
                                  &HomeScreenState::changed);
         m_connections << connect(viewModel, &QObject::destroyed, this, &HomeScreenState::changed);
+        // A retry ends when the list fails again (the alert is raised anew) or pages arrive.
+        m_connections << connect(viewModel, &VM::showLocationsViewAlertChanged, this, [this] {
+            if (m_viewModel && m_viewModel->showLocationsViewAlert())
+                finishRetry();
+        });
+        m_connections << connect(viewModel->favouriteLocationsModel(),
+                                 &home::FavouriteLocationsModel::countChanged, this, [this] {
+                                     if (m_viewModel && m_viewModel->favouriteLocationsModel()->count() > 0)
+                                         finishRetry();
+                                 });
     }
+    m_retrying = false;
     emit viewModelChanged();
     emit changed();
 }
@@ -36,6 +47,11 @@ void HomeScreenState::setViewModel(home::HomeViewModel* viewModel) {
 HomeScreenState::Reason HomeScreenState::reason() const {
     if (!m_viewModel || m_viewModel->favouriteLocationsModel()->count() > 0)
         return Reason::none;
+    // Nothing the user could act on has happened yet: the question decides what is loaded.
+    if (m_locationQuestionOpen)
+        return Reason::noPlaceYet;
+    if (m_retrying)
+        return m_retryReason;
     // Offline first: it explains a failed load too, and says what to do about it.
     if (m_viewModel->isOfflineAtLaunch() || m_viewModel->shouldShowNoInternetView())
         return Reason::offline;
@@ -77,6 +93,7 @@ QString HomeScreenState::emptySymbol() const {
     case Reason::offline:
         return QStringLiteral("wifi.exclamationmark");
     case Reason::loadFailed:
+        return QStringLiteral("exclamationmark.triangle");
     case Reason::noPlaceYet:
         return QStringLiteral("cloud.sun");
     case Reason::none:
@@ -86,8 +103,19 @@ QString HomeScreenState::emptySymbol() const {
 }
 
 QString HomeScreenState::retryText() const {
+    return offersWaysOut() && !m_retrying ? present::translate("Retry") : QString();
+}
+
+bool HomeScreenState::offersWaysOut() const {
     const Reason why = reason();
-    return why == Reason::offline || why == Reason::loadFailed ? present::translate("Retry") : QString();
+    return why == Reason::offline || why == Reason::loadFailed;
+}
+
+void HomeScreenState::setLocationQuestionOpen(bool open) {
+    if (open == m_locationQuestionOpen)
+        return;
+    m_locationQuestionOpen = open;
+    emit changed();
 }
 
 QString HomeScreenState::firstDotSymbol() const {
@@ -95,8 +123,24 @@ QString HomeScreenState::firstDotSymbol() const {
 }
 
 void HomeScreenState::retry() {
-    if (m_viewModel)
-        m_viewModel->loadSavedLocations({});
+    if (!m_viewModel || m_retrying)
+        return;
+    m_retryReason = reason();
+    m_retrying = true;
+    emit changed();
+    // Lowered first, so that a failure of this retry raises the alert anew and ends it.
+    m_viewModel->setShowLocationsViewAlert(false);
+    m_viewModel->loadSavedLocations([self = QPointer<HomeScreenState>(this)] {
+        if (self)
+            self->finishRetry();
+    });
+}
+
+void HomeScreenState::finishRetry() {
+    if (!m_retrying)
+        return;
+    m_retrying = false;
+    emit changed();
 }
 
 } // namespace kivo::screens

@@ -1,6 +1,8 @@
 #pragma once
 // What the home screen shows when it has no page at all, and why: offline at launch (with the offline
-// text), the saved places could not be loaded, or no place is known yet.
+// text), the saved places could not be loaded, or no place is known yet. The two problem pages offer the
+// ways on (Retry, the locations screen, settings) and show a retry while it runs; while the location
+// question is open nothing has been tried yet, so nothing there reads as a problem.
 
 #include "home/home_view_model.h"
 
@@ -19,8 +21,16 @@ class HomeScreenState : public QObject {
     Q_PROPERTY(QString emptyTitle READ emptyTitle NOTIFY changed)
     Q_PROPERTY(QString emptyMessage READ emptyMessage NOTIFY changed)
     Q_PROPERTY(QString emptySymbol READ emptySymbol NOTIFY changed)
-    // "Retry" when trying again can help; empty while the first place is still being looked for.
+    // "Retry" when trying again can help; empty while the first place is still being looked for and
+    // while a retry runs.
     Q_PROPERTY(QString retryText READ retryText NOTIFY changed)
+    // A retry started here is under way: the page stays as it was, with progress in place of the button.
+    Q_PROPERTY(bool retrying READ retrying NOTIFY changed)
+    // The problem pages also lead to the locations screen and to settings.
+    Q_PROPERTY(bool offersWaysOut READ offersWaysOut NOTIFY changed)
+    // The in-app location question is open over the screen (first launch).
+    Q_PROPERTY(
+        bool locationQuestionOpen READ locationQuestionOpen WRITE setLocationQuestionOpen NOTIFY changed)
     // The symbol of the page indicator's first dot: "location.fill" while location use is authorized.
     Q_PROPERTY(QString firstDotSymbol READ firstDotSymbol NOTIFY changed)
 
@@ -39,9 +49,13 @@ public:
     QString emptyMessage() const;
     QString emptySymbol() const;
     QString retryText() const;
+    bool retrying() const { return m_retrying && showsEmptyState(); }
+    bool offersWaysOut() const;
+    bool locationQuestionOpen() const { return m_locationQuestionOpen; }
+    void setLocationQuestionOpen(bool open);
     QString firstDotSymbol() const;
 
-    // Retry: the saved places again, then a refresh of every page.
+    // Retry: the saved places again, then a refresh of every page. Ignored while one runs.
     Q_INVOKABLE void retry();
 
 signals:
@@ -49,8 +63,14 @@ signals:
     void changed();
 
 private:
+    void finishRetry();
+
     QPointer<home::HomeViewModel> m_viewModel;
     QList<QMetaObject::Connection> m_connections;
+    bool m_locationQuestionOpen = false;
+    bool m_retrying = false;
+    // What the page showed when the retry started; it keeps showing that until the retry ends.
+    Reason m_retryReason = Reason::none;
 };
 
 } // namespace kivo::screens

@@ -323,8 +323,10 @@ FocusScope {
                         required property var modelData
                         required property int index
                         width: ListView.view.width
+                        leading: modelData.leading
                         matching: modelData.matching
                         city: modelData.city
+                        area: modelData.area
                         region: modelData.region
                         onActivated: screenState.addResult(index)
                     }

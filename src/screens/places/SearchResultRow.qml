@@ -1,13 +1,15 @@
 import QtQuick
 import Kivo.Design
 
-// One place found by the search: the typed prefix, the rest of the city name and the region, on the
-// highlight colour while pressed.
+// One place found by the search: the name with the text the keyword matched marked, the area where
+// another result has the same name, and the region, on the highlight colour while pressed.
 Rectangle {
     id: root
 
+    property string leading
     property string matching
     property string city
+    property string area
     property string region
     property color highlightColor: Theme.color(17)
     readonly property bool isPressed: area.pressed
@@ -16,7 +18,8 @@ Rectangle {
     implicitHeight: Math.max(48, line.implicitHeight + 24)
     color: isPressed ? highlightColor : "transparent"
     Accessible.role: Accessible.Button
-    Accessible.name: matching + city + (region.length > 0 ? ", " + region : "")
+    Accessible.name: leading + matching + city + (area.length > 0 ? ", " + area : "")
+                     + (region.length > 0 ? ", " + region : "")
     Accessible.onPressAction: root.activated()
 
     Row {
@@ -28,6 +31,13 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         spacing: 0
         Text {
+            objectName: "leadingText"
+            anchors.verticalCenter: parent.verticalCenter
+            text: root.leading
+            font: Theme.body
+            color: Theme.color(8)
+        }
+        Text {
             objectName: "matchingText"
             anchors.verticalCenter: parent.verticalCenter
             text: root.matching
@@ -38,6 +48,14 @@ Rectangle {
             objectName: "cityText"
             anchors.verticalCenter: parent.verticalCenter
             text: root.city
+            font: Theme.body
+            color: Theme.color(8)
+        }
+        Text {
+            objectName: "areaText"
+            anchors.verticalCenter: parent.verticalCenter
+            visible: root.area.length > 0
+            text: ", " + root.area
             font: Theme.body
             color: Theme.color(8)
         }

@@ -78,12 +78,13 @@ QVariantList LocationsScreenState::results() const {
     QVariantList list;
     if (!m_viewModel || !m_viewModel->searchResults())
         return list;
-    for (const Location& location : *m_viewModel->searchResults()) {
-        const auto label = home::searchResultLabel(location, m_viewModel->searchKeyword());
-        list.append(QVariantMap{{QStringLiteral("matching"), label.matching},
+    for (const auto& label :
+         home::searchResultLabels(*m_viewModel->searchResults(), m_viewModel->searchKeyword()))
+        list.append(QVariantMap{{QStringLiteral("leading"), label.leading},
+                                {QStringLiteral("matching"), label.matching},
                                 {QStringLiteral("city"), label.city},
+                                {QStringLiteral("area"), label.area},
                                 {QStringLiteral("region"), label.region}});
-    }
     return list;
 }
 

@@ -19,7 +19,7 @@ class LocationsScreenState : public QObject {
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
     Q_PROPERTY(bool searchActive READ searchActive WRITE setSearchActive NOTIFY searchActiveChanged)
     Q_PROPERTY(Content content READ content NOTIFY contentChanged)
-    // One entry per search result, in the order received: {matching, city, region}.
+    // One entry per search result, in the order received: {leading, matching, city, area, region}.
     Q_PROPERTY(QVariantList results READ results NOTIFY resultsChanged)
     Q_PROPERTY(bool hasResults READ hasResults NOTIFY resultsChanged)
     // The saved list starts with the device position's card (instead of the "Use Current Location" row)

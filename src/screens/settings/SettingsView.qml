@@ -30,6 +30,13 @@ FocusScope {
             return
         stack.push(unitPage)
     }
+    // Back on the settings page, scrolled so the location switch is in view and marked: where the user
+    // allows location use.
+    function showLocationSetting() {
+        stack.pop(null)
+        if (stack.currentItem && typeof stack.currentItem.showLocationRow === "function")
+            stack.currentItem.showLocationRow()
+    }
     function openAssistant() {
         root.assistantTapped()
         stack.push(assistantPage)
@@ -165,9 +172,25 @@ FocusScope {
     Component {
         id: settingsPage
         Flickable {
+            id: settingsFlickable
             objectName: "settingsPage"
             contentHeight: page.height + 32
             clip: true
+            // Kept in view through the page's first layout, until the user scrolls it themselves.
+            property bool followsLocationRow: false
+            function showLocationRow() {
+                locationRow.marked = true
+                followsLocationRow = true
+                scrollToLocationRow()
+            }
+            function scrollToLocationRow() {
+                const top = locationRow.mapToItem(page, 0, 0).y
+                const wanted = top + locationRow.height / 2 - height / 2
+                contentY = Math.max(0, Math.min(wanted, contentHeight - height))
+            }
+            onContentHeightChanged: if (followsLocationRow) scrollToLocationRow()
+            onHeightChanged: if (followsLocationRow) scrollToLocationRow()
+            onMovementStarted: followsLocationRow = false
             Column {
                 id: page
                 width: parent.width
@@ -248,6 +271,7 @@ FocusScope {
                         onToggled: (on) => root.analyticsConsentToggled(on)
                     }
                     SwitchRow {
+                        id: locationRow
                         objectName: "locationSwitch"
                         title: qsTranslate("Kivo", "Use my location")
                         checked: root.locationUse
@@ -276,9 +300,17 @@ FocusScope {
         id: switchRow
         property string title
         property bool checked
+        // Drawn tinted, to show where the user was sent.
+        property bool marked: false
         signal toggled(bool on)
         width: parent ? parent.width : 0
         height: Math.max(48, switchTitle.height + 16)
+        Rectangle {
+            objectName: "markedBackground"
+            anchors.fill: parent
+            visible: switchRow.marked
+            color: Qt.rgba(Theme.blue.r, Theme.blue.g, Theme.blue.b, 0.22)
+        }
         Text {
             id: switchTitle
             anchors.left: parent.left

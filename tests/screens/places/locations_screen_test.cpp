@@ -7,6 +7,8 @@
 
 #include <QQmlProperty>
 
+#include <algorithm>
+
 Q_IMPORT_QML_PLUGIN(Kivo_PlacesPlugin)
 
 using namespace kivo;
@@ -50,6 +52,25 @@ void type(QQuickView& view, const QString& text) {
 QString textIn(QQuickItem* within, const char* name) {
     QQuickItem* item = findIn(within, QLatin1String(name));
     return item ? item->property("text").toString() : QStringLiteral("<missing>");
+}
+
+// The result rows on screen, top to bottom.
+QList<QQuickItem*> rowsOf(QQuickView& view) {
+    QList<QQuickItem*> rows;
+    for (QQuickItem* city : visibleItems(view, QStringLiteral("cityText")))
+        rows << city->parentItem()->parentItem();
+    std::sort(rows.begin(), rows.end(), [](QQuickItem* a, QQuickItem* b) {
+        return a->mapToScene({0, 0}).y() < b->mapToScene({0, 0}).y();
+    });
+    return rows;
+}
+
+// "leading|matching|city|region", with ", area" after the city when the row shows one.
+QString rowLabel(QQuickItem* row) {
+    QQuickItem* area = findIn(row, QLatin1String("areaText"));
+    return textIn(row, "leadingText") + "|" + textIn(row, "matchingText") + "|" + textIn(row, "cityText") +
+           (area && area->isVisible() ? area->property("text").toString() : QString()) + "|" +
+           textIn(row, "regionText");
 }
 
 QQuickItem* visibleCard(QQuickView& view, const QString& name) {
@@ -118,7 +139,7 @@ private slots:
         QCOMPARE(noResults->isVisible() && noResults->opacity() == 1.0, noResultsVisible);
     }
 
-    void aResultRowHighlightsTheTypedPrefix() {
+    void aResultRowHighlightsTheMatchedText() {
         HomeBench bench;
         HomeViewModel& vm = bench.startAt(kLisbon);
         auto view = showLocations(vm);
@@ -129,17 +150,16 @@ private slots:
         QTRY_VERIFY(!visibleItems(*view, QStringLiteral("matchingText")).isEmpty());
 
         QStringList labels;
-        QQuickItem* list = findItem(*view, "resultList");
-        for (QQuickItem* city : allIn(list, QStringLiteral("cityText"))) {
-            QQuickItem* row = city->parentItem()->parentItem();
-            labels << textIn(row, "matchingText") + "|" + textIn(row, "cityText") + "|" +
-                          textIn(row, "regionText");
+        for (QQuickItem* row : rowsOf(*view))
+            labels << rowLabel(row);
+        QVERIFY2(labels.contains(QStringLiteral("|Lis|bon|Portugal")), qPrintable(labels.join(", ")));
+        // The gateway also finds names with the keyword inside, or only in their other spellings: what is
+        // marked is the text that matched, wherever it is, and nothing when the name lacks it.
+        for (const QString& label : std::as_const(labels)) {
+            const QString marked = label.section('|', 1, 1);
+            QVERIFY2(marked.isEmpty() || marked.compare(QStringLiteral("lis"), Qt::CaseInsensitive) == 0,
+                     qPrintable(label));
         }
-        QVERIFY2(labels.contains(QStringLiteral("Lis|bon|Portugal")), qPrintable(labels.join(", ")));
-        // The gateway also finds names with the keyword inside; their first three characters are marked all
-        // the same.
-        for (const QString& label : std::as_const(labels))
-            QVERIFY2(label.indexOf('|') == 3, qPrintable(label));
 
         // Tapping a result saves it; the view model closes the screen once it is saved.
         vm.setShowSearch(true);
@@ -149,6 +169,33 @@ private slots:
         QVERIFY(bench.settle());
         QVERIFY(!vm.showSearch());
         QCOMPARE(vm.favouriteLocations().size(), std::size_t(2));
+    }
+
+    // Places of one name in one country are told apart by their state, end to end from the gateway's list.
+    void placesOfOneNameShowTheirArea() {
+        HomeBench bench;
+        HomeViewModel& vm = bench.startAt(kLisbon);
+        auto view = showLocations(vm);
+        QVERIFY(view);
+        type(*view, QStringLiteral("Springfield"));
+        bench.advance(HomeViewModel::kSearchDebounce);
+        QVERIFY(bench.settle());
+        QTRY_VERIFY(!visibleItems(*view, QStringLiteral("matchingText")).isEmpty());
+
+        QStringList springfields;
+        for (QQuickItem* row : rowsOf(*view)) {
+            const QString label = rowLabel(row);
+            if (label.startsWith(QStringLiteral("|Springfield|, ")))
+                springfields << label;
+            // "West Springfield" marks its own "Springfield", not its first letters.
+            if (label.startsWith(QStringLiteral("West ")))
+                QVERIFY2(label.startsWith(QStringLiteral("West |Springfield|")), qPrintable(label));
+        }
+        QVERIFY2(springfields.contains(QStringLiteral("|Springfield|, Illinois|United States")),
+                 qPrintable(springfields.join(", ")));
+        QVERIFY2(springfields.size() >= 2, qPrintable(springfields.join(", ")));
+        springfields.removeDuplicates();
+        QVERIFY2(springfields.size() >= 2, "two rows read the same");
     }
 
     // With location use the device position's card comes first, marked, and is not swipeable; without
@@ -358,13 +405,10 @@ private slots:
         const bool alert =
             !visibleItems(*view, QStringLiteral("loadFailedAlert")).isEmpty() && vm.showLocationsViewAlert();
         QVERIFY2(rows || nothingFound || alert, qPrintable(shownBlocks(*view).join(", ")));
-        // A row marks at most as many characters as were typed, and never more than its name.
-        for (QQuickItem* city : visibleItems(*view, QStringLiteral("cityText"))) {
-            QQuickItem* row = city->parentItem()->parentItem();
-            const QString marked = textIn(row, "matchingText");
-            QVERIFY(marked.size() <= keyword.size());
-            QVERIFY(!(marked + city->property("text").toString()).isEmpty());
-        }
+        // A row marks only text of its own name, and still shows the name.
+        for (QQuickItem* row : rowsOf(*view))
+            QVERIFY(!(textIn(row, "leadingText") + textIn(row, "matchingText") + textIn(row, "cityText"))
+                         .isEmpty());
 
         // The screen stays usable: clearing the field brings back the saved list.
         type(*view, QString());

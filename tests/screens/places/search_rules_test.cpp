@@ -1,5 +1,5 @@
-// The locations screen's rules that need no screen: how a result label splits around the typed keyword
-// and which block the area under the search field shows.
+// The locations screen's rules that need no screen: how a result label splits around the text the keyword
+// matched, when it shows the place's area, and which block the area under the search field shows.
 
 #include "home/search_result_label.h"
 
@@ -39,91 +39,60 @@ private slots:
         QTest::addColumn<QString>("countryId");
         QTest::addColumn<QString>("countryName");
         QTest::addColumn<std::optional<QString>>("keyword");
+        QTest::addColumn<QString>("leading");
         QTest::addColumn<QString>("matching");
         QTest::addColumn<QString>("city");
         QTest::addColumn<QString>("region");
 
         const std::optional<QString> none;
         auto k = [](const char* s) { return std::optional<QString>(QString::fromUtf8(s)); };
-        QTest::newRow("prefix, city, region") << "Lisbon"
-                                              << "PT"
-                                              << "Portugal" << k("Lis") << "Lis"
-                                              << "bon"
-                                              << "Portugal";
-        QTest::newRow("whole name typed") << "Lisbon"
-                                          << "PT"
-                                          << "Portugal" << k("Lisbon") << "Lisbon"
-                                          << ""
-                                          << "Portugal";
-        // The prefix is the name's own characters, as the gateway spelled them, not the keyword's.
-        QTest::newRow("case of the name kept") << "Lisbon"
-                                               << "PT"
-                                               << "Portugal" << k("lis") << "Lis"
-                                               << "bon"
-                                               << "Portugal";
-        QTest::newRow("keyword runs into the country part") << "Rome"
-                                                            << "IT"
-                                                            << "Italy" << k("Rome - I") << "Rome - I"
-                                                            << "T, Italy"
-                                                            << "Italy";
-        QTest::newRow("keyword longer than the display name") << "Ur"
-                                                              << ""
-                                                              << "" << k("Uruguaiana") << "Ur"
-                                                              << ""
-                                                              << "";
-        QTest::newRow("keyword longer than the name with country")
-            << "Ur"
-            << "IQ"
-            << "Iraq" << k("Ur - IQ, Iraq and more") << "Ur - IQ, Iraq"
-            << ""
-            << "Iraq";
-        QTest::newRow("no keyword: only the region") << "Lisbon"
-                                                     << "PT"
-                                                     << "Portugal" << none << ""
-                                                     << ""
-                                                     << "Portugal";
-        QTest::newRow("country without id: no suffix, region shown") << "Porto"
-                                                                     << ""
-                                                                     << "Portugal" << k("Por") << "Por"
-                                                                     << "to"
-                                                                     << "Portugal";
-        QTest::newRow("no country") << "Springfield"
-                                    << ""
-                                    << "" << k("Spr") << "Spr"
-                                    << "ingfield"
-                                    << "";
-        QTest::newRow("empty keyword") << "Oslo"
-                                       << "NO"
-                                       << "Norway" << k("") << ""
-                                       << "Oslo"
-                                       << "Norway";
-        QTest::newRow("no name") << ""
-                                 << ""
-                                 << "" << k("abc") << ""
-                                 << ""
-                                 << "";
+        const auto row = [](const char* label, const char* name, const char* id, const char* country,
+                            std::optional<QString> keyword, const char* leading, const char* matching,
+                            const char* city, const char* region) {
+            QTest::newRow(label) << QString::fromUtf8(name) << QString::fromUtf8(id)
+                                 << QString::fromUtf8(country) << keyword << QString::fromUtf8(leading)
+                                 << QString::fromUtf8(matching) << QString::fromUtf8(city)
+                                 << QString::fromUtf8(region);
+        };
+        row("prefix, city, region", "Lisbon", "PT", "Portugal", k("Lis"), "", "Lis", "bon", "Portugal");
+        row("whole name typed", "Lisbon", "PT", "Portugal", k("Lisbon"), "", "Lisbon", "", "Portugal");
+        // The marked text is the name's own characters, as the gateway spelled them, not the keyword's.
+        row("case of the name kept", "Lisbon", "PT", "Portugal", k("lis"), "", "Lis", "bon", "Portugal");
+        row("keyword inside the name", "West Springfield", "US", "United States", k("Springfield"), "West ",
+            "Springfield", "", "United States");
+        row("accents ignored both ways", "Überlingen", "DE", "Germany", k("Berlin"), "Ü", "berlin", "gen",
+            "Germany");
+        row("accent typed, none in the name", "Zurich", "CH", "Switzerland", k("Zür"), "", "Zur", "ich",
+            "Switzerland");
+        row("a word start before an earlier occurrence", "Santa Ana", "US", "United States", k("an"),
+            "Santa ", "An", "a", "United States");
+        row("spaces around the keyword", "Lisbon", "PT", "Portugal", k(" lis "), "", "Lis", "bon",
+            "Portugal");
+        // Nothing is marked where the name does not contain the keyword: the gateway also finds places by
+        // their ASCII or other names.
+        row("keyword not in the name", "Kraków", "PL", "Poland", k("Cracow"), "", "", "Kraków", "Poland");
+        row("keyword runs into the country part", "Rome", "IT", "Italy", k("Rome - I"), "", "", "Rome",
+            "Italy");
+        row("keyword longer than the name", "Ur", "", "", k("Uruguaiana"), "", "", "Ur", "");
+        row("keyword longer than the name with country", "Ur", "IQ", "Iraq", k("Ur - IQ, Iraq and more"), "",
+            "", "Ur", "Iraq");
+        row("no keyword: only the region", "Lisbon", "PT", "Portugal", none, "", "", "", "Portugal");
+        row("country without id: region shown", "Porto", "", "Portugal", k("Por"), "", "Por", "to",
+            "Portugal");
+        row("no country", "Springfield", "", "", k("Spr"), "", "Spr", "ingfield", "");
+        row("empty keyword", "Oslo", "NO", "Norway", k(""), "", "", "Oslo", "Norway");
+        row("no name", "", "", "", k("abc"), "", "", "", "");
         // Right-to-left text splits in logical order; the layout mirrors it on screen.
-        QTest::newRow("right-to-left name") << "القاهرة"
-                                            << "EG"
-                                            << "مصر" << k("الق") << "الق"
-                                            << "اهرة"
-                                            << "مصر";
-        QTest::newRow("hebrew") << "תל אביב"
-                                << "IL"
-                                << "ישראל" << k("תל") << "תל"
-                                << " אביב"
-                                << "ישראל";
-        // Characters as seen: a combining accent and a surrogate pair each count once.
-        QTest::newRow("combining accent") << "Sa\u0303o Paulo"
-                                          << "BR"
-                                          << "Brasil" << k("Sa\u0303") << "Sa\u0303"
-                                          << "o Paulo"
-                                          << "Brasil";
-        QTest::newRow("astral characters") << "\U0001D4D0bc"
-                                           << ""
-                                           << "" << k("xx") << "\U0001D4D0b"
-                                           << "c"
-                                           << "";
+        row("right-to-left name", "القاهرة", "EG", "مصر", k("الق"), "", "الق", "اهرة", "مصر");
+        row("hebrew", "תל אביב", "IL", "ישראל", k("תל"), "", "תל", " אביב", "ישראל");
+        // Characters as seen: a combining accent and a surrogate pair each count once, and are marked whole.
+        row("combining accent", "Sa\u0303o Paulo", "BR", "Brasil", k("Sa\u0303"), "", "Sa\u0303", "o Paulo",
+            "Brasil");
+        row("accent matched by its letter", "Sa\u0303o Paulo", "BR", "Brasil", k("sa"), "", "Sa\u0303",
+            "o Paulo", "Brasil");
+        row("astral letter matched by its plain form", "\U0001D4D0bc", "", "", k("ab"), "", "\U0001D4D0b",
+            "c", "");
+        row("astral letters not typed", "\U0001D4D0bc", "", "", k("xx"), "", "", "\U0001D4D0bc", "");
     }
     void theLabelSplitsAroundTheKeyword() {
         QFETCH(QString, name);
@@ -137,11 +106,43 @@ private slots:
                   countryId.isEmpty() ? std::nullopt : std::optional<const char*>(idUtf8.c_str()),
                   countryName.isEmpty() ? std::nullopt : std::optional<const char*>(countryUtf8.c_str()));
         const SearchResultLabel label = searchResultLabel(location, keyword);
+        QTEST(label.leading, "leading");
         QTEST(label.matching, "matching");
         QTEST(label.city, "city");
         QTEST(label.region, "region");
-        // The first text never reaches past the display name.
-        QVERIFY(searchResultDisplayName(location).startsWith(label.matching));
+        QVERIFY(label.area.isEmpty());
+        // The three parts are the name itself, never more.
+        if (keyword)
+            QCOMPARE(label.leading + label.matching + label.city, name);
+    }
+
+    // Results that would read the same (name and country) show their area; the others do not.
+    void resultsThatReadTheSameShowTheirArea() {
+        const auto at = [](const char* name, const char* id, const char* country, const char* area) {
+            Location location = place(name, id, country);
+            if (area)
+                location.administrativeArea = std::string(area);
+            return location;
+        };
+        const std::vector<Location> results{
+            at("Springfield", "US", "United States", "Illinois"),
+            at("Springfield", "US", "United States", "Missouri"),
+            at("Springfield", "US", "United States", nullptr),
+            at("Springfield", "AU", "Australia", "Queensland"),
+            at("West Springfield", "US", "United States", "Massachusetts"),
+            at("Paris", "FR", "France", "Île-de-France"),
+            at("Paris", "US", "United States", "Texas"),
+        };
+        const auto labels = searchResultLabels(results, QStringLiteral("Springfield"));
+        QStringList areas;
+        for (const SearchResultLabel& label : labels)
+            areas << label.area;
+        QCOMPARE(areas, (QStringList{"Illinois", "Missouri", "", "", "", "", ""}));
+        QCOMPARE(labels[4].leading, QStringLiteral("West "));
+        QCOMPARE(labels[4].matching, QStringLiteral("Springfield"));
+        // Each label is the place's own, as a single result would be labelled.
+        QCOMPARE(labels[3], searchResultLabel(results[3], QStringLiteral("Springfield")));
+        QVERIFY(searchResultLabels({}, QStringLiteral("x")).empty());
     }
 
     void theDisplayNameCarriesTheCountryOnlyWhenComplete() {

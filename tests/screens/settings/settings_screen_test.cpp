@@ -32,9 +32,11 @@ double contrast(const QColor& a, const QColor& b) {
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-std::unique_ptr<QQuickView> showSettings(KeyValueStorageProtocol& preferences) {
+std::unique_ptr<QQuickView> showSettings(KeyValueStorageProtocol& preferences, QVariantMap properties = {},
+                                         QSize size = {390, 844}) {
+    properties.insert(QStringLiteral("preferences"), QVariant::fromValue(&preferences));
     return showQml(QUrl(QStringLiteral("qrc:/qt-project.org/imports/Kivo/Settings/SettingsView.qml")),
-                   {{QStringLiteral("preferences"), QVariant::fromValue(&preferences)}});
+                   properties, size);
 }
 
 QQuickItem* pickerOf(QQuickView& view, int row) {
@@ -197,6 +199,36 @@ private slots:
         QTRY_VERIFY(!findItem(*view, "assistantPage"));
         QTest::mouseClick(view.get(), Qt::LeftButton, {}, centreOf(findItem(*view, "unitsItem")));
         QTRY_VERIFY(findItem(*view, "editUnitView"));
+    }
+
+    // Sent to settings to allow location use (the locations screen's "Go to settings"), the user lands on
+    // the settings page with the location switch in view and marked, from wherever the flow stood.
+    void theLocationSettingIsShownWhenAskedFor() {
+        HomeBench bench;
+        QVariantList languages;
+        for (const char* code : {"en", "fr", "de"})
+            languages << QVariantMap{{QStringLiteral("code"), QString::fromLatin1(code)},
+                                     {QStringLiteral("name"), QString::fromLatin1(code)}};
+        // A short window: the switch starts below the fold.
+        auto view = showSettings(*bench.storage, {{QStringLiteral("languages"), languages}}, {390, 320});
+        QVERIFY(view);
+        QQuickItem* root = view->rootObject();
+        QVERIFY(QMetaObject::invokeMethod(root, "openUnits"));
+        QTRY_COMPARE(root->property("depth").toInt(), 2);
+
+        QVERIFY(QMetaObject::invokeMethod(root, "showLocationSetting"));
+        QTRY_COMPARE(root->property("depth").toInt(), 1);
+        QQuickItem* row = findItem(*view, "locationSwitch");
+        QQuickItem* page = findItem(*view, "settingsPage");
+        QVERIFY(row && page);
+        QTRY_VERIFY(findIn(row, QStringLiteral("markedBackground"))->isVisible());
+        const auto inView = [&] {
+            const qreal top = row->mapToItem(page, QPointF(0, 0)).y();
+            return top >= 0 && top + row->height() <= page->height();
+        };
+        QTRY_VERIFY(inView());
+        // The other switch is not marked.
+        QVERIFY(!findIn(findItem(*view, "analyticsSwitch"), QStringLiteral("markedBackground"))->isVisible());
     }
 };
 
