@@ -449,6 +449,10 @@ void KivoAppsServerAPIManager::setRequestTimeout(std::chrono::milliseconds timeo
     m_timeout = timeout;
 }
 
+void KivoAppsServerAPIManager::setMaximumAnswerSize(qint64 bytes) {
+    m_maximumAnswerBytes = bytes;
+}
+
 void KivoAppsServerAPIManager::setConnectivity(std::shared_ptr<const platform::Connectivity> connectivity) {
     if (!connectivity)
         return setNetworkReachability({});
@@ -478,18 +482,59 @@ QNetworkReply* KivoAppsServerAPIManager::send(const QNetworkRequest& request,
     // than wait for a name lookup or connect to give up.
     if (!isLoopbackHost(request.url().host()) && !m_reachable())
         return nullptr;
+    QNetworkReply* reply = nullptr;
     switch (requestMethod(request)) {
     case HTTPMethod::get:
-        return m_urlSession->get(request);
+        reply = m_urlSession->get(request);
+        break;
     case HTTPMethod::put:
-        return m_urlSession->put(request, body.value_or(QByteArray()));
+        reply = m_urlSession->put(request, body.value_or(QByteArray()));
+        break;
     case HTTPMethod::post:
-        return m_urlSession->post(request, body.value_or(QByteArray()));
+        reply = m_urlSession->post(request, body.value_or(QByteArray()));
+        break;
     case HTTPMethod::del:
-        return body ? m_urlSession->sendCustomRequest(request, "DELETE", *body)
-                    : m_urlSession->deleteResource(request);
+        reply = body ? m_urlSession->sendCustomRequest(request, "DELETE", *body)
+                     : m_urlSession->deleteResource(request);
+        break;
     }
-    return nullptr;
+    if (reply)
+        limit(reply);
+    return reply;
+}
+
+void KivoAppsServerAPIManager::limit(QNetworkReply* reply) const {
+    // Aborting finishes the reply as a failed transfer, which each operation already reports as such.
+    const auto giveUp = [reply](const char* why) {
+        if (!reply->isRunning())
+            return;
+        qCWarning(lcGateway).noquote() << "request given up:" << why;
+        reply->abort();
+    };
+    const qint64 cap = m_maximumAnswerBytes;
+    // Qt's loader thread fills the reply's buffer on its own; bounded a little above the cap, it stops
+    // reading before an oversized answer can fill memory, and the progress below then passes the cap.
+    reply->setReadBufferSize(cap + 64 * 1024);
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, cap, giveUp] {
+        const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (declared.isValid() && declared.toLongLong() > cap)
+            giveUp("the answer declares more bytes than any real answer has");
+    });
+    // The progress counts bytes as they came over the wire, which for a compressed answer are far fewer
+    // than the ones held; what the reply holds is checked as well.
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [cap, giveUp](qint64 received, qint64) {
+        if (received > cap)
+            giveUp("the answer is larger than any real answer");
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, cap, giveUp] {
+        if (reply->bytesAvailable() > cap)
+            giveUp("the answer is larger than any real answer");
+    });
+    // The transfer time-out only counts time without progress; this bounds the whole request.
+    auto* deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+    QObject::connect(deadline, &QTimer::timeout, reply, [giveUp] { giveUp("no complete answer in time"); });
+    deadline->start(m_timeout);
 }
 
 void KivoAppsServerAPIManager::runWithCompletion(const QString& url,

@@ -54,6 +54,9 @@ public:
 };
 
 inline constexpr std::chrono::milliseconds kDefaultRequestTimeout{60'000};
+// Far above the largest real answer (an hourly forecast of 120 hours is under 100 KB): anything bigger is
+// a fault or an attack, and holding it would take the app's memory and stall its thread while decoding.
+inline constexpr qint64 kDefaultMaximumAnswerBytes = 8 * 1024 * 1024;
 
 // What a transport failure meant, once the reply has finished.
 struct TransportOutcome {
@@ -115,8 +118,13 @@ public:
     // Certificates are always verified; this adds the PEM certificates of a file to the trusted ones
     // (for a gateway with its own CA). Returns false, changing nothing, when the file yields none.
     bool addTrustedCaFile(const QString& path);
-    // Inactivity time-out of each request; 60 seconds unless changed.
+    // Each request fails after this long without progress, and also this long after it was sent however
+    // it progresses (an answer trickling in would otherwise keep its connection for ever); 60 seconds
+    // unless changed.
     void setRequestTimeout(std::chrono::milliseconds timeout);
+    // An answer that declares or delivers more body bytes than this is aborted as it arrives and fails
+    // like a broken transfer; 8 MB unless changed.
+    void setMaximumAnswerSize(qint64 bytes);
     // The offline test: a request to a remote host is not sent, and a failure to reach it is reported as
     // noInternetError, while connectivity->isOnline() is false (asked afresh each time). Null restores
     // platform::hasDefaultRoute.
@@ -149,6 +157,7 @@ private:
                                                 HTTPMethod method, const QString& contentType,
                                                 RequestPriority priority) const;
     QNetworkReply* send(const QNetworkRequest& request, const std::optional<QByteArray>& body);
+    void limit(QNetworkReply* reply) const;
     void runWithCompletion(const QString& url, const std::optional<QueryParameters>& parameters,
                            HTTPMethod method, const QString& contentType,
                            const std::optional<QByteArray>& body, ServiceCompletion completion,
@@ -161,6 +170,7 @@ private:
     QNetworkAccessManager* m_urlSession;
     QSslConfiguration m_ssl;
     std::chrono::milliseconds m_timeout = kDefaultRequestTimeout;
+    qint64 m_maximumAnswerBytes = kDefaultMaximumAnswerBytes;
     std::function<bool()> m_reachable;
     // Shared with the requests under way, which hand their connection on when they finish, even after
     // this object is gone.

@@ -197,7 +197,8 @@ void WeatherAPIManager::locationForCoordinates(const QString& latitude, const QS
                                                const QObject* context, LocationCompletion completion) {
     completion = guardedBy(context, std::move(completion));
     auto parameters = locationParameters();
-    parameters[QStringLiteral("latLong")] = latitude + QLatin1Char(':') + longitude;
+    parameters[QStringLiteral("latLong")] =
+        coarseCoordinateText(latitude) + QLatin1Char(':') + coarseCoordinateText(longitude);
     m_services->apiManager().get(m_locationBase + QStringLiteral("/coordinates/search"), parameters,
                                  [completion = std::move(completion)](std::optional<ServiceResponse> response,
                                                                       std::optional<KivoServiceError> error) {

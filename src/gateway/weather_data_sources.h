@@ -77,5 +77,9 @@ public:
 
 // The shortest decimal text that reads back as the same double ("37.7749", "-122.4194").
 QString coordinateText(double degrees);
+// A coordinate text as the gateway receives it: rounded to two decimals (about a kilometre, as coarse as
+// the position the app asks the platform for), so the device's exact spot never leaves it. A text that is
+// not a finite number is passed on as it is, for the gateway to refuse.
+QString coarseCoordinateText(const QString& degrees);
 
 } // namespace kivo

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cmath>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kivo::platform {
@@ -87,9 +88,17 @@ QString kindName(AnalyticsRecord::Kind kind) {
 // interleave; the file is readable by its owner only, like every file of the data directory.
 bool appendLine(const QString& filePath, const QByteArray& line) {
     const QByteArray path = QFile::encodeName(filePath);
-    const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    // In a folder another user can write, the log's name could be a link to a file of ours or a pipe
+    // nobody reads: only a regular file reached directly is appended to, and opening never waits.
+    const int fd =
+        ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
     if (fd < 0)
         return false;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return false;
+    }
     qsizetype written = 0;
     bool ok = true;
     while (written < line.size()) {

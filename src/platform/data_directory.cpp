@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QSet>
 #include <QStandardPaths>
 
 #include <atomic>
@@ -35,6 +36,23 @@ void noteDirectoryOpenToOthers(const QString& path) {
                   "the data directory %s is readable by other users (mode %o); its files are "
                   "kept readable by their owner only",
                   qPrintable(path), unsigned(info.st_mode & 07777));
+}
+
+// Said once per folder and reason: every store, the device identifier and the analytics log ask for the
+// folder, some of them again and again.
+void noteUnusable(const QString& path, const QString& reason) {
+    static std::mutex mutex;
+    static QSet<QString> said;
+    {
+        std::lock_guard lock(mutex);
+        if (said.contains(path + reason))
+            return;
+        said.insert(path + reason);
+    }
+    qCWarning(lcDataDirectory).noquote()
+        << QStringLiteral("the data folder %1 cannot be used: %2; settings and caches last for this "
+                          "session only")
+               .arg(path, reason);
 }
 
 // Takes group and other permissions off an open file; a file of another owner is left as it is.
@@ -85,22 +103,42 @@ std::optional<QString> ensureDataDirectory() {
 
 std::optional<QString> ensureDataDirectory(const QString& directoryPath) {
     const QString path = QDir::cleanPath(QDir(directoryPath).absolutePath());
-    if (QFileInfo(path).isDir()) {
-        noteDirectoryOpenToOthers(path);
-        return path;
-    }
-    const QString parent = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(parent))
+    // SQLite refuses a store whose path goes through a symbolic link anywhere, so a data folder reached
+    // through one (a moved home, a folder on another disk) is used by its real path instead.
+    const auto usable = [&](const QString& folder) -> std::optional<QString> {
+        const QString real = QFileInfo(folder).canonicalFilePath();
+        const QString resolved = real.isEmpty() ? folder : real;
+        const QByteArray native = QFile::encodeName(resolved);
+        if (::access(native.constData(), R_OK | W_OK | X_OK) != 0) {
+            noteUnusable(path, QStringLiteral("it cannot be written (%1)").arg(qt_error_string(errno)));
+            return std::nullopt;
+        }
+        noteDirectoryOpenToOthers(resolved);
+        return resolved;
+    };
+    const QFileInfo info(path);
+    if (info.isDir())
+        return usable(path);
+    if (info.exists()) {
+        noteUnusable(path, QStringLiteral("it is not a folder"));
         return std::nullopt;
+    }
+    const QString parent = info.absolutePath();
+    if (!QDir().mkpath(parent)) {
+        noteUnusable(path, QStringLiteral("its parent folder cannot be created"));
+        return std::nullopt;
+    }
     const QByteArray native = QFile::encodeName(path);
     if (::mkdir(native.constData(), 0700) == 0) {
         // The umask can only remove bits; this makes sure the owner keeps all three.
         ::chmod(native.constData(), 0700);
-        return path;
+        return usable(path);
     }
+    const int error = errno;
     // Another process may have created it in between.
-    if (errno == EEXIST && QFileInfo(path).isDir())
-        return path;
+    if (error == EEXIST && QFileInfo(path).isDir())
+        return usable(path);
+    noteUnusable(path, QStringLiteral("it cannot be created (%1)").arg(qt_error_string(error)));
     return std::nullopt;
 }
 

@@ -32,9 +32,11 @@ private:
     std::optional<QString> m_previous;
 };
 
-// The data directory, created when missing. A directory this call creates is readable by its owner
-// only (0700); an existing one is used as it is, and when others may read it that is logged once per
-// process (its files stay owner-only either way). Nothing when it cannot be created.
+// The data directory by its real path (links resolved, as SQLite opens no store through a link), created
+// when missing. A directory this call creates is readable by its owner only (0700); an existing one is
+// used as it is, and when others may read it that is logged once per process (its files stay owner-only
+// either way). Nothing when it is not a folder, cannot be created or cannot be written; that is logged
+// once per folder and reason.
 std::optional<QString> ensureDataDirectory();
 // The same for a directory the caller chose instead of the process's.
 std::optional<QString> ensureDataDirectory(const QString& directoryPath);

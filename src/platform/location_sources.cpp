@@ -10,6 +10,8 @@
 #include <QRegularExpression>
 
 #include <cmath>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace kivo::platform {
 
@@ -145,9 +147,17 @@ std::unique_ptr<QtPositionSource> QtPositionSource::createDefault(std::shared_pt
 
 std::unique_ptr<QtPositionSource> QtPositionSource::createNmeaReplay(const QString& filePath,
                                                                      std::shared_ptr<Scheduler> scheduler) {
-    auto file = std::make_unique<QFile>(filePath);
-    if (!file->open(QIODevice::ReadOnly))
+    // A pipe with no writer (or a device that never answers) would block open() and with it the launch,
+    // before any window: opened without waiting, it simply yields no sentences and the fix fails at its
+    // time-out.
+    const int fd = ::open(QFile::encodeName(filePath).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return nullptr;
+    auto file = std::make_unique<QFile>();
+    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return nullptr;
+    }
     auto* source = new QNmeaPositionInfoSource(QNmeaPositionInfoSource::SimulationMode);
     file->setParent(source);
     source->setDevice(file.release());

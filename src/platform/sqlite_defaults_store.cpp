@@ -12,6 +12,7 @@
 #include <sqlite3.h>
 
 #include <limits>
+#include <sys/stat.h>
 #include <vector>
 
 Q_LOGGING_CATEGORY(lcDefaults, "kivo.defaults")
@@ -157,6 +158,13 @@ std::shared_ptr<SqliteDefaultsStore> SqliteDefaultsStore::open(const QString& fi
 
     sqlite3* db = nullptr;
     const QByteArray path = QFile::encodeName(filePath);
+    // The folder is already resolved to its real path; a store file that is itself a link could point
+    // anywhere another user chose, so it is never opened.
+    struct stat linkInfo {};
+    if (::lstat(path.constData(), &linkInfo) == 0 && S_ISLNK(linkInfo.st_mode)) {
+        qCWarning(lcDefaults, "%s is a symbolic link; the store is not opened through it", path.constData());
+        return nullptr;
+    }
     // The stores hold the user's places and choices: owner-only files, which SQLite's "-wal" and "-shm"
     // files then copy. A file that cannot be prepared is left for SQLite to report.
     prepareOwnerOnlyFile(filePath);

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <mutex>
 #include <unistd.h>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcConstants, "kivo.Constants")
 
@@ -81,9 +82,11 @@ QString vendorID() {
             return g_identifier;
         }
     }
-    qCInfo(lcConstants).noquote() << "vendorID:"
-                                  << QStringLiteral(
-                                         "identifierForVendor was nil — Kivo-Idfv sent as empty string");
+    // Every request asks; one line says it all.
+    static bool nilLogged = false;
+    if (!std::exchange(nilLogged, true))
+        qCInfo(lcConstants).noquote()
+            << "vendorID:" << QStringLiteral("identifierForVendor was nil — Kivo-Idfv sent as empty string");
     return QString();
 }
 

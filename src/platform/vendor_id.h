@@ -7,7 +7,7 @@ namespace kivo::platform {
 
 // A random UUID made on first use and kept in the data directory, in upper-case hyphenated form
 // ("E621E1F8-C36C-495A-93FC-0C247A3E6E5F"). When none can be made or kept it logs
-// "identifierForVendor was nil — Kivo-Idfv sent as empty string" (each call) and returns the empty
+// "identifierForVendor was nil — Kivo-Idfv sent as empty string" (once per process) and returns the empty
 // text. Thread-safe; processes sharing a data directory agree on one identifier.
 QString vendorID();
 

@@ -21,22 +21,32 @@ std::shared_ptr<UserDefaultsProtocol> CurrentLocationRepo::openCache() {
 void CurrentLocationRepo::fetchCurrentLocation(const QString& latitude, const QString& longitude,
                                                const QObject* context, CurrentLocationCompletion completion) {
     const std::weak_ptr<State> weakState = m_state;
+    const QDateTime sentAt = m_dateProvider();
+    const QDateTime previousRequest =
+        m_state->cache ? m_state->cache->mostRecentlyRequestedOn() : distantPast();
     // No context for the request itself: the answer must still reach the cache and clear pendingRequest
     // when the caller has gone. The repository's own state is guarded by the weak pointer, the caller by
     // its context.
     m_service->locationForCoordinates(
         latitude, longitude, nullptr,
-        [weakState, completion = guardedBy(context, std::move(completion))](
+        [weakState, sentAt, previousRequest, completion = guardedBy(context, std::move(completion))](
             std::optional<Location> location, std::optional<KivoServiceError> error) {
             if (error)
                 location.reset();
             const std::shared_ptr<State> state = weakState.lock();
             if (state && state->cache) {
-                if (location)
+                if (location) {
                     state->cache->set(DefaultsValue(QString::fromStdString(encodeJson(*location))),
                                       kCacheKey);
-                else
+                } else if (error) {
+                    // A lookup that failed (offline, a gateway fault) says nothing about where the device
+                    // is: the last place stays, and the request time goes back so the next position asks
+                    // again rather than trusting that place for ten minutes.
+                    if (state->cache->mostRecentlyRequestedOn() == sentAt)
+                        state->cache->setMostRecentlyRequestedOn(previousRequest);
+                } else {
                     state->cache->set(std::nullopt, kCacheKey);
+                }
             }
             if (completion)
                 completion(location);
@@ -45,7 +55,7 @@ void CurrentLocationRepo::fetchCurrentLocation(const QString& latitude, const QS
         });
     // The answer never arrives inside the call, so this time is recorded before it is stored.
     if (m_state->cache)
-        m_state->cache->setMostRecentlyRequestedOn(m_dateProvider());
+        m_state->cache->setMostRecentlyRequestedOn(sentAt);
 }
 
 std::optional<Location> CurrentLocationRepo::cachedCurrentLocation() const {

@@ -6,6 +6,7 @@
 #include "platform/data_directory.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -14,6 +15,7 @@
 
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace kivo::platform;
@@ -144,6 +146,44 @@ private slots:
         client.logEvent(QStringLiteral("A"), std::nullopt);
         client.logEvent(QStringLiteral("B"), std::nullopt); // warned once only
         QCOMPARE(sent.size(), 2);
+    }
+
+    // In a data folder another user can write, the log's name may be a link to one of the user's own
+    // files or a pipe nobody reads: nothing is appended through it, and logging never waits.
+    void logIsNeverALinkOrAPipe_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("link to a file of the user") << "link";
+        QTest::newRow("dangling link") << "dangling";
+        QTest::newRow("pipe without a reader") << "pipe";
+    }
+    void logIsNeverALinkOrAPipe() {
+        QFETCH(QString, kind);
+        const QString victim = m_dir->filePath(QStringLiteral("victim"));
+        const QByteArray log = QFile::encodeName(logPath());
+        if (kind == "link") {
+            QFile file(victim);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("mine\n");
+            file.close();
+        }
+        if (kind == "pipe")
+            QCOMPARE(::mkfifo(log.constData(), 0600), 0);
+        else
+            QCOMPARE(::symlink(QFile::encodeName(victim).constData(), log.constData()), 0);
+
+        auto client = makeClient();
+        QSignalSpy sent(client.get(), &AnalyticsClient::sent);
+        client->setAnalyticsCollectionEnabled(true);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("cannot append to the analytics log"));
+        client->logEvent(QStringLiteral("Home_Start"), std::nullopt);
+        QCOMPARE(sent.size(), 1);
+        if (kind == "link") {
+            QFile file(victim);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), QByteArray("mine\n"));
+        } else {
+            QVERIFY(!QFileInfo(victim).exists());
+        }
     }
 
     void callsFromSeveralThreadsKeepWholeLines() {

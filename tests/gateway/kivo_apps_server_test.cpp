@@ -194,6 +194,8 @@ private slots:
         QTest::newRow("dropped connection") << "dropped";
         QTest::newRow("refused connection") << "refused";
         QTest::newRow("untrusted certificate") << "untrusted";
+        QTest::newRow("answer trickling past the deadline") << "trickle";
+        QTest::newRow("answer above the size cap") << "oversized";
     }
     void transportFailures() {
         QFETCH(QString, failure);
@@ -210,6 +212,13 @@ private slots:
             closed.close();
             // Even a device without a route reaches loopback: a refusal is never "offline".
             api->setNetworkReachability([] { return false; });
+        } else if (failure == "trickle") {
+            // Never idle for the time-out, so only the deadline from sending ends it.
+            api->setRequestTimeout(std::chrono::milliseconds(300));
+            server->script("GET", kPath, ScriptedResponse(200).endlessly());
+        } else if (failure == "oversized") {
+            api->setMaximumAnswerSize(1024);
+            server->script("GET", kPath, ScriptedResponse(200, QByteArray(64 * 1024, ' ')));
         } else if (failure == "untrusted") {
             api = std::make_unique<KivoAppsServerAPIManager>(session.get());
             api->setNetworkReachability([] { return true; });

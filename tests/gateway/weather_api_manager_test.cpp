@@ -223,7 +223,7 @@ private slots:
                                         << (location + Query{{"keyword", "San Fran & co"}});
         QTest::newRow("coordinates search")
             << "coordinates" << QByteArray("GET") << kLocation + "/coordinates/search"
-            << (location + Query{{"latLong", "37.7749:-122.4194"}});
+            << (location + Query{{"latLong", "37.77:-122.42"}});
         QTest::newRow("saved locations, page 2")
             << "saved" << QByteArray("GET") << kLocation
             << (location +
@@ -276,6 +276,35 @@ private slots:
         }
         if (request == "delete")
             QCOMPARE(sent.body, QByteArray());
+    }
+
+    // The device's position leaves the app no finer than two decimals (about a kilometre).
+    void coordinatesTravelRoundedToAKilometre_data() {
+        QTest::addColumn<QString>("latitude");
+        QTest::addColumn<QString>("longitude");
+        QTest::addColumn<QString>("latLong");
+        QTest::newRow("full precision")
+            << coordinateText(38.7223456) << coordinateText(-9.1393123) << "38.72:-9.14";
+        QTest::newRow("already coarse") << "48.85"
+                                        << "2"
+                                        << "48.85:2";
+        QTest::newRow("rounds half away from zero") << "0.125"
+                                                    << "-0.125"
+                                                    << "0.13:-0.13";
+        QTest::newRow("a tiny negative is plain zero") << "-0.001"
+                                                       << "179.999"
+                                                       << "0:180";
+        QTest::newRow("not a number is left to the gateway") << "north"
+                                                             << "nan"
+                                                             << "north:nan";
+    }
+    void coordinatesTravelRoundedToAKilometre() {
+        QFETCH(QString, latitude);
+        QFETCH(QString, longitude);
+        QFETCH(QString, latLong);
+        server->setFallback(ScriptedResponse(404));
+        coordinates(latitude, longitude);
+        QCOMPARE(onlyRequest().queryValue(QStringLiteral("latLong")), latLong);
     }
 
     // The search keyword is whatever the user typed: it travels only percent-encoded, so no character

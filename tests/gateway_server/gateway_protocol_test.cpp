@@ -653,6 +653,8 @@ private slots:
                                    << "info:1" << 200 << true;
         QTest::newRow("dropped mid-body") << "drop"
                                           << "info" << -1 << false;
+        QTest::newRow("padded to a size") << "bulk"
+                                          << "info:300000" << 200 << true;
     }
 
     void faultSwitches() {
@@ -669,6 +671,8 @@ private slots:
         QCOMPARE(dto && dto->current.has_value(), status == 200 && decodes);
         if (value.endsWith("html"))
             QVERIFY(r.contentType.find("text/html") == 0);
+        if (name == "bulk")
+            QCOMPARE(r.body.size(), std::size_t(300000));
         QCOMPARE(admin("POST", "/faults/reset").status, 200);
         QVERIFY(decodeJson<WeatherDataDTO>(
             get("weather/location/info", {{"codeType", "provider"}, {"code", "2988507"}}).body));
@@ -689,6 +693,7 @@ private slots:
     void badSwitchesAreRefusedWhole() {
         QCOMPARE(admin("POST", "/faults?status=info:500&status=radar:500").status, 400);
         QCOMPARE(admin("POST", "/faults?fail=info:2").status, 400);
+        QCOMPARE(admin("POST", "/faults?bulk=info:-1").status, 400);
         QCOMPARE(admin("POST", "/faults?latency=fast").status, 400);
         const Reply unknown = admin("POST", "/faults?speed=info:1");
         QCOMPARE(unknown.status, 400);

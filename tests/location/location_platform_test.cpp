@@ -10,6 +10,7 @@
 #include "platform/location_sources.h"
 #include "platform/sqlite_defaults_store.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGeoCoordinate>
 #include <QGeoPositionInfo>
@@ -17,6 +18,12 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <fcntl.h>
+#include <future>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace kivo::platform;
 using kivo::test::runPostedCalls;
@@ -444,6 +451,42 @@ private slots:
         const GeoCoordinate position = positions.at(0).at(0).value<QList<GeoCoordinate>>().value(0);
         QCOMPARE(qRound(position.latitude * 1e4), 481173);
         QCOMPARE(qRound(position.longitude * 1e4), 115167);
+    }
+
+    // A pipe nobody writes to: opening it does not wait for a writer, and the fix fails at its time-out.
+    void nmeaPipeWithoutWriterDoesNotBlock() {
+        QTemporaryDir dir;
+        const QByteArray fifo = QFile::encodeName(dir.filePath("feed.nmea"));
+        QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+        // Should the open block, a writer arrives after a while to end it, and the test fails instead of
+        // hanging.
+        std::promise<void> opened;
+        std::thread rescuer([&fifo, done = opened.get_future()] {
+            if (done.wait_for(std::chrono::seconds(10)) == std::future_status::ready)
+                return;
+            const int writer = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (writer >= 0)
+                ::close(writer);
+        });
+        QElapsedTimer elapsed;
+        elapsed.start();
+        auto scheduler = std::make_shared<ManualScheduler>();
+        PositionSourceSettings settings;
+        settings.nmeaFile = QFile::decodeName(fifo);
+        std::unique_ptr<PositionSource> source = createPositionSource(settings, scheduler);
+        const qint64 openingMs = elapsed.elapsed();
+        opened.set_value();
+        rescuer.join();
+        QVERIFY2(openingMs < 5000, qPrintable(QStringLiteral("opening took %1 ms").arg(openingMs)));
+        QVERIFY(source);
+
+        QSignalSpy positions(source.get(), &PositionSource::positionsUpdated);
+        QSignalSpy failures(source.get(), &PositionSource::failed);
+        source->requestFix();
+        scheduler->advance(QtPositionSource::kDefaultFixTimeout);
+        QCOMPARE(failures.size(), 1);
+        QCOMPARE(failures.at(0).at(0).value<LocationError>(), LocationError::timedOut);
+        QCOMPARE(positions.size(), 0);
     }
 
     void setUpFromSettings_data() {

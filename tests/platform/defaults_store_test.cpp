@@ -19,6 +19,7 @@
 #include <limits>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace kivo::platform;
 
@@ -271,6 +272,100 @@ private slots:
         QVERIFY(!openDefaultsStoreFile(QStringLiteral("a/b.sqlite")));
         QVERIFY(!openSuiteDefaults(QStringLiteral("../../WeatherKivo")));
         QVERIFY(!QFile::exists(path(QStringLiteral("../escape.sqlite"))));
+    }
+
+    // SQLite refuses a path through a symbolic link, so a data folder reached through one is used by its
+    // real path: the stores open, and what they hold is there at the next launch.
+    void dataFolderReachedThroughALink_data() {
+        QTest::addColumn<QString>("linked");
+        QTest::newRow("the folder is a link") << "link";
+        QTest::newRow("a parent folder is a link") << "parent/data";
+    }
+    void dataFolderReachedThroughALink() {
+        QFETCH(QString, linked);
+        const QString real = path(QStringLiteral("real"));
+        QVERIFY(QDir().mkpath(real + QStringLiteral("/data")));
+        const QString target = linked == "link" ? real + QStringLiteral("/data") : real;
+        const QString link = path(linked == "link" ? QStringLiteral("link") : QStringLiteral("parent"));
+        QCOMPARE(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0);
+        setDataDirectory(path(linked));
+
+        QCOMPARE(ensureDataDirectory(),
+                 std::optional(QFileInfo(real + QStringLiteral("/data")).canonicalFilePath()));
+        {
+            auto store = openSuiteDefaults(QStringLiteral("Linked"));
+            QVERIFY(store);
+            store->set(DefaultsValue(QStringLiteral("kept")), QStringLiteral("k"));
+        }
+        QVERIFY(QFile::exists(real + QStringLiteral("/data/Linked.sqlite")));
+        auto reopened = openSuiteDefaults(QStringLiteral("Linked"));
+        QVERIFY(reopened);
+        QCOMPARE(reopened->object(QStringLiteral("k")), std::optional(DefaultsValue(QStringLiteral("kept"))));
+    }
+
+    // A store file that is itself a link could point at any file: it is refused with a message, and the
+    // file it points at is left as it was.
+    void storeFileThatIsALinkIsRefused() {
+        const QString victim = path(QStringLiteral("victim"));
+        QFile file(victim);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("mine");
+        file.close();
+        QCOMPARE(::symlink(QFile::encodeName(victim).constData(),
+                           QFile::encodeName(path(QStringLiteral("preferences.sqlite"))).constData()),
+                 0);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("preferences.sqlite is a symbolic link"));
+        QVERIFY(!openStandardDefaults());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("mine"));
+    }
+
+    // A data folder that cannot be used is named once, with the reason, however many stores ask for it.
+    void unusableDataFolderIsNamedOnce_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a file") << "file"
+                                << "it is not a folder";
+        QTest::newRow("under a file") << "under-file"
+                                      << "its parent folder cannot be created";
+        QTest::newRow("read-only") << "read-only"
+                                   << "it cannot be written";
+    }
+    void unusableDataFolderIsNamedOnce() {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        QString folder = path(kind);
+        if (kind == "file" || kind == "under-file") {
+            QFile file(folder);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.close();
+            if (kind == "under-file")
+                folder += QStringLiteral("/data");
+        } else {
+            if (::geteuid() == 0)
+                QSKIP("the superuser writes into read-only folders");
+            QVERIFY(QDir().mkpath(folder));
+            QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0500) == 0);
+        }
+        setDataDirectory(folder);
+
+        static QStringList lines;
+        lines.clear();
+        const QtMessageHandler previous =
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext& context, const QString& message) {
+                if (qstrcmp(context.category, "kivo.datadir") == 0)
+                    lines << message;
+            });
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY(!openStandardDefaults());
+            QVERIFY(!openSuiteDefaults(kWeatherDataSuite));
+            QVERIFY(!ensureDataDirectory());
+        }
+        qInstallMessageHandler(previous);
+        if (kind == "read-only")
+            ::chmod(QFile::encodeName(folder).constData(), 0700);
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines[0].contains(folder) && lines[0].contains(reason), qPrintable(lines[0]));
     }
 
     void rowsNotWrittenByTheStoreReadAsAbsent() {

@@ -97,9 +97,18 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
         setDataDirectory(blocked);
-        QTest::ignoreMessage(QtInfoMsg,
-                             "vendorID: identifierForVendor was nil — Kivo-Idfv sent as empty string");
-        QCOMPARE(vendorID(), QString());
+        // Every request asks; the line is written once per process.
+        static int nilLines = 0;
+        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&,
+                                                                    const QString& message) {
+            if (message == QStringLiteral("vendorID: identifierForVendor was nil — Kivo-Idfv sent as empty "
+                                          "string"))
+                ++nilLines;
+        });
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(vendorID(), QString());
+        qInstallMessageHandler(previous);
+        QCOMPARE(nilLines, 1);
     }
 };
 

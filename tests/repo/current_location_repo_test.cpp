@@ -91,7 +91,7 @@ private slots:
         QVERIFY(waitForAnswers(1));
 
         QCOMPARE(m_bench->server.requests().front().queryValue(QStringLiteral("latLong")),
-                 QStringLiteral("48.8566:2.3522"));
+                 QStringLiteral("48.86:2.35"));
         QVERIFY(m_lastAnswer && *m_lastAnswer == paris);
         QVERIFY(m_pendingAtAnswer); // cleared after the completion ran
         QVERIFY(!m_repo->pendingRequest());
@@ -137,13 +137,12 @@ private slots:
 
     void withNothingCachedEveryPositionAsks() {
         m_bench->server.script("GET", gatewayPath(kCoordinates), ScriptedResponse(404));
-        QVERIFY(positionReported(1, 2));
-        QVERIFY(waitForAnswers(1));
+        m_cache->setMostRecentlyRequestedOn(m_bench->now);
         m_bench->now = m_bench->now.addSecs(1);
         QVERIFY(!m_repo->isCacheStale());
         QVERIFY(positionReported(1, 2));
-        QVERIFY(waitForAnswers(2));
-        QCOMPARE(coordinateRequests(), size_t(2));
+        QVERIFY(waitForAnswers(1));
+        QCOMPARE(coordinateRequests(), size_t(1));
     }
 
     void positionsWhileAskingAreIgnored() {
@@ -159,7 +158,9 @@ private slots:
         QCOMPARE(coordinateRequests(), size_t(1));
     }
 
-    void failuresRemoveTheCachedPlaceButKeepTheTime_data() {
+    // A failed lookup says nothing about where the device is: the last place stays cached, and the
+    // request time goes back so that the next position asks again.
+    void failuresKeepTheCachedPlaceAndAskAgain_data() {
         QTest::addColumn<ScriptedResponse>("answer");
         QTest::newRow("not found") << ScriptedResponse(404);
         QTest::newRow("unauthorised") << ScriptedResponse(401);
@@ -170,27 +171,30 @@ private slots:
         QTest::newRow("connection dropped")
             << ScriptedResponse(200, bytes(encodeJson(place("Paris", "623")))).dropped();
     }
-    void failuresRemoveTheCachedPlaceButKeepTheTime() {
+    void failuresKeepTheCachedPlaceAndAskAgain() {
         QFETCH(ScriptedResponse, answer);
-        m_cache->set(DefaultsValue(QString::fromStdString(encodeJson(place("Old", "1")))),
-                     CurrentLocationRepo::kCacheKey);
-        m_cache->setMostRecentlyRequestedOn(m_bench->now.addSecs(-3600));
+        const Location old = place("Old", "1");
+        m_cache->set(DefaultsValue(QString::fromStdString(encodeJson(old))), CurrentLocationRepo::kCacheKey);
+        const QDateTime previous = m_bench->now.addSecs(-3600);
+        m_cache->setMostRecentlyRequestedOn(previous);
         m_bench->server.script("GET", gatewayPath(kCoordinates), answer);
 
         QVERIFY(positionReported(10, 20));
+        QCOMPARE(m_cache->mostRecentlyRequestedOn(), m_bench->now); // while asking
         QVERIFY(waitForAnswers(1));
         QVERIFY(!m_lastAnswer);
-        QVERIFY(!m_cache->object(CurrentLocationRepo::kCacheKey));
-        QVERIFY(!m_repo->cachedCurrentLocation());
-        QCOMPARE(m_cache->mostRecentlyRequestedOn(), m_bench->now);
+        QVERIFY(m_repo->cachedCurrentLocation() && *m_repo->cachedCurrentLocation() == old);
+        QCOMPARE(m_cache->mostRecentlyRequestedOn(), previous);
         QVERIFY(!m_repo->pendingRequest());
 
-        // Within ten minutes, but with nothing cached: asked again.
+        // Within ten minutes of the failed request: asked again, and the answer replaces the old place.
         m_bench->now = m_bench->now.addSecs(10);
         answerWith(place("Paris", "623"));
         QVERIFY(positionReported(10, 20));
         QVERIFY(waitForAnswers(2));
         QVERIFY(m_lastAnswer && m_lastAnswer->locationName == std::optional<std::string>("Paris"));
+        QVERIFY(m_repo->cachedCurrentLocation() && *m_repo->cachedCurrentLocation() == *m_lastAnswer);
+        QCOMPARE(m_cache->mostRecentlyRequestedOn(), m_bench->now);
     }
 
     void cachedPlaceFallsBackToNothing_data() {

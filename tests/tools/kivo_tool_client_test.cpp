@@ -97,13 +97,13 @@ private slots:
         QVERIFY(!server->requests().front().hasHeader("kivo-user-id"));
     }
 
-    void locateSendsShortestCoordinates() {
+    void locateSendsCoordinatesRoundedToAKilometre() {
         server->script("GET", kLocation + "/coordinates/search",
                        ScriptedResponse(200, QByteArray::fromStdString(encodeJson(samplePlace()))));
         const ProcessRun run = tool({"locate", "38.7223", "-9.1393"});
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.out.trimmed(), QByteArray::fromStdString(encodeJson(samplePlace())));
-        QCOMPARE(server->requests().front().queryValue("latLong"), "38.7223:-9.1393");
+        QCOMPARE(server->requests().front().queryValue("latLong"), "38.72:-9.14");
 
         QCOMPARE(tool({"locate", "91", "0"}).exitCode, 2);
         QCOMPARE(tool({"locate", "nan", "0"}).exitCode, 2);

@@ -43,7 +43,8 @@ bool FaultSettings::apply(std::string_view name, std::string_view value, std::st
         jitterMs = jitter;
         return true;
     }
-    if (name != "status" && name != "fail" && name != "malform" && name != "drop" && name != "drip")
+    if (name != "status" && name != "fail" && name != "malform" && name != "drop" && name != "drip" &&
+        name != "bulk")
         return fail(error, "unknown switch '" + std::string(name) + "'");
     // Every other switch names a route first: ROUTE or ROUTE:ARGUMENT.
     const auto colon = value.find(':');
@@ -96,6 +97,13 @@ bool FaultSettings::apply(std::string_view name, std::string_view value, std::st
         faults.dripDelayMs = delay;
         return true;
     }
+    if (name == "bulk") {
+        std::int64_t bytes = 0;
+        if (!parseWhole(argument, bytes) || bytes < 0 || bytes > 4'000'000'000)
+            return fail(error, "bulk takes ROUTE:BYTES with BYTES from 0 to 4000000000");
+        faults.bulkBytes = bytes;
+        return true;
+    }
     return fail(error, "unknown switch '" + std::string(name) + "'");
 }
 
@@ -116,6 +124,8 @@ RouteFaults FaultSettings::forRoute(std::string_view route) const {
     r.dropMidBody = r.dropMidBody || all.dropMidBody;
     if (r.dripDelayMs == 0)
         r.dripDelayMs = all.dripDelayMs;
+    if (r.bulkBytes == 0)
+        r.bulkBytes = all.bulkBytes;
     return r;
 }
 
@@ -129,7 +139,8 @@ std::string FaultSettings::toJson() const {
                ",\"failureChance\":" + std::to_string(f.failureChance) + ",\"malform\":\"" +
                std::string(malformationName(f.malformation)) +
                "\",\"drop\":" + (f.dropMidBody ? "true" : "false") +
-               ",\"dripMs\":" + std::to_string(f.dripDelayMs) + "}";
+               ",\"dripMs\":" + std::to_string(f.dripDelayMs) +
+               ",\"bulkBytes\":" + std::to_string(f.bulkBytes) + "}";
         first = false;
     }
     return out + "}}";

@@ -25,8 +25,9 @@ struct RouteFaults {
     std::optional<int> status; // answer this status with a small JSON error body
     double failureChance = 0;  // chance of an answer 500 instead of the real one
     Malformation malformation = Malformation::none;
-    bool dropMidBody = false; // send half the body, then close the connection
-    int dripDelayMs = 0;      // send the body in small pieces this far apart
+    bool dropMidBody = false;   // send half the body, then close the connection
+    int dripDelayMs = 0;        // send the body in small pieces this far apart
+    std::int64_t bulkBytes = 0; // pad a JSON body with spaces to this size (see GatewayServer's delivery)
 };
 
 struct FaultSettings {
@@ -35,7 +36,8 @@ struct FaultSettings {
     std::map<std::string, RouteFaults, std::less<>> routes; // key: route name or "all"
 
     // Applies one switch in the command-line form NAME=VALUE ("latency=200:50", "status=info:500",
-    // "fail=daily:0.3", "malform=hourly:truncated", "drop=search", "drip=list:200", "reset"). The
+    // "fail=daily:0.3", "malform=hourly:truncated", "drop=search", "drip=list:200", "bulk=hourly:100000000",
+    // "reset"). The
     // route may be "all". False with a message for anything else.
     bool apply(std::string_view name, std::string_view value, std::string* error);
     // The switches of one route, "all" filling what the route leaves unset.

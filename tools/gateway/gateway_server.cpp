@@ -483,6 +483,30 @@ struct GatewayServer::Impl {
     }
 
     void deliver(httplib::Response& res, Answer answer, const RouteFaults& f) {
+        // Bulk pads the body with spaces (still the same JSON). Dropped or dripped, the padded body is
+        // made whole and its length declared; otherwise it is made as it goes out, in chunks with no
+        // declared length, so a huge answer costs the gateway nothing and the client learns its size
+        // only by receiving it.
+        const auto bulk = static_cast<std::size_t>(f.bulkBytes);
+        if (bulk > answer.body.size() && (f.dropMidBody || f.dripDelayMs > 0)) {
+            answer.body.resize(bulk, ' ');
+        } else if (bulk > answer.body.size()) {
+            auto body = std::make_shared<std::string>(std::move(answer.body));
+            res.set_chunked_content_provider(
+                answer.contentType.c_str(), [this, body, bulk](std::size_t offset, httplib::DataSink& sink) {
+                    if (!pause(0))
+                        return false;
+                    if (offset >= bulk) {
+                        sink.done();
+                        return true;
+                    }
+                    static const std::string spaces(64 * 1024, ' ');
+                    if (offset < body->size())
+                        return sink.write(body->data() + offset, body->size() - offset);
+                    return sink.write(spaces.data(), std::min(spaces.size(), bulk - offset));
+                });
+            return;
+        }
         if (!f.dropMidBody && f.dripDelayMs == 0) {
             res.set_content(std::move(answer.body), answer.contentType.c_str());
             return;

@@ -22,6 +22,7 @@ constexpr std::string_view kUsage =
     "                    [--provider-ca-file FILE] [--provider-timeout MS]\n"
     "                    [--latency MS[:JITTER]] [--status ROUTE:CODE] [--fail ROUTE:CHANCE]\n"
     "                    [--malform ROUTE:truncated|wrongtype|html] [--drop ROUTE] [--drip ROUTE:MS]\n"
+    "                    [--bulk ROUTE:BYTES]\n"
     "ROUTE is info, daily, hourly, search, coordinates, list, save, delete or all.\n";
 
 int usageError(const std::string& message) {
