@@ -144,8 +144,11 @@ private slots:
         QCOMPARE(info, std::optional(KivoServiceError::corruptedDataError()));
         QCOMPARE(daily, std::optional(KivoServiceError::otherError()));
         // The cap is 8 MB; what the loader buffered around it stays far below the answer's 400 MB.
+        // AddressSanitizer holds freed memory in quarantine, so the peak says nothing under it.
+#ifndef __SANITIZE_ADDRESS__
         const qint64 grown = peakResidentKb() - before;
         QVERIFY2(grown < 64 * 1024, qPrintable(QStringLiteral("grew by %1 KB").arg(grown)));
+#endif
     }
 };
 
