@@ -11,6 +11,7 @@
 #include <qcoro/qcorosignal.h>
 
 #include <algorithm>
+#include <numeric>
 
 namespace kivo::home {
 
@@ -117,6 +118,12 @@ QDateTime HomeViewModel::now() const {
 void HomeViewModel::post(std::function<void()> work) {
     QMetaObject::invokeMethod(
         this, [work = std::move(work), token = beginOperation()] { work(); }, Qt::QueuedConnection);
+}
+
+std::vector<int> HomeViewModel::pageIndices() const {
+    std::vector<int> indices(m_favouriteLocations.size());
+    std::iota(indices.begin(), indices.end(), 0);
+    return indices;
 }
 
 std::optional<int> HomeViewModel::indexOfCode(const QString& code) const {
@@ -449,12 +456,7 @@ void HomeViewModel::addSearchResult(int index) {
 void HomeViewModel::afterAddReload(const std::optional<QString>& addedCode) {
     // This reload has no batch refresh of its own; the cached snapshots fill the rebuilt pages at once so
     // no page that had weather turns blank.
-    warmUpFromCache([this] {
-        std::vector<int> all(m_favouriteLocations.size());
-        for (std::size_t i = 0; i < all.size(); ++i)
-            all[i] = int(i);
-        return all;
-    }());
+    warmUpFromCache(pageIndices());
 
     const auto match =
         std::find_if(m_favouriteLocations.begin(), m_favouriteLocations.end(),
@@ -783,9 +785,7 @@ QCoro::Task<void> HomeViewModel::refreshWeather(bool forceRefresh, bool isInitia
     QPointer<HomeViewModel> self(this);
     const OperationToken token = beginOperation();
 
-    std::vector<int> indices(m_favouriteLocations.size());
-    for (std::size_t i = 0; i < indices.size(); ++i)
-        indices[i] = int(i);
+    std::vector<int> indices = pageIndices();
     if (!forceRefresh)
         indices = warmUpFromCache(indices);
 
@@ -1060,11 +1060,8 @@ bool HomeViewModel::showKeptPages() {
     setFavouriteLocations(std::move(pages));
     if (!isValidIndex(m_activeTabIndex))
         setActiveTabIndex(0);
-    std::vector<int> all(m_favouriteLocations.size());
-    for (std::size_t i = 0; i < all.size(); ++i)
-        all[i] = int(i);
     // Expired or not, a cached snapshot is what there is to show.
-    warmUpFromCache(all);
+    warmUpFromCache(pageIndices());
     setActiveLocation(favourite(m_activeTabIndex));
     setIsLoading(false);
     setHasCompletedInitialWeatherLoad();

@@ -243,6 +243,8 @@ private:
     bool isOnline() const;
     QDateTime now() const;
     bool isValidIndex(int index) const { return index >= 0 && index < int(m_favouriteLocations.size()); }
+    // 0, 1, … for every page, in order.
+    std::vector<int> pageIndices() const;
     std::optional<int> indexOfCode(const QString& code) const;
     WeatherDataType weatherDataType(int index, const FavouriteLocation& page) const;
     void post(std::function<void()> work);
