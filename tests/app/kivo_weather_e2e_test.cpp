@@ -80,7 +80,7 @@ private:
     QByteArray m_log;
 };
 
-// "HH:mm" of every minute from `from` to `to`, local time.
+// "HH:mm" of every minute from `from` to `to`, with one either side, local time.
 QStringList minutesBetween(const QDateTime& from, const QDateTime& to) {
     QStringList minutes;
     for (QDateTime at = from.addSecs(-60); at <= to.addSecs(60); at = at.addSecs(60))
