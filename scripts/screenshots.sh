@@ -3,7 +3,10 @@
 # first load), locations.png (the locations screen) and units.png (the unit screen). Beside them, for
 # looking over a change rather than for the README: home, settings and units in French and German
 # (home-fr.png, settings-fr.png, units-fr.png, and -de), the home page of a tablet in landscape
-# (home-tablet.png, 1024x768) and the daily sheet opened on its third day, at rest (daily-2.png).
+# (home-tablet.png, 1024x768) and the daily sheet opened on its third day, at rest (daily-2.png). And the
+# home page opened again offline after every page had loaded: with the network gone (a network namespace
+# with no route, offline-network.png), with the gateway answering 500 to everything
+# (offline-gateway-500.png) and with the gateway stopped (offline-gateway-stopped.png).
 #
 #   scripts/screenshots.sh [OUTPUT_DIR]      (default: docs/screenshots)
 #
@@ -61,7 +64,9 @@ chmod 700 "$XDG_RUNTIME_DIR"
 shoot() {
     local name="$1" language="${2:-}"
     shift 2
-    local data="$work/app${language:+-$language}"
+    local data="${shoot_data:-$work/app${language:+-$language}}"
+    # A command the app runs under (unshare -rn for a namespace without network), from $shoot_wrap.
+    local wrap=(${shoot_wrap:-})
     local args=("${common[@]}" --data-dir "$data" --position 38.7223,-9.1393 --location-permission granted
                 --no-welcome --screenshot "$out/$name.png" ${language:+--language "$language"} "$@")
     local env=()
@@ -71,9 +76,10 @@ shoot() {
         env=(env LANG="$locale" LC_ALL="$locale" LANGUAGE="$language")
     fi
     if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-        "${env[@]}" build/src/app/kivo-weather "${args[@]}"
+        "${env[@]}" ${wrap[@]+"${wrap[@]}"} build/src/app/kivo-weather "${args[@]}"
     else
-        "${env[@]}" xvfb-run -a -s "-screen 0 1024x900x24" build/src/app/kivo-weather "${args[@]}"
+        "${env[@]}" ${wrap[@]+"${wrap[@]}"} xvfb-run -a -s "-screen 0 1024x900x24" build/src/app/kivo-weather \
+            "${args[@]}"
     fi
 }
 
@@ -89,5 +95,30 @@ for language in fr de; do
     shoot "settings-$language" "$language" --open settings
     shoot "units-$language" "$language" --open units
 done
+# Offline. First every page loads online, in a data folder of its own: the app runs until its home
+# report says each page has weather.
+offline="$work/app-offline"
+KIVO_REPORT_HOME=1 QT_QPA_PLATFORM=offscreen build/src/app/kivo-weather "${common[@]}" --data-dir "$offline" --position 38.7223,-9.1393 \
+    --location-permission granted --no-welcome 2>"$work/offline.log" &
+app=$!
+for _ in $(seq 600); do
+    grep -Eq 'home: .* pages with weather: ([0-9]+) of \1; notice: none' "$work/offline.log" && break
+    kill -0 "$app" 2>/dev/null || break
+    sleep 0.1
+done
+kill "$app" 2>/dev/null || true
+wait "$app" 2>/dev/null || true
+grep -Eq 'home: .* pages with weather: ([0-9]+) of \1; notice: none' "$work/offline.log" ||
+    { echo "the pages did not load for the offline pictures:" >&2; tail -n 5 "$work/offline.log" >&2; exit 1; }
+# Then opened again: the gateway on its port answering 500 to everything, the gateway stopped, and the
+# network gone (the gateway's loopback is not there either).
+port="${gateway##*:}"
+scripts/gateway.sh start --data-dir "$work/gateway" --port "$port" --admin-port off \
+    --clock 2026-06-20T12:00:00Z --status all:500 >/dev/null
+shoot_data="$offline" shoot offline-gateway-500 "" --after-load
+scripts/gateway.sh stop --data-dir "$work/gateway"
+shoot_data="$offline" shoot offline-gateway-stopped "" --after-load
+shoot_data="$offline" shoot_wrap="unshare -rn" shoot offline-network "" --after-load
+
 ls -1 "$out"/home.png "$out"/locations.png "$out"/units.png "$out"/home-tablet.png "$out"/daily-2.png \
-    "$out"/{home,settings,units}-{fr,de}.png
+    "$out"/{home,settings,units}-{fr,de}.png "$out"/offline-{network,gateway-500,gateway-stopped}.png

@@ -83,8 +83,9 @@ AppCore& Application::core() {
 void Application::serve(platform::SingleInstance& instance) {
     SceneDelegate* scene = m_scene.get();
     AppCore* appCore = &core();
+    const auto root = m_root;
     QObject::connect(&instance, &platform::SingleInstance::requestReceived, scene,
-                     [scene, appCore](const platform::ForwardedRequest& forwarded) {
+                     [scene, appCore, root](const platform::ForwardedRequest& forwarded) {
                          const ForwardedDelivery delivery = deliverForwardedRequest(
                              forwarded, appCore->links(), appCore->notifications(),
                              SceneDelegate::isForegroundActive(), appCore->logger().get());
@@ -95,6 +96,11 @@ void Application::serve(platform::SingleInstance& instance) {
                              scene->window()->raise();
                              scene->window()->requestActivate();
                          }
+                         // Opened again while it shows the pages it kept because the gateway could not
+                         // be reached: the gateway is asked again, as a pull would.
+                         if (delivery == ForwardedDelivery::bringsForward && *root &&
+                             (*root)->homeViewModel()->isShowingKeptPages())
+                             (*root)->homeViewModel()->startRefresh();
                      });
 }
 

@@ -188,4 +188,44 @@ void reportTimerEventsIfAsked(QQuickWindow* window) {
     timer->start(startMs);
 }
 
+namespace {
+
+// The home screen as KIVO_REPORT_HOME prints it, without the leading "kivo-weather: home: ".
+QString homeSummary(RootViewController& root) {
+    home::HomeViewModel* vm = root.homeViewModel();
+    home::FavouriteLocationsModel* pages = vm->favouriteLocationsModel();
+    int withWeather = 0;
+    for (int i = 0; i < pages->count(); ++i)
+        withWeather += pages->get(i).value(QStringLiteral("hasWeather")).toBool() ? 1 : 0;
+    // The notice shows on every page under the same rule (the page's own content decides it).
+    const bool notice = vm->isOfflineOnRefresh() || vm->shouldShowNoInternetView();
+    return QStringLiteral("visible: %1; pages with weather: %2 of %3; notice: %4")
+        .arg(pages->get(vm->activeTabIndex()).value(QStringLiteral("name")).toString())
+        .arg(withWeather)
+        .arg(pages->count())
+        .arg(notice ? vm->message().title() + QStringLiteral(": ") + vm->noInternetText()
+                    : QStringLiteral("none"));
+}
+
+} // namespace
+
+void reportHomeIfAsked(QQuickWindow* window, std::function<RootViewController*()> root) {
+    if (!window || qEnvironmentVariableIntValue("KIVO_REPORT_HOME") != 1)
+        return;
+    // Read as each frame is prepared, so a state that changes and changes back within one turn of the
+    // event loop (never drawn) is not reported.
+    auto last = std::make_shared<QString>();
+    QObject::connect(window, &QQuickWindow::afterAnimating, window, [root, last] {
+        RootViewController* controller = root();
+        if (!controller || !controller->launchOverlay()->hasFinished())
+            return;
+        const QString line = homeSummary(*controller);
+        if (line == *last)
+            return;
+        *last = line;
+        std::fprintf(stderr, "kivo-weather: home: %s\n", qPrintable(line));
+        std::fflush(stderr);
+    });
+}
+
 } // namespace kivo

@@ -14,6 +14,12 @@
 // swapped, then prints them once as
 //   "kivo-weather: timer events in SPAN_MS ms: N (CLASS xCOUNT, ...); frames swapped: F"
 // A window that sits idle should only swap the frames its video asks for and see no timer of ours.
+//
+// KIVO_REPORT_HOME=1 prints, from the first frame drawn after the launch overlay has gone and again at
+// each frame that shows something else, what the home screen shows:
+//   "kivo-weather: home: visible: PLACE; pages with weather: N of M; notice: TITLE: TEXT"
+// with "notice: none" while no offline notice is shown; for scripts and end-to-end tests that watch a
+// running window change (the network or the gateway going and coming back).
 
 #include <QElapsedTimer>
 
@@ -30,5 +36,6 @@ class RootViewController;
 void reportFirstWeatherFrameIfAsked(QQuickWindow* window, std::function<RootViewController*()> root,
                                     const QElapsedTimer& sinceStart);
 void reportTimerEventsIfAsked(QQuickWindow* window);
+void reportHomeIfAsked(QQuickWindow* window, std::function<RootViewController*()> root);
 
 } // namespace kivo

@@ -1,17 +1,94 @@
 // kivo-weather run as a user runs it, offscreen, against the local gateway: the screenshot is written,
 // and what the program prints names the visible page's place, temperature and condition. Without
 // --no-welcome a fresh install stops at the welcome page, and the screenshot shows that instead.
+//
+// Offline: three pages loaded, the program ended, then the network gone (a network namespace of the
+// test's own, its default route removed), the gateway stopped, or the gateway answering 500: opened
+// again, the program shows the pages it kept under a notice with the time of their weather, and when the
+// route, the gateway or its health comes back it loads them again and the notice goes. What the window
+// shows is read from the home report the program prints (KIVO_REPORT_HOME).
 
 #include "support/local_gateway.h"
 #include "support/process_run.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace kivo;
+
+namespace {
+
+// Set in the copy of this program that runs inside a network namespace of its own.
+constexpr char kInsideNamespace[] = "KIVO_E2E_NETWORK_NAMESPACE";
+
+// The gateway's address inside that namespace: on its loopback device, but not a loopback address, so
+// the app treats it as the remote host it stands for (it skips the network check for loopback hosts).
+const QString kNamespaceGatewayHost = QStringLiteral("10.203.0.1");
+
+// Runs `ip` with these arguments; the reason when it fails.
+QString ip(const QStringList& arguments) {
+    const test::ProcessRun run = test::runProcess(QStringLiteral("ip"), arguments);
+    return run.exitCode == 0
+               ? QString()
+               : QStringLiteral("ip %1: %2%3")
+                     .arg(arguments.join(u' '), run.failure, QString::fromUtf8(run.err).trimmed());
+}
+
+// A kivo-weather left running, its standard error kept as it comes.
+class RunningApp {
+public:
+    RunningApp(const QStringList& arguments, const QProcessEnvironment& environment) {
+        m_process.setProcessEnvironment(environment);
+        m_process.start(QStringLiteral(KIVO_WEATHER), arguments);
+    }
+    ~RunningApp() { end(); }
+
+    // Waits until a home report line printed after `from` (an offset in the log) matches; the match,
+    // or an invalid one after the time-out.
+    QRegularExpressionMatch waitForHome(const QRegularExpression& line, qsizetype from, int timeoutMs) {
+        QRegularExpressionMatch found;
+        const bool ended = QTest::qWaitFor(
+            [&] {
+                m_log += m_process.readAllStandardError();
+                QRegularExpressionMatchIterator lines = line.globalMatch(QString::fromUtf8(m_log.mid(from)));
+                while (lines.hasNext())
+                    found = lines.next();
+                return found.hasMatch() || m_process.state() == QProcess::NotRunning;
+            },
+            timeoutMs);
+        return ended ? found : QRegularExpressionMatch();
+    }
+    qsizetype logSize() {
+        m_log += m_process.readAllStandardError();
+        return m_log.size();
+    }
+    const QByteArray& log() const { return m_log; }
+    bool end() {
+        if (m_process.state() == QProcess::NotRunning)
+            return true;
+        m_process.terminate();
+        return m_process.waitForFinished(10'000);
+    }
+
+private:
+    QProcess m_process;
+    QByteArray m_log;
+};
+
+// "HH:mm" of every minute from `from` to `to`, with one either side, local time.
+QStringList minutesBetween(const QDateTime& from, const QDateTime& to) {
+    QStringList minutes;
+    for (QDateTime at = from.addSecs(-60); at <= to.addSecs(60); at = at.addSecs(60))
+        minutes << at.toString(QStringLiteral("HH:mm"));
+    return minutes;
+}
+
+} // namespace
 
 class KivoWeatherE2ETest : public QObject {
     Q_OBJECT
@@ -20,6 +97,8 @@ private slots:
     void screenshot();
     void refusedCommandLine();
     void laterStartHandsItsLinkToTheRunningWindow();
+    void offlineRelaunchShowsKeptPages_data();
+    void offlineRelaunchShowsKeptPages();
 };
 
 void KivoWeatherE2ETest::screenshot_data() {
@@ -146,6 +225,162 @@ void KivoWeatherE2ETest::laterStartHandsItsLinkToTheRunningWindow() {
 
     first.terminate();
     QVERIFY(first.waitForFinished(10'000));
+}
+
+void KivoWeatherE2ETest::offlineRelaunchShowsKeptPages_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("network gone") << QStringLiteral("network")
+                                  << QStringLiteral("No internet connection: You currently have no internet "
+                                                    "connection. The information displayed below was last "
+                                                    "updated at");
+    QTest::newRow("gateway stopped") << QStringLiteral("stopped")
+                                     << QStringLiteral(
+                                            "Weather service unavailable: The weather service cannot "
+                                            "be reached right now. The information displayed below "
+                                            "was last updated at");
+    QTest::newRow("gateway answers 500") << QStringLiteral("500")
+                                         << QStringLiteral("Weather service unavailable: The weather service "
+                                                           "cannot be reached right now. The information "
+                                                           "displayed below was last updated at");
+}
+
+void KivoWeatherE2ETest::offlineRelaunchShowsKeptPages() {
+    QFETCH(QString, fault);
+    QFETCH(QString, notice);
+    const bool networkGoes = fault == QLatin1String("network");
+    const bool inside = qEnvironmentVariableIsSet(kInsideNamespace);
+
+    if (networkGoes && !inside) {
+        // The row runs again in a copy of this program inside a user and network namespace of its own,
+        // where routes can be taken away without privileges and without touching the machine's.
+        const test::ProcessRun probe = test::runProcess(QStringLiteral("unshare"), {"-rn", "true"});
+        if (probe.exitCode != 0)
+            QSKIP(qPrintable(
+                QStringLiteral("no user and network namespace can be made here (unshare -rn: %1%2)")
+                    .arg(probe.failure, QString::fromUtf8(probe.err).trimmed())));
+        test::ProcessOptions options;
+        options.environment.insert(QString::fromLatin1(kInsideNamespace), QStringLiteral("1"));
+        options.timeoutMs = 120'000;
+        const test::ProcessRun run = test::runProcess(
+            QStringLiteral("unshare"),
+            {"-rn", QCoreApplication::applicationFilePath(),
+             QStringLiteral("offlineRelaunchShowsKeptPages:") + QString::fromLatin1(QTest::currentDataTag())},
+            options);
+        const QString out = QString::fromUtf8(run.out + run.err);
+        if (run.exitCode == 0 && out.contains(QStringLiteral("SKIP   :")))
+            QSKIP(qPrintable(out.section(QStringLiteral("SKIP   :"), 1).section(u'\n', 0, 1)));
+        QVERIFY2(run.exitCode == 0 && out.contains(QStringLiteral("PASS   : KivoWeatherE2ETest::"
+                                                                  "offlineRelaunchShowsKeptPages(")),
+                 qPrintable(out));
+        return;
+    }
+    if (inside && !networkGoes)
+        QSKIP("runs outside the network namespace");
+
+    // Inside the namespace: loopback up with the gateway's address on it, and a default route through
+    // one end of a virtual cable (or the loopback device where the kernel has no such cable), so the app's
+    // connectivity monitor finds the device online.
+    QString routeDevice = QStringLiteral("kivo0");
+    if (networkGoes) {
+        for (const QStringList& step :
+             {QStringList{"link", "set", "lo", "up"},
+              QStringList{"address", "add", kNamespaceGatewayHost + "/32", "dev", "lo"}})
+            if (const QString why = ip(step); !why.isEmpty())
+                QSKIP(qPrintable(QStringLiteral("the namespace's network cannot be set up: ") + why));
+        if (!ip({"link", "add", "kivo0", "type", "veth", "peer", "name", "kivo1"}).isEmpty())
+            routeDevice = QStringLiteral("lo");
+        else
+            for (const char* end : {"kivo0", "kivo1"})
+                QVERIFY2(ip({"link", "set", QString::fromLatin1(end), "up"}).isEmpty(), end);
+        const QString why = ip({"route", "add", "default", "dev", routeDevice});
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+    }
+
+    gatewaysim::GatewayOptions gatewayOptions;
+    if (networkGoes)
+        gatewayOptions.host = kNamespaceGatewayHost.toStdString();
+    test::LocalGateway gateway(gatewayOptions);
+    QVERIFY2(gateway.start(), gateway.error().c_str());
+    const std::string user = "offline-e2e";
+    QVERIFY(gateway.savePlace(user, "2988507", "Paris"));
+    QVERIFY(gateway.savePlace(user, "1850147", "Tokyo"));
+
+    QTemporaryDir data;
+    QTemporaryDir runtime; // the session's own runtime folder, so no other kivo-weather is reached
+    QVERIFY(QFile::setPermissions(runtime.path(),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    environment.insert(QStringLiteral("KIVO_REPORT_HOME"), QStringLiteral("1"));
+    // The notice's English texts.
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    environment.insert(QStringLiteral("LANGUAGE"), QStringLiteral("en"));
+    const QStringList arguments{
+        "--data-dir",
+        data.path(),
+        "--gateway",
+        QStringLiteral("%1:%2").arg(QString::fromStdString(gatewayOptions.host)).arg(gateway.server().port()),
+        "--ca-file",
+        QString::fromStdString(gateway.server().caFile().string()),
+        "--user-id",
+        QString::fromStdString(user),
+        "--position",
+        "38.7223,-9.1393",
+        "--location-permission",
+        "granted",
+        "--no-welcome"};
+    constexpr int kWaitMs = 60'000;
+    const QRegularExpression allLoaded(
+        QStringLiteral("kivo-weather: home: visible: Lisbon; pages with weather: 3 of 3; notice: none\n"));
+
+    // Online: the device's page and the two saved ones, each with its weather.
+    const QDateTime firstLoad = QDateTime::currentDateTime();
+    {
+        RunningApp app(arguments, environment);
+        QVERIFY2(app.waitForHome(allLoaded, 0, kWaitMs).hasMatch(), app.log().constData());
+        QVERIFY(app.end());
+    }
+    const QDateTime firstLoadEnded = QDateTime::currentDateTime();
+
+    if (networkGoes) {
+        const QString why = ip({"route", "del", "default"});
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+    } else if (fault == QLatin1String("stopped")) {
+        gateway.stop();
+    } else {
+        QVERIFY(gateway.setFaults("status=all:500"));
+    }
+
+    // Opened again: the kept pages with their weather, under the notice with the time it was loaded.
+    RunningApp app(arguments, environment);
+    const QRegularExpression kept(QStringLiteral("kivo-weather: home: visible: Lisbon; pages with weather: 3 "
+                                                 "of 3; notice: %1 \"(\\d\\d:\\d\\d)\"\\n")
+                                      .arg(QRegularExpression::escape(notice)));
+    const QRegularExpressionMatch shown = app.waitForHome(kept, 0, kWaitMs);
+    QVERIFY2(shown.hasMatch(), app.log().constData());
+    QVERIFY2(minutesBetween(firstLoad, firstLoadEnded).contains(shown.captured(1)),
+             qPrintable(shown.captured(0)));
+
+    // Back: the route returns (the monitor's change is enough), or the gateway does and the person opens
+    // the app again (a later start brings the window forward); the pages load and the notice goes.
+    const qsizetype before = app.logSize();
+    if (networkGoes) {
+        const QString why = ip({"route", "add", "default", "dev", routeDevice});
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+    } else {
+        if (fault == QLatin1String("stopped"))
+            QVERIFY2(gateway.start(), gateway.error().c_str());
+        else
+            QVERIFY(gateway.setFaults("reset"));
+        test::ProcessOptions options;
+        options.environment = environment;
+        const test::ProcessRun again = test::runProcess(QStringLiteral(KIVO_WEATHER), {}, options);
+        QVERIFY2(again.exitCode == 0 && again.err.contains("already running"), again.err.constData());
+    }
+    QVERIFY2(app.waitForHome(allLoaded, before, kWaitMs).hasMatch(), app.log().mid(before).constData());
+    QVERIFY(app.end());
 }
 
 QTEST_GUILESS_MAIN(KivoWeatherE2ETest)

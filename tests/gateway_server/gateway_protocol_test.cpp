@@ -9,9 +9,12 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <httplib.h>
+#include <openssl/pem.h>
+#include <openssl/x509v3.h>
 
 #include <fstream>
 #include <mutex>
@@ -760,6 +763,33 @@ private slots:
         const auto r = byName.Get((kPrefix + "weather/location").c_str(), headers());
         QVERIFY(r);
         QCOMPARE(r->status, 200);
+    }
+
+    // A gateway listening on another address than 127.0.0.1 (a network namespace's own, say) names that
+    // address in its certificate, so clients that verify it can reach it there; moved to another
+    // address, it gets a new server certificate from the same authority.
+    void certificateNamesTheListeningAddress() {
+        QTemporaryDir dir;
+        const std::filesystem::path data = dir.path().toStdString();
+        std::string why;
+        QVERIFY2(ensureCertificates(data, &why), why.c_str());
+        const std::string ca = readFile(certificatePaths(data).caCertificate);
+        const auto serverNames = [&](const std::string& host) {
+            std::unique_ptr<BIO, decltype(&BIO_free)> bio(
+                BIO_new_file(certificatePaths(data).serverCertificate.c_str(), "r"), &BIO_free);
+            std::unique_ptr<X509, decltype(&X509_free)> cert(
+                bio ? PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr) : nullptr, &X509_free);
+            return cert && (X509_check_ip_asc(cert.get(), host.c_str(), 0) == 1 ||
+                            X509_check_host(cert.get(), host.c_str(), host.size(), 0, nullptr) == 1);
+        };
+        QVERIFY(!serverNames("10.203.0.1"));
+        for (const std::string host : {"10.203.0.1", "127.0.0.2", "fd00::1", "gateway.test"}) {
+            QVERIFY2(ensureCertificates(data, &why, host), why.c_str());
+            QVERIFY2(serverNames(host), host.c_str());
+            for (const std::string loopback : {"localhost", "127.0.0.1", "::1"})
+                QVERIFY2(serverNames(loopback), loopback.c_str());
+            QCOMPARE(readFile(certificatePaths(data).caCertificate), ca);
+        }
     }
 
     void keysAreGeneratedOwnerOnly() {

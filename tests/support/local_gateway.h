@@ -10,6 +10,8 @@
 
 #include <QTemporaryDir>
 
+#include <httplib.h>
+
 #include <memory>
 #include <string>
 
@@ -52,6 +54,35 @@ public:
     void stop() {
         if (m_server)
             m_server->stop();
+    }
+
+    // Saves a bundled place (its provider code and name) for `user` straight at the gateway, as an
+    // earlier session of the app would have; a second later than the one saved before, so the list's
+    // newest-first order is the reverse of the saving order. False when the gateway does not take it.
+    bool savePlace(const std::string& user, const std::string& code, const std::string& name) {
+        m_server->clock().advance(1000);
+        httplib::SSLClient client(m_options.host, m_server->port());
+        client.set_ca_cert_path(m_server->caFile().string().c_str());
+        client.enable_server_certificate_verification(true);
+        const httplib::Headers headers{{"X-Schema-Version", "2"},
+                                       {"Kivo-App-Id", m_options.appId},
+                                       {"Kivo-Idfv", ""},
+                                       {"Kivo-User-Id", user}};
+        const std::string body = R"({"locationName":")" + name + R"(","code":")" + code +
+                                 R"(","provider":"accuweather","locationType":"City"})";
+        const auto reply = client.Post(("/aa_service=server7/aa_apikey=" + m_options.apiKey +
+                                        "/v1/weather/location?provider=accuweather")
+                                           .c_str(),
+                                       headers, body, "application/json");
+        return reply && reply->status == 200;
+    }
+
+    // Sets the fault switches through the admin port, as a maintainer does on a running kivo-gateway
+    // ("status=all:500"), or clears them all ("reset").
+    bool setFaults(const std::string& query) {
+        httplib::Client admin(m_options.host, m_server->adminPort());
+        const auto reply = query == "reset" ? admin.Post("/faults/reset") : admin.Post("/faults?" + query);
+        return reply && reply->status == 200;
     }
 
     gatewaysim::GatewayServer& server() { return *m_server; }

@@ -9,6 +9,7 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include <arpa/inet.h>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -91,13 +92,31 @@ Cert readCert(const std::filesystem::path& path) {
     return Cert(bio ? PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr) : nullptr);
 }
 
+// Whether the certificate is good for `host`, an IP address or a DNS name, as a client checks it.
+bool certificateNames(X509* cert, const std::string& host) {
+    if (X509_check_ip_asc(cert, host.c_str(), 0) == 1)
+        return true;
+    return X509_check_host(cert, host.c_str(), host.size(), 0, nullptr) == 1;
+}
+
+// The server certificate's names: the loopback ones, and the listening address when it is another.
+std::string alternativeNames(const std::string& host) {
+    std::string names = "DNS:localhost,IP:127.0.0.1,IP:::1";
+    if (host.empty() || host == "localhost" || host == "127.0.0.1" || host == "::1")
+        return names;
+    unsigned char address[16];
+    const bool isAddress =
+        inet_pton(AF_INET, host.c_str(), address) == 1 || inet_pton(AF_INET6, host.c_str(), address) == 1;
+    return names + (isAddress ? ",IP:" : ",DNS:") + host;
+}
+
 } // namespace
 
 CertificatePaths certificatePaths(const std::filesystem::path& dataDir) {
     return {dataDir / "ca.pem", dataDir / "ca-key.pem", dataDir / "server.pem", dataDir / "server-key.pem"};
 }
 
-bool ensureCertificates(const std::filesystem::path& dataDir, std::string* error) {
+bool ensureCertificates(const std::filesystem::path& dataDir, std::string* error, const std::string& host) {
     const CertificatePaths paths = certificatePaths(dataDir);
     Key caKey = readKey(paths.caKey);
     Cert ca = readCert(paths.caCertificate);
@@ -127,10 +146,10 @@ bool ensureCertificates(const std::filesystem::path& dataDir, std::string* error
 
     Key serverKey = readKey(paths.serverKey);
     Cert server = readCert(paths.serverCertificate);
-    const bool serverUsable = !newAuthority && serverKey && server &&
-                              X509_check_private_key(server.get(), serverKey.get()) == 1 &&
-                              X509_cmp_time(X509_get0_notAfter(server.get()), nullptr) > 0 &&
-                              X509_check_issued(ca.get(), server.get()) == X509_V_OK;
+    const bool serverUsable =
+        !newAuthority && serverKey && server && X509_check_private_key(server.get(), serverKey.get()) == 1 &&
+        X509_cmp_time(X509_get0_notAfter(server.get()), nullptr) > 0 &&
+        X509_check_issued(ca.get(), server.get()) == X509_V_OK && certificateNames(server.get(), host);
     if (serverUsable) {
         time_t soon = time(nullptr) + kDay;
         if (X509_cmp_time(X509_get0_notAfter(server.get()), &soon) > 0)
@@ -146,7 +165,7 @@ bool ensureCertificates(const std::filesystem::path& dataDir, std::string* error
     if (!addExtension(server.get(), ca.get(), NID_basic_constraints, "critical,CA:FALSE") ||
         !addExtension(server.get(), ca.get(), NID_key_usage, "critical,digitalSignature,keyEncipherment") ||
         !addExtension(server.get(), ca.get(), NID_ext_key_usage, "serverAuth") ||
-        !addExtension(server.get(), ca.get(), NID_subject_alt_name, "DNS:localhost,IP:127.0.0.1,IP:::1") ||
+        !addExtension(server.get(), ca.get(), NID_subject_alt_name, alternativeNames(host).c_str()) ||
         !addExtension(server.get(), ca.get(), NID_authority_key_identifier, "keyid:always") ||
         X509_sign(server.get(), caKey.get(), EVP_sha256()) == 0)
         return fail(error, "cannot sign the server certificate");

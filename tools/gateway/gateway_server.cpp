@@ -651,7 +651,7 @@ bool GatewayServer::start(std::string* error) {
             return fail(error, why);
     }
     std::string why;
-    if (!ensureCertificates(o.dataDir, &why))
+    if (!ensureCertificates(o.dataDir, &why, o.host))
         return fail(error, why);
     d->store = SavedPlacesStore::open(o.dataDir / "gateway.sqlite", &why);
     if (!d->store)
