@@ -38,4 +38,8 @@ QString NoInternetMessage::title() const {
                               : present::translate("No internet connection");
 }
 
+QString NoInternetMessage::symbol() const {
+    return serviceUnreachable ? QStringLiteral("exclamationmark.triangle") : QStringLiteral("wifi.exclamationmark");
+}
+
 } // namespace kivo::home

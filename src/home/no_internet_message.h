@@ -23,6 +23,8 @@ struct NoInternetMessage {
     QString text() const;
     // The notice's heading.
     QString title() const;
+    // The symbol beside the heading: the Wi-Fi warning for the connection, a warning sign for the service.
+    QString symbol() const;
     bool operator==(const NoInternetMessage&) const = default;
 };
 

@@ -6,6 +6,7 @@ Rectangle {
     id: root
     property string title
     property string message
+    property string symbol: "wifi.exclamationmark"
 
     objectName: "noInternetBanner"
     radius: MediaStyle.cardRadius
@@ -24,7 +25,8 @@ Rectangle {
         Row {
             spacing: 8
             Symbol {
-                name: "wifi.exclamationmark"
+                objectName: "noInternetSymbol"
+                name: root.symbol
                 size: 20
                 anchors.verticalCenter: parent.verticalCenter
             }

@@ -60,6 +60,7 @@ Flickable {
             visible: content.showsNoInternet
             title: content.noInternetTitle
             message: content.noInternetText
+            symbol: content.noInternetSymbol
         }
 
         FallbackPlaceNotice {

@@ -125,6 +125,10 @@ QString HomePageContent::noInternetText() const {
     return m_viewModel ? m_viewModel->noInternetText() : QString();
 }
 
+QString HomePageContent::noInternetSymbol() const {
+    return m_viewModel ? m_viewModel->message().symbol() : home::NoInternetMessage{}.symbol();
+}
+
 bool HomePageContent::showsFallbackNotice() const {
     // The fallback place is always the first page.
     return m_viewModel && m_pageIndex == 0 && m_viewModel->isUsingFallbackLocation() && hasLocation();

@@ -33,6 +33,7 @@ class HomePageContent : public QObject {
     Q_PROPERTY(bool showsNoInternet READ showsNoInternet NOTIFY stateChanged)
     Q_PROPERTY(QString noInternetTitle READ noInternetTitle NOTIFY stateChanged)
     Q_PROPERTY(QString noInternetText READ noInternetText NOTIFY stateChanged)
+    Q_PROPERTY(QString noInternetSymbol READ noInternetSymbol NOTIFY stateChanged)
     // This page is the fallback place (location use refused, nothing saved): it says so, with the ways
     // to a place of the user's own.
     Q_PROPERTY(bool showsFallbackNotice READ showsFallbackNotice NOTIFY fallbackNoticeChanged)
@@ -55,6 +56,7 @@ public:
     bool showsNoInternet() const;
     QString noInternetTitle() const;
     QString noInternetText() const;
+    QString noInternetSymbol() const;
     bool showsFallbackNotice() const;
 
 signals:
