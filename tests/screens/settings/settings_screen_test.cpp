@@ -68,6 +68,29 @@ bool pickWithKeys(QQuickView& view, QQuickItem* picker, int option) {
     return QTest::qWaitFor([&] { return !popup->property("visible").toBool(); });
 }
 
+// Stands for the app behind the settings page: when it follows, each choice handed on becomes the page's
+// value at once, as a saved choice does; when it does not, the choice was not kept.
+class ChoiceHost : public QObject {
+    Q_OBJECT
+public:
+    ChoiceHost(QObject* page, QString property)
+        : m_page(page)
+        , m_property(std::move(property)) {}
+    bool follows = false;
+
+public slots:
+    void take(const QVariant& value) {
+        if (follows)
+            m_page->setProperty(qPrintable(m_property), value);
+    }
+    void takeText(const QString& value) { take(value); }
+    void takeFlag(bool value) { take(value); }
+
+private:
+    QObject* m_page;
+    QString m_property;
+};
+
 } // namespace
 
 class SettingsScreenTest : public QObject {
@@ -246,6 +269,63 @@ private slots:
         QVERIFY(pickWithKeys(*view, picker, 1));
         QCOMPARE(prefs.temperatureUnit(), TempUnit::fahrenheit);
         QCOMPARE(picker->property("currentIndex").toInt(), 1);
+        QVERIFY(!noteShown());
+    }
+
+    // A language or privacy choice the app did not keep (it could not be saved) leaves the page showing
+    // the kept value, with a short note under the section until a later choice is kept.
+    void aSettingTheAppDidNotKeepIsNotShownAsMade_data() {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("property");
+        QTest::addColumn<QByteArray>("signal");
+        QTest::addColumn<QString>("section");
+        QTest::newRow("language") << "language_fr"
+                                  << "language" << QByteArray(SIGNAL(languageChosen(QString))) << "language";
+        QTest::newRow("analytics") << "analyticsSwitch"
+                                   << "analyticsConsent" << QByteArray(SIGNAL(analyticsConsentToggled(bool)))
+                                   << "privacy";
+        QTest::newRow("location") << "locationSwitch"
+                                  << "locationUse" << QByteArray(SIGNAL(locationUseToggled(bool))) << "privacy";
+    }
+    void aSettingTheAppDidNotKeepIsNotShownAsMade() {
+        QFETCH(QString, item);
+        QFETCH(QString, property);
+        QFETCH(QByteArray, signal);
+        QFETCH(QString, section);
+        HomeBench bench;
+        QVariantList languages;
+        for (const char* code : {"en", "fr", "de"})
+            languages << QVariantMap{{QStringLiteral("code"), QString::fromLatin1(code)},
+                                     {QStringLiteral("name"), QString::fromLatin1(code)}};
+        auto view = showSettings(*bench.storage, {{QStringLiteral("languages"), languages},
+                                                  {QStringLiteral("language"), QStringLiteral("en")}});
+        QVERIFY(view);
+        QQuickItem* root = view->rootObject();
+        ChoiceHost host(root, property);
+        QVERIFY(connect(root, signal.constData(), &host,
+                        signal.contains("QString") ? SLOT(takeText(QString)) : SLOT(takeFlag(bool))));
+        const QVariant before = root->property(qPrintable(property));
+        QQuickItem* target = findItem(*view, qPrintable(item));
+        QVERIFY(target);
+        if (QQuickItem* toggle = findIn(target, QStringLiteral("switch")))
+            target = toggle;
+        const auto noteShown = [&] {
+            QQuickItem* note = findItem(*view, qPrintable(QStringLiteral("unsavedNote_") + section));
+            return note && note->isVisible();
+        };
+        QVERIFY(!noteShown());
+
+        QTest::mouseClick(view.get(), Qt::LeftButton, {}, centreOf(target));
+        QCOMPARE(root->property(qPrintable(property)), before);
+        if (target->objectName() == QStringLiteral("switch"))
+            QCOMPARE(target->property("checked"), before);
+        QVERIFY(noteShown());
+
+        host.follows = true;
+        QTest::mouseClick(view.get(), Qt::LeftButton, {}, centreOf(target));
+        QVERIFY(root->property(qPrintable(property)) != before);
+        if (target->objectName() == QStringLiteral("switch"))
+            QCOMPARE(target->property("checked"), root->property(qPrintable(property)));
         QVERIFY(!noteShown());
     }
 
