@@ -42,8 +42,12 @@ bool OnboardingContainer::analyticsConsent() const {
 }
 
 void OnboardingContainer::setAnalyticsConsent(bool consent) {
-    if (m_profiles)
-        m_profiles->setAnalyticsConsent(consent);
+    // An answer the profile could not keep changes nothing, collection included; the change is announced
+    // all the same, so a switch that moved reads the stored answer again.
+    if (m_profiles && !m_profiles->setAnalyticsConsent(consent)) {
+        emit analyticsConsentChanged();
+        return;
+    }
     if (m_analytics)
         m_analytics->setAnalyticsCollectionEnabled(consent);
     emit analyticsConsentChanged();

@@ -51,33 +51,34 @@ enum class LocationAccessStatus : std::int64_t {
     authorized = 6,
 };
 
-// Getters are cheap (the store answers from memory) and see every write at once; no accessor reports an
-// error (absent or mistyped values read as their defaults). Safe to call from any thread.
+// Getters are cheap (the store answers from memory) and see every write at once; absent or mistyped
+// values read as their defaults. A setter answers false when the store could not keep the value (a full
+// disk): the getter then still reads the previous one. Safe to call from any thread.
 class KeyValueStorageProtocol : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
 
     virtual DeviceUnitSystem unitSystem() const = 0;
-    virtual void setUnitSystem(DeviceUnitSystem value) = 0;
+    virtual bool setUnitSystem(DeviceUnitSystem value) = 0;
     virtual SpeedUnit windSpeedUnit() const = 0;
-    virtual void setWindSpeedUnit(SpeedUnit value) = 0;
+    virtual bool setWindSpeedUnit(SpeedUnit value) = 0;
     virtual TempUnit temperatureUnit() const = 0;
-    virtual void setTemperatureUnit(TempUnit value) = 0;
+    virtual bool setTemperatureUnit(TempUnit value) = 0;
     virtual SpeedUnit visibilityUnit() const = 0;
-    virtual void setVisibilityUnit(SpeedUnit value) = 0;
+    virtual bool setVisibilityUnit(SpeedUnit value) = 0;
     virtual QuantityUnit pressureUnit() const = 0;
-    virtual void setPressureUnit(QuantityUnit value) = 0;
+    virtual bool setPressureUnit(QuantityUnit value) = 0;
     virtual LocationAccessStatus locationAccessStatus() const = 0;
-    virtual void setLocationAccessStatus(LocationAccessStatus value) = 0;
+    virtual bool setLocationAccessStatus(LocationAccessStatus value) = 0;
     virtual std::optional<Location> currentLocation() const = 0;
-    virtual void setCurrentLocation(const std::optional<Location>& value) = 0;
+    virtual bool setCurrentLocation(const std::optional<Location>& value) = 0;
     virtual bool isFirstTimeUser() const = 0;
-    virtual void setIsFirstTimeUser(bool value) = 0;
+    virtual bool setIsFirstTimeUser(bool value) = 0;
     virtual bool isFirstLaunch() const = 0;
-    virtual void setIsFirstLaunch(bool value) = 0;
+    virtual bool setIsFirstLaunch(bool value) = 0;
     virtual bool hasFavouriteLocations() const = 0;
-    virtual void setHasFavouriteLocations(bool value) = 0;
+    virtual bool setHasFavouriteLocations(bool value) = 0;
 
 signals:
     // The value under a key of PreferenceKey changed, through this interface or straight in the store.

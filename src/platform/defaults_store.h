@@ -29,7 +29,9 @@ class DefaultsStore : public QObject {
 public:
     using QObject::QObject;
     virtual std::optional<DefaultsValue> object(const QString& key) const = 0;
-    virtual void set(const std::optional<DefaultsValue>& value, const QString& key) = 0;
+    // True once the value is kept. False when it could not be written (a full disk, a file gone
+    // read-only): the store then still holds, and reads back, what it held before.
+    virtual bool set(const std::optional<DefaultsValue>& value, const QString& key) = 0;
 
 signals:
     // The value under `key` is now different: set, removed, or written through another connection to the

@@ -105,9 +105,10 @@ LocationAuthorizationStatus LocationAuthorization::status() const {
 void LocationAuthorization::setStatus(LocationAuthorizationStatus status) {
     if (status == this->status())
         return;
-    if (m_store)
-        m_store->set(DefaultsValue(static_cast<qint64>(status)), kStatusKey);
-    else
+    // A status the store could not keep is not taken: the stored one still holds.
+    if (m_store && !m_store->set(DefaultsValue(static_cast<qint64>(status)), kStatusKey))
+        return;
+    if (!m_store)
         m_memoryStatus = status;
     emit changed();
 }

@@ -64,7 +64,8 @@ public:
 
     // notDetermined until something was decided.
     LocationAuthorizationStatus status() const;
-    // The platform's (or a driver's) change of the status; changed() only when it differs.
+    // The platform's (or a driver's) change of the status; changed() only when it differs and the store
+    // kept it (a status that could not be written is not taken).
     void setStatus(LocationAuthorizationStatus status);
     // Asks the prompt when the status is not determined and no question is open; a grant becomes
     // authorizedWhenInUse, a refusal denied.

@@ -19,10 +19,7 @@ ProfileResult ProfileDatabase::currentUserProfile() const {
 }
 
 bool ProfileDatabase::setAnalyticsConsent(bool consent) {
-    if (!m_store)
-        return false;
-    m_store->set(DefaultsValue(consent), kAnalyticsConsentKey);
-    return true;
+    return m_store && m_store->set(DefaultsValue(consent), kAnalyticsConsentKey);
 }
 
 ProfileResult ProfileDatabase::synchronise() const {

@@ -35,7 +35,8 @@ public:
     // The current user's profile: none before the consent question was answered; a stored value of
     // another kind counts as no answer.
     ProfileResult currentUserProfile() const;
-    // Records the answer (creating the profile); false when there is no store to keep it in.
+    // Records the answer (creating the profile); false when there is no store to keep it in or the store
+    // could not write it.
     bool setAnalyticsConsent(bool consent);
     // The synchronisation the settings screens ask for; nothing to send in this stand-in, so it
     // succeeds whenever the store is there.

@@ -300,7 +300,7 @@ std::optional<DefaultsValue> SqliteDefaultsStore::object(const QString& key) con
     return it == m_values.end() ? std::nullopt : std::optional<DefaultsValue>(it->second);
 }
 
-void SqliteDefaultsStore::set(const std::optional<DefaultsValue>& value, const QString& key) {
+bool SqliteDefaultsStore::set(const std::optional<DefaultsValue>& value, const QString& key) {
     bool differs = false;
     {
         std::lock_guard lock(m_mutex);
@@ -309,17 +309,18 @@ void SqliteDefaultsStore::set(const std::optional<DefaultsValue>& value, const Q
         Reset reset{stmt};
         if (!bindKey(stmt, key) || (value && !bindValue(stmt, *value))) {
             qCWarning(lcDefaults, "storing a value failed: %s", sqlite3_errmsg(m_db));
-            return;
+            return false;
         }
         // The copy in memory follows only what the file holds, so a failed write reads as not made.
         if (sqlite3_step(stmt) != SQLITE_DONE) {
             qCWarning(lcDefaults, "storing a value failed: %s", sqlite3_errmsg(m_db));
-            return;
+            return false;
         }
         differs = storeInMemory(m_values, key, value);
     }
     if (differs)
         emit changed(key);
+    return true;
 }
 
 std::optional<DefaultsValue> MemoryDefaultsStore::object(const QString& key) const {
@@ -328,7 +329,7 @@ std::optional<DefaultsValue> MemoryDefaultsStore::object(const QString& key) con
     return it == m_values.end() ? std::nullopt : std::optional<DefaultsValue>(it->second);
 }
 
-void MemoryDefaultsStore::set(const std::optional<DefaultsValue>& value, const QString& key) {
+bool MemoryDefaultsStore::set(const std::optional<DefaultsValue>& value, const QString& key) {
     bool differs = false;
     {
         std::lock_guard lock(m_mutex);
@@ -336,6 +337,7 @@ void MemoryDefaultsStore::set(const std::optional<DefaultsValue>& value, const Q
     }
     if (differs)
         emit changed(key);
+    return true;
 }
 
 std::shared_ptr<DefaultsStore> openDefaultsStoreFile(const QString& fileName, StoreSync sync,

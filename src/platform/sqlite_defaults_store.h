@@ -34,7 +34,7 @@ public:
     ~SqliteDefaultsStore() override;
 
     std::optional<DefaultsValue> object(const QString& key) const override;
-    void set(const std::optional<DefaultsValue>& value, const QString& key) override;
+    bool set(const std::optional<DefaultsValue>& value, const QString& key) override;
 
     // Takes in what other connections (another process on the same file) committed since the last look,
     // announcing each key whose value changed. Runs by itself when the file changes and this store's thread
@@ -64,7 +64,7 @@ class MemoryDefaultsStore final : public DefaultsStore {
     Q_OBJECT
 public:
     std::optional<DefaultsValue> object(const QString& key) const override;
-    void set(const std::optional<DefaultsValue>& value, const QString& key) override;
+    bool set(const std::optional<DefaultsValue>& value, const QString& key) override;
 
 private:
     mutable std::mutex m_mutex;

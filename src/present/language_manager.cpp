@@ -82,8 +82,9 @@ void LanguageManager::setLanguage(const QString& requested) {
     QString code = requested.isEmpty() ? platform::localeFacts().language : requested;
     if (!hasCatalogue(code))
         code = QStringLiteral("en");
-    if (m_store)
-        m_store->set(platform::DefaultsValue(requested), QString::fromLatin1(kLanguageKey));
+    // A choice that cannot be kept is not made: shown for this session only, it would look saved.
+    if (m_store && !m_store->set(platform::DefaultsValue(requested), QString::fromLatin1(kLanguageKey)))
+        return;
     if (code == m_language)
         return;
     install(code);

@@ -39,7 +39,8 @@ public:
 
     QString language() const { return m_language; }
     // Installs a language by its code ("fr", "de", "en"). An empty code means the device locale's language;
-    // a language without a catalogue shows English. Publishes a change when the language changes.
+    // a language without a catalogue shows English. Publishes a change when the language changes. When the
+    // choice cannot be written to the store, the language stays as it was.
     void setLanguage(const QString& code);
     int revision() const { return m_revision; }
 

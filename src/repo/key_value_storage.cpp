@@ -45,46 +45,46 @@ bool KeyValueStorage::unitIsFirstCase(const QString& key) const {
     return m_deviceIsMetric;
 }
 
-void KeyValueStorage::setBool(const QString& key, bool value) {
-    m_store->set(DefaultsValue(value), key);
+bool KeyValueStorage::setBool(const QString& key, bool value) {
+    return m_store->set(DefaultsValue(value), key);
 }
 
 DeviceUnitSystem KeyValueStorage::unitSystem() const {
     return unitIsFirstCase(PreferenceKey::isUnitSystemMetric) ? DeviceUnitSystem::metric
                                                               : DeviceUnitSystem::imperial;
 }
-void KeyValueStorage::setUnitSystem(DeviceUnitSystem value) {
-    setBool(PreferenceKey::isUnitSystemMetric, value == DeviceUnitSystem::metric);
+bool KeyValueStorage::setUnitSystem(DeviceUnitSystem value) {
+    return setBool(PreferenceKey::isUnitSystemMetric, value == DeviceUnitSystem::metric);
 }
 
 SpeedUnit KeyValueStorage::windSpeedUnit() const {
     return unitIsFirstCase(PreferenceKey::windSpeedIsMetric) ? SpeedUnit::kilometers : SpeedUnit::miles;
 }
-void KeyValueStorage::setWindSpeedUnit(SpeedUnit value) {
-    setBool(PreferenceKey::windSpeedIsMetric, value == SpeedUnit::kilometers);
+bool KeyValueStorage::setWindSpeedUnit(SpeedUnit value) {
+    return setBool(PreferenceKey::windSpeedIsMetric, value == SpeedUnit::kilometers);
 }
 
 TempUnit KeyValueStorage::temperatureUnit() const {
     return unitIsFirstCase(PreferenceKey::temperatureUnitIsMetric) ? TempUnit::centigrades
                                                                    : TempUnit::fahrenheit;
 }
-void KeyValueStorage::setTemperatureUnit(TempUnit value) {
-    setBool(PreferenceKey::temperatureUnitIsMetric, value == TempUnit::centigrades);
+bool KeyValueStorage::setTemperatureUnit(TempUnit value) {
+    return setBool(PreferenceKey::temperatureUnitIsMetric, value == TempUnit::centigrades);
 }
 
 SpeedUnit KeyValueStorage::visibilityUnit() const {
     return unitIsFirstCase(PreferenceKey::visibilityUnitIsMetric) ? SpeedUnit::kilometers : SpeedUnit::miles;
 }
-void KeyValueStorage::setVisibilityUnit(SpeedUnit value) {
-    setBool(PreferenceKey::visibilityUnitIsMetric, value == SpeedUnit::kilometers);
+bool KeyValueStorage::setVisibilityUnit(SpeedUnit value) {
+    return setBool(PreferenceKey::visibilityUnitIsMetric, value == SpeedUnit::kilometers);
 }
 
 QuantityUnit KeyValueStorage::pressureUnit() const {
     return unitIsFirstCase(PreferenceKey::pressureUnitIsMetric) ? QuantityUnit::milibar
                                                                 : QuantityUnit::hectopascal;
 }
-void KeyValueStorage::setPressureUnit(QuantityUnit value) {
-    setBool(PreferenceKey::pressureUnitIsMetric, value == QuantityUnit::milibar);
+bool KeyValueStorage::setPressureUnit(QuantityUnit value) {
+    return setBool(PreferenceKey::pressureUnitIsMetric, value == QuantityUnit::milibar);
 }
 
 LocationAccessStatus KeyValueStorage::locationAccessStatus() const {
@@ -94,8 +94,8 @@ LocationAccessStatus KeyValueStorage::locationAccessStatus() const {
     const quint64 clamped = std::min<quint64>(raw ? quint64(*raw) : 0, 7);
     return clamped == 7 ? LocationAccessStatus::notDetermined : LocationAccessStatus(clamped);
 }
-void KeyValueStorage::setLocationAccessStatus(LocationAccessStatus value) {
-    m_store->set(DefaultsValue(qint64(value)), PreferenceKey::isLocationAccessGranted);
+bool KeyValueStorage::setLocationAccessStatus(LocationAccessStatus value) {
+    return m_store->set(DefaultsValue(qint64(value)), PreferenceKey::isLocationAccessGranted);
 }
 
 std::optional<Location> KeyValueStorage::currentLocation() const {
@@ -105,31 +105,31 @@ std::optional<Location> KeyValueStorage::currentLocation() const {
         return std::nullopt;
     return decodeJson<Location>(std::string_view(data->constData(), size_t(data->size()))).toOptional();
 }
-void KeyValueStorage::setCurrentLocation(const std::optional<Location>& value) {
+bool KeyValueStorage::setCurrentLocation(const std::optional<Location>& value) {
     const std::string json = value ? encodeJson(*value) : std::string("null");
-    m_store->set(DefaultsValue(QByteArray(json.data(), qsizetype(json.size()))),
-                 PreferenceKey::currentLocation);
+    return m_store->set(DefaultsValue(QByteArray(json.data(), qsizetype(json.size()))),
+                        PreferenceKey::currentLocation);
 }
 
 bool KeyValueStorage::isFirstTimeUser() const {
     return boolOr(PreferenceKey::isFirstTimeUser, true);
 }
-void KeyValueStorage::setIsFirstTimeUser(bool value) {
-    setBool(PreferenceKey::isFirstTimeUser, value);
+bool KeyValueStorage::setIsFirstTimeUser(bool value) {
+    return setBool(PreferenceKey::isFirstTimeUser, value);
 }
 
 bool KeyValueStorage::isFirstLaunch() const {
     return boolOr(PreferenceKey::isFirstLaunch, true);
 }
-void KeyValueStorage::setIsFirstLaunch(bool value) {
-    setBool(PreferenceKey::isFirstLaunch, value);
+bool KeyValueStorage::setIsFirstLaunch(bool value) {
+    return setBool(PreferenceKey::isFirstLaunch, value);
 }
 
 bool KeyValueStorage::hasFavouriteLocations() const {
     return boolOr(PreferenceKey::hasFavouriteLocations, false);
 }
-void KeyValueStorage::setHasFavouriteLocations(bool value) {
-    setBool(PreferenceKey::hasFavouriteLocations, value);
+bool KeyValueStorage::setHasFavouriteLocations(bool value) {
+    return setBool(PreferenceKey::hasFavouriteLocations, value);
 }
 
 } // namespace kivo

@@ -35,32 +35,32 @@ public:
     platform::DefaultsStore& store() const { return *m_store; }
 
     DeviceUnitSystem unitSystem() const override;
-    void setUnitSystem(DeviceUnitSystem value) override;
+    bool setUnitSystem(DeviceUnitSystem value) override;
     SpeedUnit windSpeedUnit() const override;
-    void setWindSpeedUnit(SpeedUnit value) override;
+    bool setWindSpeedUnit(SpeedUnit value) override;
     TempUnit temperatureUnit() const override;
-    void setTemperatureUnit(TempUnit value) override;
+    bool setTemperatureUnit(TempUnit value) override;
     SpeedUnit visibilityUnit() const override;
-    void setVisibilityUnit(SpeedUnit value) override;
+    bool setVisibilityUnit(SpeedUnit value) override;
     QuantityUnit pressureUnit() const override;
-    void setPressureUnit(QuantityUnit value) override;
+    bool setPressureUnit(QuantityUnit value) override;
     LocationAccessStatus locationAccessStatus() const override;
-    void setLocationAccessStatus(LocationAccessStatus value) override;
+    bool setLocationAccessStatus(LocationAccessStatus value) override;
     std::optional<Location> currentLocation() const override;
-    void setCurrentLocation(const std::optional<Location>& value) override;
+    bool setCurrentLocation(const std::optional<Location>& value) override;
     bool isFirstTimeUser() const override;
-    void setIsFirstTimeUser(bool value) override;
+    bool setIsFirstTimeUser(bool value) override;
     bool isFirstLaunch() const override;
-    void setIsFirstLaunch(bool value) override;
+    bool setIsFirstLaunch(bool value) override;
     bool hasFavouriteLocations() const override;
-    void setHasFavouriteLocations(bool value) override;
+    bool setHasFavouriteLocations(bool value) override;
 
 private:
     std::optional<bool> storedBool(const QString& key) const;
     bool boolOr(const QString& key, bool fallback) const;
     // True for the first case of a unit enumeration: the stored value, else the device default.
     bool unitIsFirstCase(const QString& key) const;
-    void setBool(const QString& key, bool value);
+    bool setBool(const QString& key, bool value);
 
     std::shared_ptr<platform::DefaultsStore> m_store;
     bool m_deviceIsMetric;

@@ -5,6 +5,7 @@
 #include "onboarding_container.h"
 
 #include "platform/sqlite_defaults_store.h"
+#include "support/full_disk.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -51,6 +52,7 @@ private slots:
     void skippingLeavesConsentOffAndUnanswered();
     void aMissingUiIsStillInstalledAndReported();
     void theSettingsSwitchChangesStoredConsentAndCollection();
+    void anAnswerTheProfileCannotKeepChangesNothing();
 };
 
 void OnboardingTest::firstLaunchAsksThenInstalls_data() {
@@ -125,6 +127,32 @@ void OnboardingTest::theSettingsSwitchChangesStoredConsentAndCollection() {
     next->start();
     QVERIFY(!next->showingWelcome());
     QVERIFY(next->analyticsConsent());
+}
+
+// On a full disk the switch's answer is not recorded, so collection stays as the stored answer says; the
+// change is announced so the switch reads the stored answer again.
+void OnboardingTest::anAnswerTheProfileCannotKeepChangesNothing() {
+    Rig rig;
+    const QString file = rig.dir.filePath(QStringLiteral("profile.sqlite"));
+    rig.store = SqliteDefaultsStore::open(file);
+    QVERIFY(rig.store);
+    rig.profiles = std::make_shared<ProfileDatabase>(rig.store);
+    auto container = rig.container(true);
+    container->start();
+    container->setAnalyticsConsent(false);
+    QSignalSpy changed(container.get(), &OnboardingContainer::analyticsConsentChanged);
+    {
+        kivo::test::FullDisk full(file);
+        QVERIFY(full.ok());
+        QVERIFY(!rig.profiles->setAnalyticsConsent(true));
+        container->setAnalyticsConsent(true);
+    }
+    QVERIFY(!container->analyticsConsent());
+    QVERIFY(!rig.analytics.isAnalyticsCollectionEnabled());
+    QCOMPARE(changed.count(), 1);
+    container->setAnalyticsConsent(true);
+    QVERIFY(container->analyticsConsent());
+    QVERIFY(rig.analytics.isAnalyticsCollectionEnabled());
 }
 
 void OnboardingTest::aMissingUiIsStillInstalledAndReported() {

@@ -9,6 +9,7 @@
 #include "platform/location_setup.h"
 #include "platform/location_sources.h"
 #include "platform/sqlite_defaults_store.h"
+#include "support/full_disk.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -162,6 +163,20 @@ private slots:
         QCOMPARE(LocationAuthorization(store, nullptr).status(), LocationAuthorizationStatus::notDetermined);
         store->set(DefaultsValue(qint64(1) << 40), QStringLiteral("authorizationStatus"));
         QCOMPARE(LocationAuthorization(store, nullptr).status(), LocationAuthorizationStatus::notDetermined);
+
+        // On a full disk a status is not taken: the stored one still holds and nothing is announced.
+        {
+            LocationAuthorization authorization(store, nullptr);
+            authorization.setStatus(LocationAuthorizationStatus::denied);
+            QSignalSpy changed(&authorization, &LocationAuthorization::changed);
+            {
+                kivo::test::FullDisk full(file);
+                QVERIFY(full.ok());
+                authorization.setStatus(LocationAuthorizationStatus::authorizedWhenInUse);
+            }
+            QCOMPARE(authorization.status(), LocationAuthorizationStatus::denied);
+            QCOMPARE(changed.size(), 0);
+        }
 
         // Without a store the status lives in memory.
         LocationAuthorization memory(nullptr, nullptr);

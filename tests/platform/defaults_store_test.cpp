@@ -3,6 +3,7 @@
 
 #include "platform/data_directory.h"
 #include "platform/sqlite_defaults_store.h"
+#include "support/full_disk.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -24,6 +25,7 @@
 using namespace kivo::platform;
 
 Q_DECLARE_METATYPE(DefaultsValue)
+Q_DECLARE_METATYPE(std::optional<DefaultsValue>)
 
 namespace {
 
@@ -476,6 +478,37 @@ private slots:
         memory.set(DefaultsValue(QStringLiteral("x")), QStringLiteral("b"));
         memory.set(std::nullopt, QStringLiteral("b"));
         QCOMPARE(memorySpy.count(), 2);
+    }
+
+    // On a full disk a write says it failed, and the store goes on holding, announcing and keeping on file
+    // what it held before; once there is room again a write succeeds.
+    void aWriteThatFailsSaysSoAndChangesNothing_data() {
+        QTest::addColumn<std::optional<DefaultsValue>>("value");
+        QTest::newRow("new value") << std::optional(DefaultsValue(false));
+        QTest::newRow("removal") << std::optional<DefaultsValue>();
+    }
+    void aWriteThatFailsSaysSoAndChangesNothing() {
+        QFETCH(std::optional<DefaultsValue>, value);
+        const QString key = QStringLiteral("temperatureUnitIsMetric");
+        auto store = SqliteDefaultsStore::open(storePath());
+        QVERIFY(store);
+        QVERIFY(store->set(DefaultsValue(true), key));
+        QSignalSpy changes(store.get(), &DefaultsStore::changed);
+        {
+            kivo::test::FullDisk full(storePath());
+            QVERIFY(full.ok());
+            QVERIFY(!store->set(value, key));
+            QVERIFY(!store->set(DefaultsValue(qint64(7)), QStringLiteral("another key")));
+        }
+        QCOMPARE(store->object(key), std::optional(DefaultsValue(true)));
+        QVERIFY(!store->object(QStringLiteral("another key")));
+        QCOMPARE(changes.count(), 0);
+
+        QVERIFY(store->set(value, key));
+        QCOMPARE(store->object(key), value);
+        QCOMPARE(changes.count(), 1);
+        store.reset();
+        QCOMPARE(SqliteDefaultsStore::open(storePath())->object(key), value);
     }
 
     // Two openers of one file in a process share one store, so neither reads a stale copy.

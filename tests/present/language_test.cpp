@@ -5,10 +5,12 @@
 #include "present/language.h"
 #include "present/language_manager.h"
 #include "present/time_format.h"
+#include "support/full_disk.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTranslator>
 
@@ -49,6 +51,7 @@ private slots:
     void languageChoice_data();
     void languageChoice();
     void storedChoice();
+    void aChoiceTheStoreCannotKeepIsNotMade();
     void qmlBindingsRetranslate();
 };
 
@@ -172,6 +175,29 @@ void LanguageTest::storedChoice() {
     LanguageManager fresh;
     fresh.initialize(&wrongType);
     QCOMPARE(fresh.language(), "en");
+}
+
+// On a full disk a language choice would hold for this session only: it is not made at all.
+void LanguageTest::aChoiceTheStoreCannotKeepIsNotMade() {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("preferences.sqlite"));
+    auto store = platform::SqliteDefaultsStore::open(file);
+    QVERIFY(store);
+    QVERIFY(store->set(platform::DefaultsValue(QStringLiteral("de")), LanguageManager::kLanguageKey));
+    LanguageManager manager;
+    manager.initialize(store.get());
+    QSignalSpy changes(&manager, &LanguageManager::languageChanged);
+    {
+        kivo::test::FullDisk full(file);
+        QVERIFY(full.ok());
+        manager.setLanguage("fr");
+    }
+    QCOMPARE(manager.language(), "de");
+    QCOMPARE(changes.count(), 0);
+    QCOMPARE(store->object(LanguageManager::kLanguageKey),
+             std::optional(platform::DefaultsValue(QStringLiteral("de"))));
+    manager.setLanguage("fr");
+    QCOMPARE(manager.language(), "fr");
 }
 
 void LanguageTest::qmlBindingsRetranslate() {

@@ -28,54 +28,64 @@ public:
     }
 
     DeviceUnitSystem unitSystem() const override { return system; }
-    void setUnitSystem(DeviceUnitSystem value) override {
+    bool setUnitSystem(DeviceUnitSystem value) override {
         system = value;
         emit changed(PreferenceKey::isUnitSystemMetric);
+        return true;
     }
     SpeedUnit windSpeedUnit() const override { return wind; }
-    void setWindSpeedUnit(SpeedUnit value) override {
+    bool setWindSpeedUnit(SpeedUnit value) override {
         wind = value;
         emit changed(PreferenceKey::windSpeedIsMetric);
+        return true;
     }
     TempUnit temperatureUnit() const override { return temperature; }
-    void setTemperatureUnit(TempUnit value) override {
+    bool setTemperatureUnit(TempUnit value) override {
         temperature = value;
         emit changed(PreferenceKey::temperatureUnitIsMetric);
+        return true;
     }
     SpeedUnit visibilityUnit() const override { return visibility; }
-    void setVisibilityUnit(SpeedUnit value) override {
+    bool setVisibilityUnit(SpeedUnit value) override {
         visibility = value;
         emit changed(PreferenceKey::visibilityUnitIsMetric);
+        return true;
     }
     QuantityUnit pressureUnit() const override { return pressure; }
-    void setPressureUnit(QuantityUnit value) override {
+    bool setPressureUnit(QuantityUnit value) override {
         pressure = value;
         emit changed(PreferenceKey::pressureUnitIsMetric);
+        return true;
     }
     LocationAccessStatus locationAccessStatus() const override { return access; }
-    void setLocationAccessStatus(LocationAccessStatus value) override {
+    bool setLocationAccessStatus(LocationAccessStatus value) override {
         access = value;
         emit changed(PreferenceKey::isLocationAccessGranted);
+        return true;
     }
     std::optional<Location> currentLocation() const override { return location; }
-    void setCurrentLocation(const std::optional<Location>& value) override {
+    bool setCurrentLocation(const std::optional<Location>& value) override {
         location = value;
         emit changed(PreferenceKey::currentLocation);
+        return true;
     }
     bool isFirstTimeUser() const override { return firstTimeUser; }
-    void setIsFirstTimeUser(bool value) override {
+    bool setIsFirstTimeUser(bool value) override {
         firstTimeUser = value;
         emit changed(PreferenceKey::isFirstTimeUser);
+        return true;
     }
     bool isFirstLaunch() const override { return firstLaunch; }
-    void setIsFirstLaunch(bool value) override {
+    bool setIsFirstLaunch(bool value) override {
         firstLaunch = value;
         emit changed(PreferenceKey::isFirstLaunch);
+        return true;
     }
     bool hasFavouriteLocations() const override { return favourites; }
-    void setHasFavouriteLocations(bool value) override {
+    bool setHasFavouriteLocations(bool value) override {
         favourites = value;
         emit changed(PreferenceKey::hasFavouriteLocations);
+        return true;
     }
 };
 

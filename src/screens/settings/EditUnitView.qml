@@ -4,12 +4,15 @@ import Kivo.Design
 import Kivo.Settings
 
 // The unit screen: one row per measure with a menu of its two units. A choice is written into the
-// preferences at once; the pages redraw from there.
+// preferences at once; the pages redraw from there. A choice that could not be saved is taken back and a
+// note under the rows says so.
 Item {
     id: root
     required property UnitSettings units
 
     objectName: "editUnitView"
+    // A note left from an earlier visit is about a choice no longer on screen.
+    Component.onCompleted: units.clearSaveFailure()
 
     GradientBackground {
         anchors.fill: parent
@@ -36,7 +39,6 @@ Item {
                     id: row
                     required property int index
                     readonly property var options: root.units.options(index)
-                    readonly property int chosen: root.units.revision, root.units.selected(index)
 
                     objectName: "unitRow" + index
                     width: rows.width
@@ -61,7 +63,9 @@ Item {
                         width: 104
                         flat: true
                         model: row.options
-                        currentIndex: row.chosen
+                        // Read again at every revision, also when the stored choice stayed the same: the
+                        // menu has already moved to the option taken, which may not have been saved.
+                        currentIndex: root.units.revision, root.units.selected(row.index)
                         font: Theme.body
                         onActivated: (i) => root.units.select(row.index, i)
                         contentItem: Text {
@@ -109,5 +113,20 @@ Item {
                 }
             }
         }
+    }
+
+    Text {
+        objectName: "unitSaveFailure"
+        visible: root.units.saveFailed
+        anchors.top: list.bottom
+        anchors.topMargin: 12
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: list.width
+        leftPadding: 12
+        rightPadding: 12
+        wrapMode: Text.WordWrap
+        text: qsTranslate("Kivo", "The change could not be saved.")
+        font: Theme.footnoteSemibold
+        color: Theme.label
     }
 }

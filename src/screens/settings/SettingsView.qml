@@ -18,6 +18,9 @@ FocusScope {
     // The pages' forecasts came from Open-Meteo, whose licence asks for its credit line.
     property bool openMeteoData: false
     readonly property alias depth: stack.depth
+    // The section ("language" or "privacy") whose last choice the app did not take: it could not be saved,
+    // so the values above still read as before and a note under the section says so.
+    property string unsavedSection: ""
 
     signal closed()
     signal assistantTapped()
@@ -36,6 +39,11 @@ FocusScope {
         stack.pop(null)
         if (stack.currentItem && typeof stack.currentItem.showLocationRow === "function")
             stack.currentItem.showLocationRow()
+    }
+    // Called once a choice has been handed on: the properties above follow a saved choice at once, so one
+    // that did not follow was not kept.
+    function noteChoice(section, taken) {
+        root.unsavedSection = taken ? "" : section
     }
     function openAssistant() {
         root.assistantTapped()
@@ -257,10 +265,18 @@ FocusScope {
                                 height: 1
                                 color: Theme.fill
                             }
-                            MouseArea { id: langArea; anchors.fill: parent; onClicked: root.languageChosen(modelData.code) }
+                            MouseArea {
+                                id: langArea
+                                anchors.fill: parent
+                                onClicked: {
+                                    root.languageChosen(modelData.code)
+                                    root.noteChoice("language", root.language === modelData.code)
+                                }
+                            }
                         }
                     }
                 }
+                UnsavedNote { section: "language" }
 
                 SectionTitle { text: qsTranslate("Kivo", "Privacy").toUpperCase() }
                 Group {
@@ -268,16 +284,23 @@ FocusScope {
                         objectName: "analyticsSwitch"
                         title: qsTranslate("Kivo", "Share usage analytics")
                         checked: root.analyticsConsent
-                        onToggled: (on) => root.analyticsConsentToggled(on)
+                        onToggled: (on) => {
+                            root.analyticsConsentToggled(on)
+                            root.noteChoice("privacy", root.analyticsConsent === on)
+                        }
                     }
                     SwitchRow {
                         id: locationRow
                         objectName: "locationSwitch"
                         title: qsTranslate("Kivo", "Use my location")
                         checked: root.locationUse
-                        onToggled: (on) => root.locationUseToggled(on)
+                        onToggled: (on) => {
+                            root.locationUseToggled(on)
+                            root.noteChoice("privacy", root.locationUse === on)
+                        }
                     }
                 }
+                UnsavedNote { section: "privacy" }
 
                 Text {
                     objectName: "dataAttribution"
@@ -294,6 +317,21 @@ FocusScope {
                 }
             }
         }
+    }
+
+    component UnsavedNote: Text {
+        property string section
+        objectName: "unsavedNote_" + section
+        visible: root.unsavedSection === section
+        width: parent ? parent.width : 0
+        leftPadding: 16
+        rightPadding: 16
+        topPadding: 8
+        wrapMode: Text.WordWrap
+        horizontalAlignment: Text.AlignHCenter
+        text: qsTranslate("Kivo", "The change could not be saved.")
+        font: Theme.footnoteSemibold
+        color: Theme.label
     }
 
     component SwitchRow: Item {
@@ -330,7 +368,11 @@ FocusScope {
             anchors.rightMargin: 8
             anchors.verticalCenter: parent.verticalCenter
             checked: switchRow.checked
-            onToggled: switchRow.toggled(checked)
+            onToggled: {
+                switchRow.toggled(checked)
+                // The switch has moved by itself; bound again, it shows the value the app kept.
+                checked = Qt.binding(() => switchRow.checked)
+            }
             Accessible.name: switchRow.title
             // A filled track when on, a faint one when off, as phone switches read.
             indicator: Rectangle {

@@ -111,24 +111,42 @@ int UnitSettings::selected(int row) const {
     return 0;
 }
 
-void UnitSettings::select(int row, int option) {
-    if (!m_preferences || (option != 0 && option != 1))
-        return;
-    const bool first = option == 0;
-    switch (Row(row)) {
+bool UnitSettings::write(Row row, bool first) {
+    switch (row) {
     case Row::windSpeed:
-        m_preferences->setWindSpeedUnit(first ? SpeedUnit::kilometers : SpeedUnit::miles);
-        break;
+        return m_preferences->setWindSpeedUnit(first ? SpeedUnit::kilometers : SpeedUnit::miles);
     case Row::temperature:
-        m_preferences->setTemperatureUnit(first ? TempUnit::centigrades : TempUnit::fahrenheit);
-        break;
+        return m_preferences->setTemperatureUnit(first ? TempUnit::centigrades : TempUnit::fahrenheit);
     case Row::pressure:
-        m_preferences->setPressureUnit(first ? QuantityUnit::milibar : QuantityUnit::hectopascal);
-        break;
+        return m_preferences->setPressureUnit(first ? QuantityUnit::milibar : QuantityUnit::hectopascal);
     case Row::visibility:
-        m_preferences->setVisibilityUnit(first ? SpeedUnit::kilometers : SpeedUnit::miles);
-        break;
+        return m_preferences->setVisibilityUnit(first ? SpeedUnit::kilometers : SpeedUnit::miles);
     }
+    return false;
+}
+
+bool UnitSettings::select(int row, int option) {
+    if (!m_preferences || (option != 0 && option != 1) || row < 0 || row >= rowCount())
+        return false;
+    const bool saved = write(Row(row), option == 0);
+    setSaveFailed(!saved);
+    if (!saved) {
+        // The picker already shows the option the user took; published again, it returns to the stored one.
+        ++m_revision;
+        emit selectionChanged();
+    }
+    return saved;
+}
+
+void UnitSettings::clearSaveFailure() {
+    setSaveFailed(false);
+}
+
+void UnitSettings::setSaveFailed(bool failed) {
+    if (failed == m_saveFailed)
+        return;
+    m_saveFailed = failed;
+    emit saveFailedChanged();
 }
 
 } // namespace kivo::screens

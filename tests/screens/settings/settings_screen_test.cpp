@@ -2,7 +2,9 @@
 // and writing the right preference keys, and the home pages redrawing when a unit changes.
 
 #include "home_test_bench.h"
+#include "platform/sqlite_defaults_store.h"
 #include "screen_support.h"
+#include "support/full_disk.h"
 #include "unit_settings.h"
 
 #include <QSignalSpy>
@@ -39,10 +41,55 @@ std::unique_ptr<QQuickView> showSettings(KeyValueStorageProtocol& preferences, Q
                    properties, size);
 }
 
+QString storeFile(const HomeBench& bench) {
+    return bench.dataDir.filePath(platform::kStandardStoreFile);
+}
+
 QQuickItem* pickerOf(QQuickView& view, int row) {
     return findIn(findItem(view, qPrintable(QStringLiteral("unitRow%1").arg(row))),
                   QStringLiteral("unitPicker"));
 }
+
+// Picks an option from the keyboard as the user can: the menu opens on the picker, the arrows move the
+// highlight and Return takes the highlighted unit. The picker changes its own selection first, then
+// reports the choice, as it does for a tap.
+bool pickWithKeys(QQuickView& view, QQuickItem* picker, int option) {
+    auto* popup = picker->property("popup").value<QObject*>();
+    picker->forceActiveFocus();
+    QTest::keyClick(&view, Qt::Key_Space);
+    if (!popup || !QTest::qWaitFor([&] { return popup->property("opened").toBool(); }))
+        return false;
+    const int from = picker->property("highlightedIndex").toInt();
+    for (int i = from; i < option; ++i)
+        QTest::keyClick(&view, Qt::Key_Down);
+    for (int i = from; i > option; --i)
+        QTest::keyClick(&view, Qt::Key_Up);
+    QTest::keyClick(&view, Qt::Key_Return);
+    return QTest::qWaitFor([&] { return !popup->property("visible").toBool(); });
+}
+
+// Stands for the app behind the settings page: when it follows, each choice handed on becomes the page's
+// value at once, as a saved choice does; when it does not, the choice was not kept.
+class ChoiceHost : public QObject {
+    Q_OBJECT
+public:
+    ChoiceHost(QObject* page, QString property)
+        : m_page(page)
+        , m_property(std::move(property)) {}
+    bool follows = false;
+
+public slots:
+    void take(const QVariant& value) {
+        if (follows)
+            m_page->setProperty(qPrintable(m_property), value);
+    }
+    void takeText(const QString& value) { take(value); }
+    void takeFlag(bool value) { take(value); }
+
+private:
+    QObject* m_page;
+    QString m_property;
+};
 
 } // namespace
 
@@ -146,6 +193,140 @@ private slots:
         QVERIFY(!redraws.isEmpty());
         const QString after = pages->get(0).value(QStringLiteral("temperature")).toString();
         QVERIFY2(before != after, qPrintable(before + " / " + after));
+    }
+
+    // On a full disk a unit choice is not kept: the row reads the stored choice again, the pages keep their
+    // units, and the screen's model says the change was not saved until a later choice is.
+    void aChoiceTheStoreCannotKeepIsNotShownAsMade_data() {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("wind speed") << 0 << "windSpeedIsMetric";
+        QTest::newRow("temperature") << 1 << "temperatureUnitIsMetric";
+        QTest::newRow("pressure") << 2 << "pressureUnitIsMetric";
+        QTest::newRow("visibility") << 3 << "visibilityUnitIsMetric";
+    }
+    void aChoiceTheStoreCannotKeepIsNotShownAsMade() {
+        QFETCH(int, row);
+        QFETCH(QString, key);
+        HomeBench bench;
+        QVERIFY(bench.storage->store().set(platform::DefaultsValue(true), key));
+        home::HomeViewModel& vm = bench.startAt(kLisbon);
+        QVERIFY(vm.favourite(0) && vm.favourite(0)->weatherData);
+        auto* pages = vm.favouriteLocationsModel();
+        const QVariantMap before = pages->get(0);
+
+        UnitSettings units;
+        units.setPreferences(vm.preferencesStore());
+        QSignalSpy republished(&units, &UnitSettings::selectionChanged);
+        QSignalSpy failures(&units, &UnitSettings::saveFailedChanged);
+        {
+            FullDisk full(storeFile(bench));
+            QVERIFY(full.ok());
+            QVERIFY(!units.select(row, 1));
+        }
+        QCOMPARE(units.selected(row), 0);
+        QVERIFY(units.saveFailed());
+        QCOMPARE(failures.count(), 1);
+        QVERIFY(!republished.isEmpty());
+        QCOMPARE(pages->get(0), before);
+        QCOMPARE(bench.storage->store().object(key), std::optional(platform::DefaultsValue(true)));
+
+        // With room again the same choice is kept and the note goes.
+        QVERIFY(units.select(row, 1));
+        QCOMPARE(units.selected(row), 1);
+        QVERIFY(!units.saveFailed());
+        QCOMPARE(failures.count(), 2);
+    }
+
+    // On screen: the picker goes back to the stored unit and a short note under the rows says the change
+    // was not saved; the next choice that is kept takes the note away.
+    void theUnitScreenShowsWhatTheStoreHolds() {
+        HomeBench bench;
+        KeyValueStorageProtocol& prefs = *bench.storage;
+        QVERIFY(prefs.setTemperatureUnit(TempUnit::centigrades));
+        auto view = showSettings(prefs);
+        QVERIFY(view);
+        QMetaObject::invokeMethod(view->rootObject(), "openUnits");
+        QQuickItem* picker = nullptr;
+        QTRY_VERIFY((picker = pickerOf(*view, 1)));
+        const auto noteShown = [&] {
+            QQuickItem* note = findItem(*view, "unitSaveFailure");
+            return note && note->isVisible();
+        };
+        QVERIFY(!noteShown());
+        {
+            FullDisk full(storeFile(bench));
+            QVERIFY(full.ok());
+            QVERIFY(pickWithKeys(*view, picker, 1));
+        }
+        QCOMPARE(prefs.temperatureUnit(), TempUnit::centigrades);
+        QCOMPARE(picker->property("currentIndex").toInt(), 0);
+        QCOMPARE(picker->property("displayText").toString(), QStringLiteral("\u00BAc"));
+        QVERIFY(noteShown());
+        QQuickItem* note = findItem(*view, "unitSaveFailure");
+        QCOMPARE(note->property("text").toString(), QStringLiteral("The change could not be saved."));
+
+        QVERIFY(pickWithKeys(*view, picker, 1));
+        QCOMPARE(prefs.temperatureUnit(), TempUnit::fahrenheit);
+        QCOMPARE(picker->property("currentIndex").toInt(), 1);
+        QVERIFY(!noteShown());
+    }
+
+    // A language or privacy choice the app did not keep (it could not be saved) leaves the page showing
+    // the kept value, with a short note under the section until a later choice is kept.
+    void aSettingTheAppDidNotKeepIsNotShownAsMade_data() {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("property");
+        QTest::addColumn<QByteArray>("signal");
+        QTest::addColumn<QString>("section");
+        QTest::newRow("language") << "language_fr"
+                                  << "language" << QByteArray(SIGNAL(languageChosen(QString))) << "language";
+        QTest::newRow("analytics") << "analyticsSwitch"
+                                   << "analyticsConsent" << QByteArray(SIGNAL(analyticsConsentToggled(bool)))
+                                   << "privacy";
+        QTest::newRow("location") << "locationSwitch"
+                                  << "locationUse" << QByteArray(SIGNAL(locationUseToggled(bool))) << "privacy";
+    }
+    void aSettingTheAppDidNotKeepIsNotShownAsMade() {
+        QFETCH(QString, item);
+        QFETCH(QString, property);
+        QFETCH(QByteArray, signal);
+        QFETCH(QString, section);
+        HomeBench bench;
+        QVariantList languages;
+        for (const char* code : {"en", "fr", "de"})
+            languages << QVariantMap{{QStringLiteral("code"), QString::fromLatin1(code)},
+                                     {QStringLiteral("name"), QString::fromLatin1(code)}};
+        auto view = showSettings(*bench.storage, {{QStringLiteral("languages"), languages},
+                                                  {QStringLiteral("language"), QStringLiteral("en")}});
+        QVERIFY(view);
+        QQuickItem* root = view->rootObject();
+        ChoiceHost host(root, property);
+        QVERIFY(connect(root, signal.constData(), &host,
+                        signal.contains("QString") ? SLOT(takeText(QString)) : SLOT(takeFlag(bool))));
+        const QVariant before = root->property(qPrintable(property));
+        QQuickItem* target = findItem(*view, qPrintable(item));
+        QVERIFY(target);
+        if (QQuickItem* toggle = findIn(target, QStringLiteral("switch")))
+            target = toggle;
+        const auto noteShown = [&] {
+            QQuickItem* note = findItem(*view, qPrintable(QStringLiteral("unsavedNote_") + section));
+            return note && note->isVisible();
+        };
+        QVERIFY(!noteShown());
+
+        QTest::mouseClick(view.get(), Qt::LeftButton, {}, centreOf(target));
+        QCOMPARE(root->property(qPrintable(property)), before);
+        if (target->objectName() == QStringLiteral("switch"))
+            QCOMPARE(target->property("checked"), before);
+        QVERIFY(noteShown());
+
+        host.follows = true;
+        QTest::mouseClick(view.get(), Qt::LeftButton, {}, centreOf(target));
+        QVERIFY(root->property(qPrintable(property)) != before);
+        if (target->objectName() == QStringLiteral("switch"))
+            QCOMPARE(target->property("checked"), root->property(qPrintable(property)));
+        QVERIFY(!noteShown());
     }
 
     // The unit menu is drawn in the theme: every option's text stands out from what is drawn behind it.
