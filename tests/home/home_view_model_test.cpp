@@ -758,6 +758,28 @@ private slots:
         QVERIFY(vm.transientMessage().isEmpty());
     }
 
+    // The kept pages shown because the gateway cannot be reached, and a pull while it still cannot: the
+    // pages and the notice stay, and the pull says it did not work.
+    void aPullOverTheKeptPagesThatStillFailsSaysSo() {
+        HomeBench bench;
+        bench.savePlaces({"Paris"});
+        bench.startAt(kLisbon);
+        bench.urlSession.clearConnectionCache();
+        bench.gateway.stop();
+        HomeViewModel& vm = bench.launch(Status::authorizedWhenInUse);
+        bench.positions->deliver(kLisbon);
+        QVERIFY(bench.settle());
+        QVERIFY(vm.isShowingKeptPages());
+        QCOMPARE(bench.pageNames(), (QStringList{"Lisbon", "Paris"}));
+
+        bench.refresh();
+        vm.applyPendingWeatherRefresh();
+        QCOMPARE(vm.transientMessage(), QStringLiteral("The weather could not be refreshed."));
+        QVERIFY(vm.isShowingKeptPages());
+        QVERIFY(vm.shouldShowNoInternetView());
+        QCOMPARE(bench.pageNames(), (QStringList{"Lisbon", "Paris"}));
+    }
+
     // Adding or deleting a place while the gateway cannot be reached fails visibly: a short message, the
     // pages and the kept list as they were, and nothing sent later when the gateway is back.
     void anAddOrADeleteThatCannotReachTheGatewayFailsVisibly_data() {
