@@ -1,5 +1,6 @@
 #pragma once
-// The place of the device's coordinates, asked of the gateway at most once per ten minutes.
+// The place of the device's coordinates, asked of the gateway at most once per ten minutes for the same
+// position (to the kilometre the gateway is told).
 
 #include "gateway/weather_data_sources.h"
 #include "repo/user_defaults.h"
