@@ -46,6 +46,8 @@ struct WeatherRefreshResult {
 struct PendingWeatherRefresh {
     std::vector<WeatherRefreshResult> locations;
     bool showsNoInternet = false;
+    // Pages the pull could not refresh (their weather stays as it was); the screen says so.
+    int failedPages = 0;
 };
 
 struct SavedLocationsPaging {

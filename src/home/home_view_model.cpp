@@ -3,6 +3,7 @@
 #include "analytics/analytics_service.h"
 #include "platform/connectivity.h"
 #include "platform/scheduler.h"
+#include "present/language.h"
 #include "repo/key_value_storage.h"
 
 #include <QScopeGuard>
@@ -317,6 +318,32 @@ void HomeViewModel::setActiveTabIndex(int index) {
         fetchWeather(*page.code(), false);
 }
 
+void HomeViewModel::updateHasNoPlaces() {
+    const bool lookingUp = m_isResolvingFallbackLocation || m_newestPosition.has_value() ||
+                           m_deps.currentLocationRepo->pendingRequest();
+    assign(m_hasNoPlaces, m_savedListLoaded && m_favouriteLocations.empty() && !lookingUp,
+           &HomeViewModel::hasNoPlacesChanged);
+}
+
+void HomeViewModel::showTransientMessage(const QString& text) {
+    assign(m_transientMessage, text, &HomeViewModel::transientMessageChanged);
+    // Only the latest message's timer takes it down.
+    const std::uint64_t generation = ++m_transientMessageGeneration;
+    if (!m_deps.scheduler)
+        return;
+    m_deps.scheduler->schedule(kTransientMessageLifetime, this, [this, generation] {
+        if (generation == m_transientMessageGeneration)
+            assign(m_transientMessage, QString(), &HomeViewModel::transientMessageChanged);
+    });
+}
+
+void HomeViewModel::clearActiveTabIndex() {
+    if (m_activeTabIndex == 0)
+        return;
+    m_activeTabIndex = 0;
+    emit activeTabIndexChanged();
+}
+
 // ---- saved places --------------------------------------------------------------------------------
 
 std::function<void()> HomeViewModel::withRefresh(std::function<void()> completion) {
@@ -352,6 +379,7 @@ void HomeViewModel::reloadFirstPage(std::function<void()> completion) {
                 setShowLocationsViewAlert(true);
                 return;
             }
+            m_savedListLoaded = true;
             if (m_isShowingKeptPages) {
                 m_isShowingKeptPages = false;
                 setMessage(NoInternetMessage{});
@@ -389,6 +417,7 @@ void HomeViewModel::reloadFirstPage(std::function<void()> completion) {
                 completion();
             if (!refusedWithPlaces)
                 fallbackCheck();
+            updateHasNoPlaces();
         });
 }
 
@@ -438,14 +467,17 @@ void HomeViewModel::loadMoreSavedLocations() {
 void HomeViewModel::addFavourite(const Location& location) {
     const std::optional<QString> code =
         location.code ? std::optional<QString>(QString::fromStdString(*location.code)) : std::nullopt;
-    m_deps.locationDataManager->addLocation(location, this,
-                                            [this, code, token = beginOperation()](bool saved) {
-                                                if (!saved)
-                                                    return;
-                                                m_deps.storage->setHasFavouriteLocations(true);
-                                                reloadFirstPage([this, code] { afterAddReload(code); });
-                                                closeLocations();
-                                            });
+    m_deps.locationDataManager->addLocation(
+        location, this, [this, code, token = beginOperation()](bool saved) {
+            if (!saved) {
+                // Nothing changed here and nothing is kept to send later: the person tries again.
+                showTransientMessage(present::translate("The place could not be added. Please try again."));
+                return;
+            }
+            m_deps.storage->setHasFavouriteLocations(true);
+            reloadFirstPage([this, code] { afterAddReload(code); });
+            closeLocations();
+        });
 }
 
 void HomeViewModel::addSearchResult(int index) {
@@ -497,8 +529,11 @@ void HomeViewModel::removeFavourite(const std::optional<QString>& id) {
     }
     m_deps.locationDataManager->deleteLocation(
         *id, this, [this, id = *id, token = beginOperation()](bool deleted) {
-            if (!deleted)
+            if (!deleted) {
+                // The page and the kept list stay as they are, and the delete is not kept for later.
+                showTransientMessage(present::translate("The place could not be deleted. Please try again."));
                 return;
+            }
             if (m_deps.savedLocationsCache)
                 m_deps.savedLocationsCache->remove(id);
             std::optional<int> removedIndex;
@@ -528,6 +563,7 @@ void HomeViewModel::removeFavourite(const std::optional<QString>& id) {
                 setActiveTabIndex(0);
                 setActiveLocation(std::nullopt);
                 fallbackCheck();
+                updateHasNoPlaces();
             }
         });
 }
@@ -639,9 +675,17 @@ void HomeViewModel::locationDidUpdate(double latitude, double longitude) {
     const QString longitudeText = coordinateText(longitude);
 
     CurrentLocationRepoProtocol& repo = *m_deps.currentLocationRepo;
-    if (!repo.beginPendingRequest())
+    if (!repo.beginPendingRequest()) {
+        // The location manager delivers a fix only once, so the newest one waits for the lookup under way
+        // instead of being dropped; an older waiting fix is superseded.
+        m_newestPosition = std::pair(latitude, longitude);
         return;
-    if (std::optional<Location> cached = repo.cachedCurrentLocation();
+    }
+    // A place may come of this position: the screen waits for it rather than offering ways out.
+    updateHasNoPlaces();
+    // Answered from the cache only for the position it was looked up for: within ten minutes the device
+    // may have moved, and a newer fix must get its own place.
+    if (std::optional<Location> cached = repo.cachedCurrentLocation(latitudeText, longitudeText);
         cached && !repo.isCacheStale([this] { return now(); })) {
         repo.setPendingRequest(false);
         useResolvedLocation(*cached);
@@ -650,6 +694,15 @@ void HomeViewModel::locationDidUpdate(double latitude, double longitude) {
     repo.fetchCurrentLocation(
         latitudeText, longitudeText, this,
         [this, latitude, longitude, token = beginOperation()](std::optional<Location> location) {
+            if (m_newestPosition) {
+                // A newer fix came in meanwhile: this answer is already out of date. The repository clears
+                // its pending flag once this returns, so the newer fix is resolved just after.
+                const auto [newestLatitude, newestLongitude] = *std::exchange(m_newestPosition, std::nullopt);
+                post([this, newestLatitude, newestLongitude] {
+                    locationDidUpdate(newestLatitude, newestLongitude);
+                });
+                return;
+            }
             if (location) {
                 m_unresolvedPosition.reset();
                 useResolvedLocation(*location);
@@ -755,6 +808,8 @@ void HomeViewModel::resolveFallbackLocation() {
             }
             if (m_defaultLocation)
                 loadSavedLocations({});
+            else
+                updateHasNoPlaces();
         });
 }
 
@@ -770,6 +825,9 @@ QCoro::Task<void> HomeViewModel::refresh() {
         // time-out has long passed).
         retryFailedLoads();
         co_await qCoro(this, &HomeViewModel::savedLocationsLoadEnded, kRetryWaitLimit);
+        // Still the kept pages: nothing could be loaded again.
+        if (self && self->m_isShowingKeptPages)
+            self->m_pendingWeatherRefresh.failedPages = int(self->m_favouriteLocations.size());
     } else {
         co_await refreshWeather(true, false, true);
     }
@@ -813,9 +871,10 @@ QCoro::Task<void> HomeViewModel::refreshWeather(bool forceRefresh, bool isInitia
     // Every chain starts before any is awaited, so the pages load side by side; awaiting in page order
     // keeps the results in page order whatever order the answers come in.
     std::vector<QCoro::Task<std::optional<WeatherRefreshResult>>> tasks;
+    const auto failures = std::make_shared<int>(0);
     tasks.reserve(indices.size());
     for (const int index : indices)
-        tasks.push_back(refreshTask(index, isInitialLoad, defersApply, forceRefresh));
+        tasks.push_back(refreshTask(index, isInitialLoad, defersApply, forceRefresh, failures));
     std::vector<WeatherRefreshResult> results;
     for (auto& task : tasks) {
         std::optional<WeatherRefreshResult> result = co_await std::move(task);
@@ -824,9 +883,10 @@ QCoro::Task<void> HomeViewModel::refreshWeather(bool forceRefresh, bool isInitia
     }
     if (!self)
         co_return;
-    if (defersApply)
+    if (defersApply) {
         m_pendingWeatherRefresh.locations = std::move(results);
-    else
+        m_pendingWeatherRefresh.failedPages = *failures;
+    } else
         applyBatch(std::move(results), isInitialLoad);
 }
 
@@ -858,8 +918,10 @@ std::vector<int> HomeViewModel::warmUpFromCache(const std::vector<int>& indices)
     return remaining;
 }
 
-QCoro::Task<std::optional<WeatherRefreshResult>>
-HomeViewModel::refreshTask(int index, bool isInitialLoad, bool defersApply, bool forceRefresh) {
+QCoro::Task<std::optional<WeatherRefreshResult>> HomeViewModel::refreshTask(int index, bool isInitialLoad,
+                                                                            bool defersApply,
+                                                                            bool forceRefresh,
+                                                                            std::shared_ptr<int> failures) {
     if (!isValidIndex(index))
         co_return std::nullopt;
     FavouriteLocation page = m_favouriteLocations[std::size_t(index)];
@@ -879,6 +941,8 @@ HomeViewModel::refreshTask(int index, bool isInitialLoad, bool defersApply, bool
         co_await repo->loadWeather(*code, weatherDataType(index, page), language, forceRefresh, priority);
     if (!self)
         co_return std::nullopt;
+    if (load.failed && failures)
+        ++*failures;
 
     std::optional<WeatherRefreshResult> result;
     if (load.weatherData) {
@@ -913,7 +977,9 @@ void HomeViewModel::applyBatch(std::vector<WeatherRefreshResult> results, bool i
         visibleWritten = writeWeather(result) || visibleWritten;
     if (visibleWritten)
         setActiveLocation(favourite(m_activeTabIndex));
-    if (!isValidIndex(m_activeTabIndex))
+    if (m_favouriteLocations.empty())
+        clearActiveTabIndex();
+    else if (!isValidIndex(m_activeTabIndex))
         setActiveTabIndex(int(m_favouriteLocations.size()) - 1);
     if (isInitialLoad)
         setIsLoading(false);
@@ -930,6 +996,11 @@ void HomeViewModel::applyPendingWeatherRefresh() {
         setActiveLocation(favourite(m_activeTabIndex));
         toggleWeatherChanged();
     }
+    // The pages keep what they showed; the person who pulled is told it did not work.
+    if (pending.showsNoInternet || (pending.failedPages > 0 && pending.locations.empty()))
+        showTransientMessage(present::translate("The weather could not be refreshed."));
+    else if (pending.failedPages > 0)
+        showTransientMessage(present::translate("Some places could not be refreshed."));
     queueClearUserSwipped();
 }
 
@@ -1058,6 +1129,7 @@ bool HomeViewModel::showKeptPages() {
     m_isShowingKeptPages = true;
     setShowLocationsViewAlert(false);
     setFavouriteLocations(std::move(pages));
+    updateHasNoPlaces();
     if (!isValidIndex(m_activeTabIndex))
         setActiveTabIndex(0);
     // Expired or not, a cached snapshot is what there is to show.

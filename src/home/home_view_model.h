@@ -93,6 +93,13 @@ class HomeViewModel : public QObject, public CurrentLocationDataSourceable {
     // The first page is the fallback place, shown because location use is refused and nothing is saved.
     Q_PROPERTY(
         bool isUsingFallbackLocation READ isUsingFallbackLocation NOTIFY isUsingFallbackLocationChanged)
+    // The saved places were loaded and there is still nothing to show (nothing saved, no device place, no
+    // fallback place) and no lookup under way that could bring a page: the screen offers the ways to a
+    // place instead of waiting.
+    Q_PROPERTY(bool hasNoPlaces READ hasNoPlaces NOTIFY hasNoPlacesChanged)
+    // A short message the screens show for a few seconds (a refresh, an add or a delete that failed);
+    // empty when there is none.
+    Q_PROPERTY(QString transientMessage READ transientMessage NOTIFY transientMessageChanged)
     Q_MOC_INCLUDE("model/preferences.h")
     // The preferences store, for the unit screen, which writes the unit choices into it.
     Q_PROPERTY(kivo::KeyValueStorageProtocol* preferencesStore READ preferencesStore CONSTANT)
@@ -101,6 +108,8 @@ public:
     static constexpr std::chrono::milliseconds kSearchDebounce{300};
     // How long a swipe of the pager counts as the reason for what the pages do next.
     static constexpr std::chrono::milliseconds kSwipeMarkerLifetime{4000};
+    // How long a transient message stays up.
+    static constexpr std::chrono::milliseconds kTransientMessageLifetime{4000};
     // How long a pull waits for the saved places to answer again: past every request's own time-out.
     static constexpr std::chrono::milliseconds kRetryWaitLimit{70000};
     // Where the app shows weather when location use is refused and nothing is saved.
@@ -153,6 +162,8 @@ public:
     const PendingWeatherRefresh& pendingWeatherRefresh() const { return m_pendingWeatherRefresh; }
     const SavedLocationsPaging& paging() const { return m_paging; }
     bool isUsingFallbackLocation() const { return m_isUsingFallbackLocation; }
+    bool hasNoPlaces() const { return m_hasNoPlaces; }
+    const QString& transientMessage() const { return m_transientMessage; }
     // Requests, callbacks and coroutines of this view model still under way (kivo-tool waits for none).
     int pendingOperations() const { return *m_pendingOperations; }
 
@@ -231,6 +242,8 @@ signals:
     // A load of the first page of saved places has been answered, whatever the answer.
     void savedLocationsLoadEnded();
     void isUsingFallbackLocationChanged();
+    void hasNoPlacesChanged();
+    void transientMessageChanged();
     // The app's settings page is to be shown (the desktop has no system page for it).
     void openAppSettingsRequested();
 
@@ -261,6 +274,12 @@ private:
     void toggleWeatherChanged();
     void setFavouriteLocations(std::vector<FavouriteLocation> pages);
     void queueClearUserSwipped();
+    // With no page left nothing was swiped to: the index goes back to 0 (which every reader takes as "no
+    // page" while the list is empty) without the swipe event or a fetch.
+    void clearActiveTabIndex();
+    void updateHasNoPlaces();
+    // Shows `text` for kTransientMessageLifetime; a newer message replaces it and gets its own time.
+    void showTransientMessage(const QString& text);
 
     // Page 1 of the saved places merged behind the default page; `completion` runs after the merge.
     void reloadFirstPage(std::function<void()> completion);
@@ -284,8 +303,10 @@ private:
     void cancelSearch();
 
     std::vector<int> warmUpFromCache(const std::vector<int>& indices);
+    // A page whose weather request failed adds one to `failures`.
     QCoro::Task<std::optional<WeatherRefreshResult>> refreshTask(int index, bool isInitialLoad,
-                                                                 bool defersApply, bool forceRefresh);
+                                                                 bool defersApply, bool forceRefresh,
+                                                                 std::shared_ptr<int> failures = nullptr);
     void applyBatch(std::vector<WeatherRefreshResult> results, bool isInitialLoad);
     // Writes a snapshot and its rows into the pages it belongs to, never their place or id: the page it
     // was fetched for (by id) and every page of the same place (the device page and a saved copy of the
@@ -336,6 +357,13 @@ private:
     bool m_isShowingKeptPages = false;
     // A position whose place could not be looked up; asked again with the next retry.
     std::optional<std::pair<double, double>> m_unresolvedPosition;
+    // The latest fix that arrived while a place lookup was under way; resolved when that lookup ends.
+    std::optional<std::pair<double, double>> m_newestPosition;
+    // A first page of saved places has been loaded.
+    bool m_savedListLoaded = false;
+    bool m_hasNoPlaces = false;
+    QString m_transientMessage;
+    std::uint64_t m_transientMessageGeneration = 0;
     std::shared_ptr<int> m_pendingOperations = std::make_shared<int>(0);
 };
 

@@ -1,5 +1,6 @@
 #pragma once
-// The place of the device's coordinates, asked of the gateway at most once per ten minutes.
+// The place of the device's coordinates, asked of the gateway at most once per ten minutes for the same
+// position (to the kilometre the gateway is told).
 
 #include "gateway/weather_data_sources.h"
 #include "repo/user_defaults.h"
@@ -25,6 +26,10 @@ public:
     virtual void fetchCurrentLocation(const QString& latitude, const QString& longitude,
                                       const QObject* context, CurrentLocationCompletion completion) = 0;
     virtual std::optional<Location> cachedCurrentLocation() const = 0;
+    // The cached place only when it was looked up for this position, compared as the gateway receives it
+    // (two decimals, about a kilometre): the place of another position must not stand in for it.
+    virtual std::optional<Location> cachedCurrentLocation(const QString& latitude,
+                                                          const QString& longitude) const = 0;
     // True when the last request is more than 600 seconds older than `now()`.
     virtual bool isCacheStale(const DateProvider& now) const = 0;
 
@@ -41,6 +46,8 @@ class CurrentLocationRepo final : public CurrentLocationRepoProtocol {
 public:
     static constexpr qint64 kFreshSeconds = 600;
     static inline const QString kCacheKey = QStringLiteral("cacheKey");
+    // The position the cached place was looked up for ("48.86:2.35").
+    static inline const QString kCachedPositionKey = QStringLiteral("cachedPosition");
 
     // `cache` may be null: nothing is cached and every position is asked of the gateway.
     CurrentLocationRepo(std::shared_ptr<LocationDataSourcable> service, DateProvider dateProvider,
@@ -52,6 +59,8 @@ public:
     void fetchCurrentLocation(const QString& latitude, const QString& longitude, const QObject* context,
                               CurrentLocationCompletion completion) override;
     std::optional<Location> cachedCurrentLocation() const override;
+    std::optional<Location> cachedCurrentLocation(const QString& latitude,
+                                                  const QString& longitude) const override;
     bool isCacheStale(const DateProvider& now) const override;
     bool isCacheStale() const { return isCacheStale(m_dateProvider); }
 

@@ -586,6 +586,267 @@ private slots:
                 (std::map<QString, P>{{codes[0], P::normal}, {codes[1], P::high}, {codes[2], P::normal}}));
     }
 
+    // A fix that comes in while the place of an earlier one is being looked up is kept, and looked up once
+    // that lookup ends: the device page shows the newest position's own place, not the cached place of the
+    // earlier fix. A fix within the same kilometre is the same place to the gateway and asks nothing more.
+    void theNewestFixIsResolvedAfterALookupUnderWay_data() {
+        QTest::addColumn<double>("latitude");
+        QTest::addColumn<double>("longitude");
+        QTest::addColumn<QString>("place");
+        QTest::addColumn<int>("lookups");
+        QTest::newRow("moved to another city") << kSydney.latitude << kSydney.longitude << "Sydney" << 2;
+        QTest::newRow("moved a few metres") << 38.7224 << -9.1392 << "Lisbon" << 1;
+    }
+    void theNewestFixIsResolvedAfterALookupUnderWay() {
+        QFETCH(double, latitude);
+        QFETCH(double, longitude);
+        QFETCH(QString, place);
+        QFETCH(int, lookups);
+        HomeBench bench;
+        bench.savePlaces({"Paris"});
+        HomeViewModel& vm = bench.start(Status::authorizedWhenInUse);
+        // Answers take a while, so the second fix surely comes while the first one's place is looked up.
+        QVERIFY(bench.setFaults("latency=400"));
+        bench.positions->deliver(kLisbon);
+        QTRY_VERIFY(bench.currentLocationRepo->pendingRequest());
+        bench.positions->deliver({latitude, longitude});
+        QTRY_VERIFY(bench.requests("coordinates") == 1);
+        QVERIFY(bench.setFaults("reset"));
+        QVERIFY(bench.settle());
+
+        QCOMPARE(bench.pageNames(), (QStringList{place, "Paris"}));
+        QCOMPARE(bench.requests("coordinates"), lookups);
+        verifyEachPageHasItsOwnWeather(bench);
+        QCOMPARE(bench.storage->currentLocation()->locationName, std::optional(place.toStdString()));
+        QVERIFY(vm.activeLocation() && vm.activeLocation()->location);
+        QCOMPARE(vm.activeLocation()->location->locationName, std::optional(place.toStdString()));
+
+        // Within the ten minutes, the first position again is looked up again: the place cached is the
+        // newest position's.
+        if (lookups == 2) {
+            bench.positions->deliver(kLisbon);
+            QVERIFY(bench.settle());
+            QCOMPARE(bench.pageNames(), (QStringList{"Lisbon", "Paris"}));
+            QCOMPARE(bench.requests("coordinates"), 3);
+        }
+    }
+
+    // The last page deleted while the batch that loads it is still running: when the batch ends there is
+    // no page, and the index stays 0 (no page) without a swipe event or a change of the index.
+    void aBatchThatEndsWithNoPageLeftSendsNoSwipe() {
+        HomeBench bench;
+        bench.savePlaces({"Paris"});
+        auto gated = std::make_shared<GatedWeatherRepo>(bench.weatherRepo);
+        HomeViewModel& vm = bench.launch(Status::notDetermined, gated);
+        QTRY_COMPARE(gated->waiting(), 1);
+        QCOMPARE(bench.pageNames(), QStringList{"Paris"});
+        vm.removeFavourite(QString::fromStdString(*vm.favourite(0)->location->id));
+        QTRY_VERIFY(vm.favouriteLocations().empty());
+        QCOMPARE(vm.activeTabIndex(), 0);
+        bench.analytics.take();
+        QSignalSpy indexChanges(&vm, &HomeViewModel::activeTabIndexChanged);
+
+        gated->openAll();
+        QVERIFY(bench.settle());
+        QCOMPARE(vm.activeTabIndex(), 0);
+        QCOMPARE(indexChanges.count(), 0);
+        QVERIFY2(!bench.analytics.events.contains(QStringLiteral("Home_Tap_Swipe")),
+                 qPrintable(bench.analytics.events.join(u' ')));
+        QVERIFY(!vm.activeLocation());
+    }
+
+    // Nothing to show once everything was tried: location use granted but no position (the fix fails),
+    // or refused with the fallback place not found, and nothing saved. The view model says there are no
+    // places rather than leaving the screen waiting, and a place added ends it.
+    void withoutAPositionOrASavedPlaceThereAreNoPlaces_data() {
+        QTest::addColumn<bool>("granted");
+        QTest::newRow("the fix fails") << true;
+        QTest::newRow("access refused, fallback place not found") << false;
+    }
+    void withoutAPositionOrASavedPlaceThereAreNoPlaces() {
+        QFETCH(bool, granted);
+        HomeBench bench;
+        if (!granted)
+            QVERIFY(bench.setFaults("status=coordinates:500"));
+        HomeViewModel& vm = bench.start(granted ? Status::authorizedWhenInUse : Status::denied);
+        if (granted) {
+            // Still waiting for the position: nothing is concluded yet.
+            QVERIFY(!vm.hasNoPlaces());
+            bench.positions->fail();
+        }
+        QVERIFY(bench.settle());
+        QVERIFY(vm.favouriteLocations().empty());
+        QVERIFY(vm.hasNoPlaces());
+        QVERIFY(vm.hasCompletedInitialWeatherLoad());
+        QVERIFY(!vm.isLoading());
+        QVERIFY(!vm.showLocationsViewAlert());
+
+        QVERIFY(bench.setFaults("reset"));
+        vm.search(QStringLiteral("Rome"));
+        bench.advance(HomeViewModel::kSearchDebounce);
+        QVERIFY(vm.searchResults());
+        vm.addSearchResult(0);
+        QVERIFY(bench.settle());
+        QCOMPARE(bench.pageNames().last(), QStringLiteral("Rome"));
+        QVERIFY(!vm.hasNoPlaces());
+    }
+
+    // A pull-to-refresh that could not refresh says so for a few seconds; the pages keep what they showed.
+    // One that worked says nothing.
+    void aFailedPullSaysSoBriefly_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("message");
+        const QString none = QStringLiteral("The weather could not be refreshed.");
+        QTest::newRow("gateway answers 500") << "status=all:500" << none;
+        QTest::newRow("gateway stopped") << "stopped" << none;
+        QTest::newRow("network gone") << "offline" << none;
+        QTest::newRow("one page fails") << "one page"
+                                        << "Some places could not be refreshed.";
+        QTest::newRow("every page refreshed") << ""
+                                              << "";
+    }
+    void aFailedPullSaysSoBriefly() {
+        QFETCH(QString, fault);
+        QFETCH(QString, message);
+        HomeBench bench;
+        bench.savePlaces({"Paris"});
+        auto gated = std::make_shared<GatedWeatherRepo>(bench.weatherRepo);
+        gated->openAll();
+        HomeViewModel& vm = bench.start(Status::authorizedWhenInUse, gated);
+        bench.positions->deliver(kLisbon);
+        QVERIFY(bench.settle());
+        QCOMPARE(bench.pageNames(), (QStringList{"Lisbon", "Paris"}));
+        const std::vector<FavouriteLocation> before = vm.favouriteLocations();
+        bench.gateway.server().clock().advance(3'600'000);
+
+        if (fault == QLatin1String("stopped")) {
+            bench.urlSession.clearConnectionCache();
+            bench.gateway.stop();
+        } else if (fault == QLatin1String("offline")) {
+            bench.connectivity->setOnline(false);
+            QVERIFY(bench.settle());
+        } else if (fault.startsWith(QLatin1String("status"))) {
+            QVERIFY(bench.setFaults(fault.toStdString()));
+        }
+        QSignalSpy finished(&vm, &HomeViewModel::refreshFinished);
+        if (fault == QLatin1String("one page")) {
+            // The device page answers, then the gateway fails the saved place's.
+            gated->closeAll();
+            vm.startRefresh();
+            QTRY_COMPARE(gated->waiting(), 2);
+            gated->open(*before[0].code());
+            QTRY_COMPARE(gated->waiting(), 1);
+            QTRY_VERIFY(bench.weatherRepo->cachedWeatherData(*before[0].code()) != before[0].weatherData);
+            QVERIFY(bench.setFaults("status=all:500"));
+            gated->openAll();
+            QTRY_COMPARE(finished.count(), 1);
+        } else {
+            bench.refresh();
+        }
+        QVERIFY(vm.transientMessage().isEmpty()); // the indicator is still turning
+        vm.applyPendingWeatherRefresh();
+        QCOMPARE(vm.transientMessage(), message);
+        if (message.isEmpty())
+            return;
+        QCOMPARE(bench.pageNames(), (QStringList{"Lisbon", "Paris"}));
+        const int kept = fault == QLatin1String("one page") ? 1 : 0;
+        for (std::size_t i = std::size_t(kept); i < before.size(); ++i)
+            QCOMPARE(vm.favouriteLocations()[i].weatherData, before[i].weatherData);
+        bench.scheduler.advance(HomeViewModel::kTransientMessageLifetime - std::chrono::milliseconds(1));
+        QCOMPARE(vm.transientMessage(), message);
+        bench.scheduler.advance(std::chrono::milliseconds(1));
+        QVERIFY(vm.transientMessage().isEmpty());
+    }
+
+    // The kept pages shown because the gateway cannot be reached, and a pull while it still cannot: the
+    // pages and the notice stay, and the pull says it did not work.
+    void aPullOverTheKeptPagesThatStillFailsSaysSo() {
+        HomeBench bench;
+        bench.savePlaces({"Paris"});
+        bench.startAt(kLisbon);
+        bench.urlSession.clearConnectionCache();
+        bench.gateway.stop();
+        HomeViewModel& vm = bench.launch(Status::authorizedWhenInUse);
+        bench.positions->deliver(kLisbon);
+        QVERIFY(bench.settle());
+        QVERIFY(vm.isShowingKeptPages());
+        QCOMPARE(bench.pageNames(), (QStringList{"Lisbon", "Paris"}));
+
+        bench.refresh();
+        vm.applyPendingWeatherRefresh();
+        QCOMPARE(vm.transientMessage(), QStringLiteral("The weather could not be refreshed."));
+        QVERIFY(vm.isShowingKeptPages());
+        QVERIFY(vm.shouldShowNoInternetView());
+        QCOMPARE(bench.pageNames(), (QStringList{"Lisbon", "Paris"}));
+    }
+
+    // Adding or deleting a place while the gateway cannot be reached fails visibly: a short message, the
+    // pages and the kept list as they were, and nothing sent later when the gateway is back.
+    void anAddOrADeleteThatCannotReachTheGatewayFailsVisibly_data() {
+        QTest::addColumn<bool>("adding");
+        QTest::addColumn<QString>("fault");
+        for (const bool adding : {true, false}) {
+            for (const char* fault : {"offline", "stopped", "status=all:503"})
+                QTest::addRow("%s, %s", adding ? "add" : "delete", fault)
+                    << adding << QString::fromLatin1(fault);
+        }
+    }
+    void anAddOrADeleteThatCannotReachTheGatewayFailsVisibly() {
+        QFETCH(bool, adding);
+        QFETCH(QString, fault);
+        HomeBench bench;
+        bench.savePlaces({"Paris", "Berlin"});
+        HomeViewModel& vm = bench.startAt(kLisbon);
+        const QStringList pages{"Lisbon", "Berlin", "Paris"};
+        QCOMPARE(bench.pageNames(), pages);
+        vm.setActiveTabIndex(2);
+        QVERIFY(bench.settle());
+        vm.search(QStringLiteral("Rome"));
+        bench.advance(HomeViewModel::kSearchDebounce);
+        QVERIFY(vm.searchResults());
+        vm.setShowSearch(true);
+        SavedLocationsCache keptList(WeatherRepo::openCache());
+        const std::optional<std::vector<Location>> keptBefore = keptList.load();
+        QVERIFY(keptBefore && keptBefore->size() == 2);
+        const auto changes = [&] { return bench.requests("save") + bench.requests("delete"); };
+
+        // Without a network the gateway cannot be reached either.
+        if (fault == QLatin1String("stopped") || fault == QLatin1String("offline")) {
+            bench.urlSession.clearConnectionCache();
+            bench.gateway.stop();
+        } else {
+            QVERIFY(bench.setFaults(fault.toStdString()));
+        }
+        bench.connectivity->setOnline(fault != QLatin1String("offline"));
+        if (adding)
+            vm.addSearchResult(0);
+        else
+            vm.removeFavourite(QString::fromStdString(*vm.favourite(1)->location->id));
+        QVERIFY(bench.settle());
+
+        QCOMPARE(vm.transientMessage(),
+                 adding ? QStringLiteral("The place could not be added. Please try again.")
+                        : QStringLiteral("The place could not be deleted. Please try again."));
+        QCOMPARE(bench.pageNames(), pages);
+        QCOMPARE(vm.activeTabIndex(), 2);
+        QVERIFY(vm.showSearch()); // the locations screen stays, so the person can try again
+        QVERIFY(keptList.load() == keptBefore);
+
+        // Back: nothing was kept to send later.
+        if (fault == QLatin1String("stopped") || fault == QLatin1String("offline"))
+            QVERIFY(bench.gateway.start());
+        QVERIFY(bench.setFaults("reset"));
+        const auto changesAtReturn = changes();
+        bench.connectivity->setOnline(true);
+        QVERIFY(bench.settle());
+        bench.advance(HomeViewModel::kTransientMessageLifetime);
+        QVERIFY(vm.transientMessage().isEmpty());
+        QCOMPARE(changes(), changesAtReturn);
+        vm.loadSavedLocations({});
+        QVERIFY(bench.settle());
+        QCOMPARE(bench.pageNames(), pages);
+    }
+
     void answersThatOutliveTheViewModelDoNothing() {
         gatewaysim::GatewayOptions options;
         std::string problem;

@@ -41,7 +41,8 @@ class CurrentLocationRepoTest : public QObject {
     bool positionReported(double latitude, double longitude) {
         if (!m_repo->beginPendingRequest())
             return false;
-        if (m_repo->cachedCurrentLocation() && !m_repo->isCacheStale()) {
+        if (m_repo->cachedCurrentLocation(coordinateText(latitude), coordinateText(longitude)) &&
+            !m_repo->isCacheStale()) {
             m_repo->setPendingRequest(false);
             return false;
         }
@@ -133,6 +134,54 @@ private slots:
         QCOMPARE(coordinateRequests(), size_t(requests ? 2 : 1));
         QVERIFY(!m_repo->pendingRequest());
         QCOMPARE(m_cache->mostRecentlyRequestedOn(), requests ? m_bench->now : first);
+    }
+
+    // The cached place answers only the position it was looked up for, as the gateway receives positions
+    // (two decimals): within the ten minutes a fix elsewhere is asked of the gateway, so it gets its own
+    // place rather than the one before it.
+    void aCachedPlaceAnswersOnlyItsOwnPosition_data() {
+        QTest::addColumn<double>("latitude");
+        QTest::addColumn<double>("longitude");
+        QTest::addColumn<bool>("requests");
+        QTest::newRow("the same fix") << 48.8566 << 2.3522 << false;
+        QTest::newRow("a few metres away") << 48.8571 << 2.3518 << false;
+        QTest::newRow("the next kilometre") << 48.8566 << 2.3622 << true;
+        QTest::newRow("another city") << 51.5072 << -0.1276 << true;
+    }
+    void aCachedPlaceAnswersOnlyItsOwnPosition() {
+        QFETCH(double, latitude);
+        QFETCH(double, longitude);
+        QFETCH(bool, requests);
+        const Location paris = place("Paris", "623");
+        answerWith(paris);
+        QVERIFY(positionReported(48.8566, 2.3522));
+        QVERIFY(waitForAnswers(1));
+        QCOMPARE(m_cache->object(CurrentLocationRepo::kCachedPositionKey),
+                 std::optional(DefaultsValue(QStringLiteral("48.86:2.35"))));
+
+        m_bench->now = m_bench->now.addSecs(60);
+        const QString lat = coordinateText(latitude), lon = coordinateText(longitude);
+        QCOMPARE(m_repo->cachedCurrentLocation(lat, lon).has_value(), !requests);
+        // The place itself stays the last one found, for when no lookup can be made.
+        QVERIFY(m_repo->cachedCurrentLocation() && *m_repo->cachedCurrentLocation() == paris);
+        answerWith(place("London", "328328"));
+        QCOMPARE(positionReported(latitude, longitude), requests);
+        if (requests) {
+            QVERIFY(waitForAnswers(2));
+            QCOMPARE(m_lastAnswer->locationName, std::optional<std::string>("London"));
+            QVERIFY(m_repo->cachedCurrentLocation(lat, lon) == m_lastAnswer);
+            QVERIFY(!m_repo->cachedCurrentLocation(QStringLiteral("48.8566"), QStringLiteral("2.3522")));
+        }
+        QCOMPARE(coordinateRequests(), size_t(requests ? 2 : 1));
+    }
+
+    // A place cached before its position was recorded with it answers no position.
+    void aPlaceCachedWithoutItsPositionAnswersNone() {
+        m_cache->set(DefaultsValue(QString::fromStdString(encodeJson(place("Paris", "623")))),
+                     CurrentLocationRepo::kCacheKey);
+        m_cache->setMostRecentlyRequestedOn(m_bench->now);
+        QVERIFY(m_repo->cachedCurrentLocation());
+        QVERIFY(!m_repo->cachedCurrentLocation(QStringLiteral("48.8566"), QStringLiteral("2.3522")));
     }
 
     void withNothingCachedEveryPositionAsks() {

@@ -316,6 +316,78 @@ private slots:
         QCOMPARE(empty->property("actionText").toString(), QStringLiteral("Retry"));
     }
 
+    // Nothing saved and no position (the fix failed, or location use refused and the fallback place not
+    // found): once everything was tried the page says so and leads on, to a city search, the locations
+    // screen and settings, instead of checking conditions for ever.
+    void withoutAPositionOrAPlaceTheEmptyStateLeadsToOne_data() {
+        QTest::addColumn<bool>("granted");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("the fix fails")
+            << true
+            << QStringLiteral("Your location could not be found. Search for a city to see its weather.");
+        QTest::newRow("access refused, fallback place not found")
+            << false
+            << QStringLiteral("Search for a city to see its weather, or allow location use in Settings.");
+    }
+    void withoutAPositionOrAPlaceTheEmptyStateLeadsToOne() {
+        QFETCH(bool, granted);
+        QFETCH(QString, message);
+        HomeBench bench;
+        if (!granted)
+            QVERIFY(bench.setFaults("status=coordinates:500"));
+        HomeViewModel& vm = bench.start(granted ? Status::authorizedWhenInUse : Status::denied);
+        auto view = showHome(vm);
+        QVERIFY(view);
+        QQuickItem* empty = findItem(*view, "homeEmptyState");
+        QVERIFY(empty && empty->isVisible());
+        if (granted) {
+            QCOMPARE(empty->property("title").toString(), QStringLiteral("Checking conditions..."));
+            bench.positions->fail();
+            QVERIFY(bench.settle());
+        }
+        vm.setShowSearch(false);
+        QTRY_COMPARE(empty->property("title").toString(), QStringLiteral("No place to show yet"));
+        QCOMPARE(empty->property("message").toString(), message);
+        QCOMPARE(empty->property("actionText").toString(), QStringLiteral("Search for a city"));
+        QVERIFY(findItem(*view, "emptyStateLocations")->isVisible());
+        QVERIFY(findItem(*view, "emptyStateSettings")->isVisible());
+        QVERIFY(!findItem(*view, "emptyStateProgress")->isVisible());
+
+        const auto lists = bench.requests("list");
+        QMetaObject::invokeMethod(empty, "action");
+        QTRY_VERIFY(vm.showSearch());
+        QCOMPARE(bench.requests("list"), lists);
+    }
+
+    // A pull that could not refresh says so at the foot of the home screen for a few seconds, over the
+    // page as it was.
+    void aFailedPullShowsABriefMessage() {
+        HomeBench bench;
+        HomeViewModel& vm = bench.startAt(kLisbon);
+        auto view = showHome(vm);
+        QVERIFY(view);
+        QTRY_VERIFY(onVisiblePage(*view, QStringLiteral("pageContent")));
+        QQuickItem* message = findItem(*view, "transientMessage");
+        QVERIFY(message && !message->isVisible());
+        const auto before = vm.favourite(0)->weatherData;
+        bench.gateway.server().clock().advance(3'600'000);
+        QVERIFY(bench.setFaults("status=all:500"));
+
+        QSignalSpy finished(&vm, &HomeViewModel::refreshFinished);
+        QTest::keyClick(view.get(), Qt::Key_F5);
+        QTRY_COMPARE(finished.count(), 1);
+        QTRY_VERIFY(message->isVisible());
+        QCOMPARE(textOf(findIn(message, QStringLiteral("transientMessageText"))),
+                 QStringLiteral("The weather could not be refreshed."));
+        QVERIFY(message->mapToScene({0, message->height()}).y() <
+                findItem(*view, "pageIndicator")->mapToScene({0, 0}).y());
+        QCOMPARE(vm.favourite(0)->weatherData, before);
+        QVERIFY(onVisiblePage(*view, QStringLiteral("pageContent")));
+
+        bench.scheduler.advance(HomeViewModel::kTransientMessageLifetime);
+        QTRY_VERIFY(!message->isVisible());
+    }
+
     // On the first launch the location question lies over the home screen before anything was tried:
     // what shows behind it is the neutral "checking" page, never a problem page with Retry.
     void behindTheLocationQuestionNothingReadsAsAProblem_data() {

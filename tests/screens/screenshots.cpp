@@ -1,4 +1,5 @@
-// Grabs the home screen (with its fallback-place and load-failed states) and the detail sheets to PNG files,
+// Grabs the home screen (with its fallback-place, no-places and load-failed states and a failed refresh's
+// message) and the detail sheets to PNG files,
 // for looking at the layout: the screens over
 // the real view model and the local gateway in-process, at phone size (390×844) unless told otherwise.
 //   screens_screenshots [OUTPUT_DIR] [WIDTHxHEIGHT] [LANGUAGE]     (default: screenshots/, 390x844, en)
@@ -93,6 +94,14 @@ int main(int argc, char** argv) {
     vm.setShowSavedLocationLimitAlert(true);
     ok = save(*view, dir, QStringLiteral("limit-alert") + suffix) && ok;
     vm.setShowSavedLocationLimitAlert(false);
+
+    // A pull-to-refresh the gateway failed: the page as it was, with the brief message at the foot.
+    bench.setFaults("status=all:500");
+    bench.refresh();
+    vm.applyPendingWeatherRefresh();
+    ok = save(*view, dir, QStringLiteral("refresh-failed") + suffix) && ok;
+    bench.setFaults("reset");
+    bench.scheduler.advance(home::HomeViewModel::kTransientMessageLifetime);
     view.reset();
 
     // The loading state: a second start whose weather answers are held back.
@@ -124,6 +133,19 @@ int main(int argc, char** argv) {
         if (!fallbackView)
             return 1;
         ok = save(*fallbackView, dir, QStringLiteral("fallback-place") + suffix) && ok;
+    }
+
+    // Location use granted but the position cannot be had, and nothing saved: the page that leads to a place.
+    {
+        HomeBench noFixBench;
+        home::HomeViewModel& noFixVm = noFixBench.start(Status::authorizedWhenInUse);
+        noFixBench.positions->fail();
+        noFixBench.settle();
+        auto noFixView = showQml(QUrl(QStringLiteral("qrc:/qt-project.org/imports/Kivo/Home/HomeView.qml")),
+                                 {{QStringLiteral("viewModel"), QVariant::fromValue(&noFixVm)}}, size);
+        if (!noFixView)
+            return 1;
+        ok = save(*noFixView, dir, QStringLiteral("no-places") + suffix) && ok;
     }
 
     // No page at all because the saved places could not be loaded: the problem page and its ways on.

@@ -396,6 +396,34 @@
         <translation>Erneut versuchen</translation>
     </message>
     <message>
+        <source>The weather could not be refreshed.</source>
+        <translation>Das Wetter konnte nicht aktualisiert werden.</translation>
+    </message>
+    <message>
+        <source>Some places could not be refreshed.</source>
+        <translation>Einige Orte konnten nicht aktualisiert werden.</translation>
+    </message>
+    <message>
+        <source>The place could not be added. Please try again.</source>
+        <translation>Der Ort konnte nicht hinzugefügt werden. Bitte versuche es erneut.</translation>
+    </message>
+    <message>
+        <source>The place could not be deleted. Please try again.</source>
+        <translation>Der Ort konnte nicht gelöscht werden. Bitte versuche es erneut.</translation>
+    </message>
+    <message>
+        <source>No place to show yet</source>
+        <translation>Noch kein Ort zum Anzeigen</translation>
+    </message>
+    <message>
+        <source>Your location could not be found. Search for a city to see its weather.</source>
+        <translation>Dein Standort konnte nicht ermittelt werden. Suche nach einer Stadt, um ihr Wetter zu sehen.</translation>
+    </message>
+    <message>
+        <source>Search for a city to see its weather, or allow location use in Settings.</source>
+        <translation>Suche nach einer Stadt, um ihr Wetter zu sehen, oder erlaube die Standortnutzung in den Einstellungen.</translation>
+    </message>
+    <message>
         <source>Location Permission</source>
         <translation>Standortberechtigung</translation>
     </message>

@@ -396,6 +396,34 @@
         <translation>Réessayer</translation>
     </message>
     <message>
+        <source>The weather could not be refreshed.</source>
+        <translation>La météo n’a pas pu être actualisée.</translation>
+    </message>
+    <message>
+        <source>Some places could not be refreshed.</source>
+        <translation>Certains lieux n’ont pas pu être actualisés.</translation>
+    </message>
+    <message>
+        <source>The place could not be added. Please try again.</source>
+        <translation>Le lieu n’a pas pu être ajouté. Veuillez réessayer.</translation>
+    </message>
+    <message>
+        <source>The place could not be deleted. Please try again.</source>
+        <translation>Le lieu n’a pas pu être supprimé. Veuillez réessayer.</translation>
+    </message>
+    <message>
+        <source>No place to show yet</source>
+        <translation>Aucun lieu à afficher pour l’instant</translation>
+    </message>
+    <message>
+        <source>Your location could not be found. Search for a city to see its weather.</source>
+        <translation>Votre position est introuvable. Recherchez une ville pour voir sa météo.</translation>
+    </message>
+    <message>
+        <source>Search for a city to see its weather, or allow location use in Settings.</source>
+        <translation>Recherchez une ville pour voir sa météo, ou autorisez la position dans les Réglages.</translation>
+    </message>
+    <message>
         <source>Location Permission</source>
         <translation>Autorisation de localisation</translation>
     </message>

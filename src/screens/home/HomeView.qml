@@ -243,9 +243,16 @@ FocusScope {
         actionText: screenState.retryText
         busy: screenState.retrying
         showsWaysOut: screenState.offersWaysOut
-        onAction: screenState.retry()
+        onAction: screenState.performAction()
         onLocationsRequested: root.openSearch()
         onSettingsRequested: root.settingsRequested()
+    }
+
+    // Above the page indicator, over the pages and the empty state alike.
+    TransientMessage {
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: bottomBar.height + 16
+        text: root.viewModel.transientMessage
     }
 
     SavedLocationsFullAlert {

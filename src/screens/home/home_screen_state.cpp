@@ -20,9 +20,9 @@ void HomeScreenState::setViewModel(home::HomeViewModel* viewModel) {
     m_viewModel = viewModel;
     if (viewModel) {
         using VM = home::HomeViewModel;
-        for (auto signal :
-             {&VM::isLoadingChanged, &VM::shouldShowNoInternetViewChanged, &VM::showLocationsViewAlertChanged,
-              &VM::hasCompletedInitialWeatherLoadChanged, &VM::locationAuthorizationChanged})
+        for (auto signal : {&VM::isLoadingChanged, &VM::shouldShowNoInternetViewChanged,
+                            &VM::showLocationsViewAlertChanged, &VM::hasCompletedInitialWeatherLoadChanged,
+                            &VM::locationAuthorizationChanged, &VM::hasNoPlacesChanged})
             m_connections << connect(viewModel, signal, this, &HomeScreenState::changed);
         m_connections << connect(viewModel->favouriteLocationsModel(),
                                  &home::FavouriteLocationsModel::countChanged, this,
@@ -57,6 +57,8 @@ HomeScreenState::Reason HomeScreenState::reason() const {
         return Reason::offline;
     if (m_viewModel->showLocationsViewAlert())
         return Reason::loadFailed;
+    if (m_viewModel->hasNoPlaces())
+        return Reason::noPlaces;
     return Reason::noPlaceYet;
 }
 
@@ -66,6 +68,8 @@ QString HomeScreenState::emptyTitle() const {
         return present::translate("No internet connection");
     case Reason::loadFailed:
         return present::translate("An error occurred");
+    case Reason::noPlaces:
+        return present::translate("No place to show yet");
     case Reason::noPlaceYet:
         return present::translate("Checking conditions...");
     case Reason::none:
@@ -80,6 +84,12 @@ QString HomeScreenState::emptyMessage() const {
         return m_viewModel->noInternetText();
     case Reason::loadFailed:
         return present::translate("Please try again. If the error persists, contact our support.");
+    case Reason::noPlaces:
+        return m_viewModel->isLocationAuthorized()
+                   ? present::translate("Your location could not be found. Search for a city to see its "
+                                        "weather.")
+                   : present::translate("Search for a city to see its weather, or allow location use in "
+                                        "Settings.");
     case Reason::noPlaceYet:
         return present::translate("Getting the latest forecast for your locations");
     case Reason::none:
@@ -94,6 +104,8 @@ QString HomeScreenState::emptySymbol() const {
         return QStringLiteral("wifi.exclamationmark");
     case Reason::loadFailed:
         return QStringLiteral("exclamationmark.triangle");
+    case Reason::noPlaces:
+        return QStringLiteral("magnifyingglass");
     case Reason::noPlaceYet:
         return QStringLiteral("cloud.sun");
     case Reason::none:
@@ -103,12 +115,15 @@ QString HomeScreenState::emptySymbol() const {
 }
 
 QString HomeScreenState::retryText() const {
-    return offersWaysOut() && !m_retrying ? present::translate("Retry") : QString();
+    if (!offersWaysOut() || m_retrying)
+        return {};
+    return reason() == Reason::noPlaces ? present::translate("Search for a city")
+                                        : present::translate("Retry");
 }
 
 bool HomeScreenState::offersWaysOut() const {
     const Reason why = reason();
-    return why == Reason::offline || why == Reason::loadFailed;
+    return why == Reason::offline || why == Reason::loadFailed || why == Reason::noPlaces;
 }
 
 void HomeScreenState::setLocationQuestionOpen(bool open) {
@@ -134,6 +149,16 @@ void HomeScreenState::retry() {
         if (self)
             self->finishRetry();
     });
+}
+
+void HomeScreenState::performAction() {
+    if (!m_viewModel)
+        return;
+    // Loading again would bring the same nothing: a place of the user's own is what is missing.
+    if (reason() == Reason::noPlaces)
+        m_viewModel->setShowSearch(true);
+    else
+        retry();
 }
 
 void HomeScreenState::finishRetry() {

@@ -1,8 +1,9 @@
 #pragma once
 // What the home screen shows when it has no page at all, and why: offline at launch (with the offline
-// text), the saved places could not be loaded, or no place is known yet. The two problem pages offer the
-// ways on (Retry, the locations screen, settings) and show a retry while it runs; while the location
-// question is open nothing has been tried yet, so nothing there reads as a problem.
+// text), the saved places could not be loaded, nothing to show although everything was loaded (no
+// position, nothing saved), or no place is known yet. The first three offer the ways on (Retry or
+// "Search for a city", the locations screen, settings) and a retry shows progress while it runs; while
+// the location question is open nothing has been tried yet, so nothing there reads as a problem.
 
 #include "home/home_view_model.h"
 
@@ -21,8 +22,8 @@ class HomeScreenState : public QObject {
     Q_PROPERTY(QString emptyTitle READ emptyTitle NOTIFY changed)
     Q_PROPERTY(QString emptyMessage READ emptyMessage NOTIFY changed)
     Q_PROPERTY(QString emptySymbol READ emptySymbol NOTIFY changed)
-    // "Retry" when trying again can help; empty while the first place is still being looked for and
-    // while a retry runs.
+    // "Retry" when trying again can help, "Search for a city" when a place of the user's own is what is
+    // missing; empty while the first place is still being looked for and while a retry runs.
     Q_PROPERTY(QString retryText READ retryText NOTIFY changed)
     // A retry started here is under way: the page stays as it was, with progress in place of the button.
     Q_PROPERTY(bool retrying READ retrying NOTIFY changed)
@@ -35,7 +36,7 @@ class HomeScreenState : public QObject {
     Q_PROPERTY(QString firstDotSymbol READ firstDotSymbol NOTIFY changed)
 
 public:
-    enum class Reason { none, offline, loadFailed, noPlaceYet };
+    enum class Reason { none, offline, loadFailed, noPlaces, noPlaceYet };
     Q_ENUM(Reason)
 
     explicit HomeScreenState(QObject* parent = nullptr);
@@ -57,6 +58,8 @@ public:
 
     // Retry: the saved places again, then a refresh of every page. Ignored while one runs.
     Q_INVOKABLE void retry();
+    // The page's button: the locations screen when there are no places, else retry().
+    Q_INVOKABLE void performAction();
 
 signals:
     void viewModelChanged();

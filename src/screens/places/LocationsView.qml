@@ -335,6 +335,13 @@ FocusScope {
         }
     }
 
+    // An add or a delete that did not work says so here, where it was asked for.
+    TransientMessage {
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 24
+        text: root.viewModel.transientMessage
+    }
+
     PlacesAlert {
         objectName: "permissionAlert"
         shown: root.viewModel.showAlertToRedirectToSettings

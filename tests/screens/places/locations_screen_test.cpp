@@ -264,6 +264,31 @@ private slots:
         QTRY_COMPARE(bench.pageNames(), (QStringList{"Lisbon", "Berlin"}));
     }
 
+    // A delete that cannot reach the gateway (stopped) says so on this screen, and the card stays.
+    void aDeleteThatFailsSaysSoHere() {
+        HomeBench bench;
+        bench.savePlaces({"Berlin", "Paris"});
+        HomeViewModel& vm = bench.startAt(kLisbon);
+        auto view = showLocations(vm);
+        QVERIFY(view);
+        QQuickItem* message = findItem(*view, "transientMessage");
+        QVERIFY(message && !message->isVisible());
+
+        bench.urlSession.clearConnectionCache();
+        bench.gateway.stop();
+        QQuickItem* card = visibleCard(*view, QStringLiteral("savedCard0"));
+        QVERIFY(card);
+        card->forceActiveFocus();
+        QTest::keyClick(view.get(), Qt::Key_Delete);
+        QTRY_VERIFY(message->isVisible());
+        QCOMPARE(textIn(message, "transientMessageText"),
+                 QStringLiteral("The place could not be deleted. Please try again."));
+        QCOMPARE(bench.pageNames(), (QStringList{"Lisbon", "Paris", "Berlin"}));
+        QVERIFY(visibleCard(*view, QStringLiteral("savedCard0")));
+        bench.scheduler.advance(HomeViewModel::kTransientMessageLifetime);
+        QTRY_VERIFY(!message->isVisible());
+    }
+
     void theDeviceCardCannotBeDeleted() {
         HomeBench bench;
         bench.savePlaces({"Paris"});
