@@ -14,6 +14,8 @@
 #include "platform/data_directory.h"
 #include "platform/single_instance.h"
 
+#include "kivo_version.h"
+
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QTimer>
@@ -45,16 +47,29 @@ int main(int argc, char* argv[]) {
     // The start the opt-in launch reports measure from; lives as long as the process.
     static QElapsedTimer sinceStart;
     sinceStart.start();
+
+    // Read before the GUI exists, so --help and --version answer where there is no display.
+    QStringList commandLine;
+    for (int i = 0; i < argc; ++i)
+        commandLine.append(QString::fromLocal8Bit(argv[i]));
+    LaunchOptionsResult parsed = parseLaunchOptions(commandLine);
+    if (parsed.help) {
+        std::fputs(qPrintable(launchUsage()), stdout);
+        return 0;
+    }
+    if (parsed.version) {
+        std::fputs(versionLine("kivo-weather").c_str(), stdout);
+        return 0;
+    }
+
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("WeatherKivo"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Weather Kivo"));
     QGuiApplication::setDesktopFileName(QStringLiteral("weather-kivo"));
 
-    const LaunchOptionsResult parsed = parseLaunchOptions(QGuiApplication::arguments());
-    if (parsed.help) {
-        std::fputs(qPrintable(launchUsage()), stdout);
-        return 0;
-    }
+    // Qt takes its own options (-platform, -style, ...) off the line: read without them what they upset.
+    if (!parsed.error.isEmpty())
+        parsed = parseLaunchOptions(QGuiApplication::arguments());
     if (!parsed.error.isEmpty())
         return fail(parsed.error + QStringLiteral("\n") + launchUsage());
     const LaunchOptions& options = parsed.options;
