@@ -12,6 +12,7 @@
 #include "screenshot.h"
 
 #include "platform/data_directory.h"
+#include "platform/quit_signals.h"
 #include "platform/single_instance.h"
 
 #include "kivo_version.h"
@@ -99,6 +100,10 @@ int main(int argc, char* argv[]) {
     }
     // ---------------------------------------------------------------------------------------------------
 
+    // From here SIGTERM and SIGINT end the program through its event loop, with its clean-up; one during
+    // the rest of the start-up takes effect once the loop runs.
+    platform::QuitSignals quitSignals;
+
     QString problem;
     const std::unique_ptr<Application> application = Application::launch(
         options, request ? sceneConnectionOptions(*request) : SceneConnectionOptions{}, {}, &problem);
@@ -148,5 +153,6 @@ int main(int argc, char* argv[]) {
             [](int code) { QCoreApplication::exit(code); });
         screenshot->start();
     }
+    quitSignals.quitEventLoop();
     return QGuiApplication::exec();
 }
