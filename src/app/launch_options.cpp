@@ -27,6 +27,7 @@ void addOptions(QCommandLineParser& parser) {
     parser.addOption(QCommandLineOption(QStringLiteral("after-load")));
     parser.addOption(QCommandLineOption(QStringLiteral("no-welcome")));
     parser.addOption(QCommandLineOption(QStringList{QStringLiteral("h"), QStringLiteral("help")}));
+    parser.addOption(QCommandLineOption(QStringLiteral("version")));
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
 }
 
@@ -40,6 +41,7 @@ QString launchUsage() {
         "                    [--app-id ID] [--user-id ID] [--language CODE] [--environment ENV]\n"
         "                    [--info FILE] [--config-key-file FILE]\n"
         "                    [--position LAT,LON | --nmea FILE] [--location-permission granted|denied|ask]\n"
+        "       kivo-weather --help | --version\n"
         "SCREEN: search, settings, units, daily:N, hourly:N\n");
 }
 
@@ -48,12 +50,14 @@ LaunchOptionsResult parseLaunchOptions(const QStringList& arguments, const QProc
     LaunchOptions& o = result.options;
     QCommandLineParser parser;
     addOptions(parser);
-    if (!parser.parse(arguments)) {
-        result.error = parser.errorText();
+    // A question about the program is answered whatever else the line holds.
+    const bool parsed = parser.parse(arguments);
+    result.help = parser.isSet(QStringLiteral("help"));
+    result.version = parser.isSet(QStringLiteral("version"));
+    if (result.help || result.version)
         return result;
-    }
-    if (parser.isSet(QStringLiteral("help"))) {
-        result.help = true;
+    if (!parsed) {
+        result.error = parser.errorText();
         return result;
     }
 

@@ -49,7 +49,9 @@ struct LaunchOptions {
 struct LaunchOptionsResult {
     LaunchOptions options;
     QString error; // one line; empty when every option was understood
+    // --help or --version: nothing else was read.
     bool help = false;
+    bool version = false;
 };
 
 // `arguments` starts with the program name. Links must be absolute URLs; the screen name one of the

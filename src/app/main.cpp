@@ -12,7 +12,10 @@
 #include "screenshot.h"
 
 #include "platform/data_directory.h"
+#include "platform/quit_signals.h"
 #include "platform/single_instance.h"
+
+#include "kivo_version.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -45,16 +48,29 @@ int main(int argc, char* argv[]) {
     // The start the opt-in launch reports measure from; lives as long as the process.
     static QElapsedTimer sinceStart;
     sinceStart.start();
+
+    // Read before the GUI exists, so --help and --version answer where there is no display.
+    QStringList commandLine;
+    for (int i = 0; i < argc; ++i)
+        commandLine.append(QString::fromLocal8Bit(argv[i]));
+    LaunchOptionsResult parsed = parseLaunchOptions(commandLine);
+    if (parsed.help) {
+        std::fputs(qPrintable(launchUsage()), stdout);
+        return 0;
+    }
+    if (parsed.version) {
+        std::fputs(versionLine("kivo-weather").c_str(), stdout);
+        return 0;
+    }
+
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("WeatherKivo"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Weather Kivo"));
     QGuiApplication::setDesktopFileName(QStringLiteral("weather-kivo"));
 
-    const LaunchOptionsResult parsed = parseLaunchOptions(QGuiApplication::arguments());
-    if (parsed.help) {
-        std::fputs(qPrintable(launchUsage()), stdout);
-        return 0;
-    }
+    // Qt takes its own options (-platform, -style, ...) off the line: read without them what they upset.
+    if (!parsed.error.isEmpty())
+        parsed = parseLaunchOptions(QGuiApplication::arguments());
     if (!parsed.error.isEmpty())
         return fail(parsed.error + QStringLiteral("\n") + launchUsage());
     const LaunchOptions& options = parsed.options;
@@ -83,6 +99,10 @@ int main(int argc, char* argv[]) {
         return 0;
     }
     // ---------------------------------------------------------------------------------------------------
+
+    // From here SIGTERM and SIGINT end the program through its event loop, with its clean-up; one during
+    // the rest of the start-up takes effect once the loop runs.
+    platform::QuitSignals quitSignals;
 
     QString problem;
     const std::unique_ptr<Application> application = Application::launch(
@@ -134,5 +154,6 @@ int main(int argc, char* argv[]) {
             [](int code) { QCoreApplication::exit(code); });
         screenshot->start();
     }
+    quitSignals.quitEventLoop();
     return QGuiApplication::exec();
 }

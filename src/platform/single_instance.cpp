@@ -9,6 +9,8 @@
 #include <QJsonObject>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QMetaMethod>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QThread>
 #include <QtEndian>
@@ -298,9 +300,17 @@ SingleInstance::SingleInstance(QString name, QObject* parent)
 SingleInstance::~SingleInstance() {
     // The socket goes before the lock, so whoever takes the name next finds nothing of ours left.
     if (m_server)
-        m_server->close();
-    if (m_lockFd >= 0)
+        m_server->close(); // removes the socket file
+    if (m_lockFd >= 0) {
+        // Removed while still locked, and only if the name still holds our file: see listen().
+        const QByteArray lockPath = QFile::encodeName(folderPath() + u'/' + kLockName);
+        struct stat locked {};
+        struct stat named {};
+        if (::fstat(m_lockFd, &locked) == 0 && ::lstat(lockPath.constData(), &named) == 0 &&
+            locked.st_dev == named.st_dev && locked.st_ino == named.st_ino)
+            ::unlink(lockPath.constData());
         ::close(m_lockFd);
+    }
 }
 
 void SingleInstance::setLogger(std::shared_ptr<Logger> logger) {
@@ -342,23 +352,42 @@ bool SingleInstance::listen() {
     if (folder.get() < 0)
         return fail(why);
 
-    Fd lock(::openat(folder.get(), QFile::encodeName(kLockName).constData(),
-                     O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
-    // The umask may have left the owner without write permission, which the next start needs.
-    if (lock.get() < 0 || ::fchmod(lock.get(), 0600) != 0)
-        return fail(QStringLiteral("cannot open the lock file: %1").arg(errnoText()));
-    // An open-file-description lock: tied to this descriptor alone (which children do not inherit), and
-    // released by the kernel when the process ends.
-    struct flock exclusive {};
-    exclusive.l_type = F_WRLCK;
-    exclusive.l_whence = SEEK_SET;
-    if (::fcntl(lock.get(), F_OFD_SETLK, &exclusive) != 0) {
-        if (errno == EAGAIN || errno == EACCES) {
-            m_role = Role::secondary;
-            return false;
+    const QByteArray lockName = QFile::encodeName(kLockName);
+    int lockedFd = -1;
+    // A server that ends removes its lock file while holding the lock: a file locked just after that is
+    // no longer the name's, and the lock is taken again on the file the name now holds.
+    for (int attempt = 0;; ++attempt) {
+        Fd opened(
+            ::openat(folder.get(), lockName.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+        // The umask may have left the owner without write permission, which the next start needs.
+        if (opened.get() < 0 || ::fchmod(opened.get(), 0600) != 0)
+            return fail(QStringLiteral("cannot open the lock file: %1").arg(errnoText()));
+        // An open-file-description lock: tied to this descriptor alone (which children do not inherit),
+        // and released by the kernel when the process ends.
+        struct flock exclusive {};
+        exclusive.l_type = F_WRLCK;
+        exclusive.l_whence = SEEK_SET;
+        if (::fcntl(opened.get(), F_OFD_SETLK, &exclusive) != 0) {
+            if (errno == EAGAIN || errno == EACCES) {
+                m_role = Role::secondary;
+                return false;
+            }
+            return fail(QStringLiteral("cannot lock the lock file: %1").arg(errnoText()));
         }
-        return fail(QStringLiteral("cannot lock the lock file: %1").arg(errnoText()));
+        struct stat locked {};
+        struct stat named {};
+        const bool current =
+            ::fstat(opened.get(), &locked) == 0 &&
+            ::fstatat(folder.get(), lockName.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            locked.st_dev == named.st_dev && locked.st_ino == named.st_ino;
+        if (current) {
+            lockedFd = opened.release();
+            break;
+        }
+        if (attempt == 2)
+            return fail(QStringLiteral("the lock file keeps being replaced"));
     }
+    Fd lock(lockedFd);
 
     // Holding the lock, a socket still there was normally left by an instance that has ended. One that
     // answers belongs to an instance whose lock file was removed under it: that one still serves.
@@ -459,8 +488,23 @@ void SingleInstance::readFrom(QLocalSocket* socket) {
     m_logger->log(
         kLogFile, QStringLiteral("readFrom"),
         QStringLiteral("received a forwarded %1 request").arg(forwardedRequestKindName(request->kind)));
+    m_held.append(*request);
     // Last: a receiver may do anything, even end this object.
-    emit requestReceived(*request);
+    deliverHeldRequests();
+}
+
+void SingleInstance::deliverHeldRequests() {
+    if (!isSignalConnected(QMetaMethod::fromSignal(&SingleInstance::requestReceived)))
+        return;
+    const QPointer<SingleInstance> self(this);
+    while (self && !m_held.isEmpty())
+        emit requestReceived(m_held.takeFirst());
+}
+
+void SingleInstance::connectNotify(const QMetaMethod& signal) {
+    // After the connecting code has done its part, as a request arriving then would be.
+    if (signal == QMetaMethod::fromSignal(&SingleInstance::requestReceived) && !m_held.isEmpty())
+        QMetaObject::invokeMethod(this, &SingleInstance::deliverHeldRequests, Qt::QueuedConnection);
 }
 
 void SingleInstance::drop(QLocalSocket* socket, const QString& why) {

@@ -13,7 +13,13 @@
 // Who serves: the lock file's exclusive lock, held for as long as the server lives and released by the
 // kernel when the process ends however it ends. A start that takes the lock owns the name: a socket
 // left behind by a process that died (no one answering) is removed and taken over. A start that cannot
-// take it defers to the holder.
+// take it defers to the holder. A server that ends normally removes its socket, then its lock file while
+// it still holds the lock; a start that locked the file just before it went finds it gone and locks the
+// new one.
+//
+// Requests taken while nothing is connected to requestReceived (a first start listens before its window
+// exists, so that a later start is answered at once) are held, in order, and emitted on the turn of the
+// event loop after the first receiver connects; none is lost in between.
 //
 // The message: a 4-byte big-endian length, then that many bytes of one JSON object (at most 64 KiB;
 // a longer one is refused before it is read). The server answers one byte when it has taken the request.
@@ -22,6 +28,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -104,8 +111,12 @@ public:
 signals:
     void requestReceived(const kivo::platform::ForwardedRequest& request);
 
+protected:
+    void connectNotify(const QMetaMethod& signal) override;
+
 private:
     void acceptConnections();
+    void deliverHeldRequests();
     void readFrom(QLocalSocket* socket);
     void drop(QLocalSocket* socket, const QString& why);
     bool fail(const QString& why);
@@ -115,6 +126,7 @@ private:
     Role m_role = Role::undecided;
     QString m_failureReason;
     int m_lockFd = -1;
+    QList<ForwardedRequest> m_held;
     QLocalServer* m_server = nullptr;
     std::shared_ptr<Logger> m_logger;
     std::shared_ptr<Scheduler> m_scheduler;

@@ -1,6 +1,8 @@
 // kivo-weather run as a user runs it, offscreen, against the local gateway: the screenshot is written,
 // and what the program prints names the visible page's place, temperature and condition. Without
-// --no-welcome a fresh install stops at the welcome page, and the screenshot shows that instead.
+// --no-welcome a fresh install stops at the welcome page, and the screenshot shows that instead. Its life
+// as a process: a later start hands its link over, also while the first is still starting, and SIGTERM
+// or SIGINT end it as a normal quit does, with its video on a real (virtual) display.
 //
 // Offline: three pages loaded, the program ended, then the network gone (a network namespace of the
 // test's own, its default route removed), the gateway stopped, or the gateway answering 500: opened
@@ -8,16 +10,22 @@
 // route, the gateway or its health comes back it loads them again and the notice goes. What the window
 // shows is read from the home report the program prints (KIVO_REPORT_HOME).
 
+#include "platform/single_instance.h"
 #include "support/local_gateway.h"
 #include "support/process_run.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QImage>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 using namespace kivo;
 
@@ -88,6 +96,55 @@ QStringList minutesBetween(const QDateTime& from, const QDateTime& to) {
     return minutes;
 }
 
+// An X server of the test's own (Xvfb), so the window draws with OpenGL and its video plays as on a
+// desktop; the offscreen platform decodes video without drawing it.
+class VirtualDisplay {
+public:
+    ~VirtualDisplay() {
+        m_server.terminate();
+        m_server.waitForFinished(10'000);
+    }
+    bool start() {
+        // It writes the number of a free display once it accepts clients.
+        m_server.start(QStringLiteral("Xvfb"),
+                       {"-displayfd", "1", "-screen", "0", "1024x900x24", "-nolisten", "tcp"});
+        if (!m_server.waitForStarted(10'000))
+            return false;
+        while (!m_server.canReadLine()) {
+            if (!m_server.waitForReadyRead(20'000))
+                return false;
+        }
+        m_number = QString::fromLatin1(m_server.readLine().trimmed());
+        return !m_number.isEmpty();
+    }
+    QString name() const { return u':' + m_number; }
+
+private:
+    QProcess m_server;
+    QString m_number;
+};
+
+// An owner-only runtime folder, so the single-instance socket is the test's own.
+bool makePrivate(const QTemporaryDir& folder) {
+    return folder.isValid() &&
+           QFile::setPermissions(folder.path(),
+                                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+QStringList appArguments(test::LocalGateway& gateway, const QString& data) {
+    return {"--data-dir",
+            data,
+            "--gateway",
+            QStringLiteral("127.0.0.1:%1").arg(gateway.server().port()),
+            "--ca-file",
+            QString::fromStdString(gateway.server().caFile().string()),
+            "--position",
+            "38.7223,-9.1393",
+            "--location-permission",
+            "granted",
+            "--no-welcome"};
+}
+
 } // namespace
 
 class KivoWeatherE2ETest : public QObject {
@@ -99,6 +156,9 @@ private slots:
     void laterStartHandsItsLinkToTheRunningWindow();
     void offlineRelaunchShowsKeptPages_data();
     void offlineRelaunchShowsKeptPages();
+    void linkHandedOverDuringStartUpIsFollowed();
+    void signalQuitsCleanly_data();
+    void signalQuitsCleanly();
 };
 
 void KivoWeatherE2ETest::screenshot_data() {
@@ -381,6 +441,135 @@ void KivoWeatherE2ETest::offlineRelaunchShowsKeptPages() {
     }
     QVERIFY2(app.waitForHome(allLoaded, before, kWaitMs).hasMatch(), app.log().mid(before).constData());
     QVERIFY(app.end());
+}
+
+void KivoWeatherE2ETest::linkHandedOverDuringStartUpIsFollowed() {
+    test::LocalGateway gateway;
+    QVERIFY2(gateway.start(), gateway.error().c_str());
+    QTemporaryDir data;
+    QTemporaryDir runtime;
+    QVERIFY(makePrivate(runtime));
+    // The first start reads its information dictionary after it has begun to listen and before its
+    // window exists: given a pipe, it waits there until the test writes the dictionary.
+    const QString info = data.filePath(QStringLiteral("info.json"));
+    QVERIFY(::mkfifo(QFile::encodeName(info).constData(), 0600) == 0);
+    QFile builtIn(QStringLiteral(KIVO_INFO_JSON));
+    QVERIFY(builtIn.open(QIODevice::ReadOnly));
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    QProcess first;
+    first.setProcessEnvironment(environment);
+    first.start(QStringLiteral(KIVO_WEATHER),
+                appArguments(gateway, data.filePath(QStringLiteral("app"))) + QStringList{"--info", info});
+    QVERIFY(first.waitForStarted());
+    QByteArray firstLog;
+    const auto firstSaid = [&](const QByteArray& text) {
+        firstLog += first.readAllStandardError();
+        return firstLog.contains(text);
+    };
+    const QString socketPath = runtime.filePath(QStringLiteral("weather-kivo/instance"));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(socketPath), 20'000);
+
+    // A later start's request, byte for byte as kivo-weather sends it, is in the socket before the first
+    // has a window to act on it.
+    platform::ForwardedRequest request;
+    request.url = QStringLiteral("weatherkivo://settings");
+    const QByteArray message = platform::encodeForwardedRequest(request);
+    QLocalSocket later;
+    later.connectToServer(socketPath);
+    QVERIFY(later.waitForConnected(10'000));
+    later.write(platform::forwardedMessageLengthPrefix(quint32(message.size())) + message);
+    QVERIFY(later.waitForBytesWritten(10'000));
+
+    // Opened without blocking (no reader yet: ENXIO), so a first start that never gets there fails the
+    // test instead of hanging it.
+    int writer = -1;
+    const auto openWriter = [&] {
+        if (writer < 0)
+            writer = ::open(QFile::encodeName(info).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        return writer >= 0;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(openWriter(), 20'000);
+    QFile pipe;
+    QVERIFY(pipe.open(writer, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
+    const QByteArray dictionary = builtIn.readAll();
+    QCOMPARE(pipe.write(dictionary), dictionary.size());
+    pipe.close();
+
+    // Taken, and followed once the window is there.
+    QVERIFY2(later.bytesAvailable() > 0 || later.waitForReadyRead(30'000),
+             (firstLog + first.readAllStandardError()).constData());
+    QCOMPARE(later.read(1), QByteArray("\x01"));
+    QTRY_VERIFY2_WITH_TIMEOUT(firstSaid("openSettings: weatherkivo://settings"), firstLog.constData(),
+                              30'000);
+    QCOMPARE(first.state(), QProcess::Running);
+
+    first.terminate();
+    QVERIFY(first.waitForFinished(20'000));
+}
+
+void KivoWeatherE2ETest::signalQuitsCleanly_data() {
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+}
+
+void KivoWeatherE2ETest::signalQuitsCleanly() {
+    QFETCH(int, signalNumber);
+    test::LocalGateway gateway;
+    QVERIFY2(gateway.start(), gateway.error().c_str());
+    VirtualDisplay display;
+    QVERIFY2(display.start(), "Xvfb did not start");
+    QTemporaryDir data;
+    QTemporaryDir runtime;
+    QVERIFY(makePrivate(runtime));
+    const QStringList arguments = appArguments(gateway, data.path());
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("DISPLAY"), display.name());
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    // The media stack's state changes, to see a clip play before the signal.
+    environment.insert(QStringLiteral("GST_DEBUG"), QStringLiteral("GST_STATES:4"));
+    environment.insert(QStringLiteral("GST_DEBUG_NO_COLOR"), QStringLiteral("1"));
+    QProcess app;
+    app.setProcessEnvironment(environment);
+    app.start(QStringLiteral(KIVO_WEATHER), arguments);
+    QVERIFY(app.waitForStarted());
+    QByteArray log;
+    const auto said = [&](const QRegularExpression& pattern) {
+        log += app.readAllStandardError() + app.readAllStandardOutput();
+        return pattern.match(QString::fromUtf8(log)).hasMatch();
+    };
+    const QRegularExpression playing(
+        QStringLiteral("qgstvideorenderersink[0-9]+> notifying about state-changed PAUSED to PLAYING"));
+    QTRY_VERIFY_WITH_TIMEOUT(said(playing), 60'000);
+
+    ::kill(pid_t(app.processId()), signalNumber);
+    QVERIFY(app.waitForFinished(30'000));
+    log += app.readAllStandardError() + app.readAllStandardOutput();
+    QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(app.exitCode(), 0);
+    QVERIFY2(!log.contains("CRITICAL"), log.right(2000).constData());
+    const QString folder = runtime.filePath(QStringLiteral("weather-kivo"));
+    QVERIFY(!QFile::exists(folder + QStringLiteral("/instance")));
+    QVERIFY(!QFile::exists(folder + QStringLiteral("/instance.lock")));
+
+    // The next start finds nothing left behind.
+    environment.remove(QStringLiteral("GST_DEBUG"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess next;
+    next.setProcessEnvironment(environment);
+    next.start(QStringLiteral(KIVO_WEATHER), arguments);
+    QVERIFY(next.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(folder + QStringLiteral("/instance")), 20'000);
+    next.terminate();
+    QVERIFY(next.waitForFinished(30'000));
+    const QByteArray nextLog = next.readAllStandardError();
+    QVERIFY2(!nextLog.contains("took over the socket"), nextLog.constData());
+    QCOMPARE(next.exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(KivoWeatherE2ETest)

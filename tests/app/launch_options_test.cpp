@@ -14,6 +14,8 @@ private slots:
     void accepted();
     void refused_data();
     void refused();
+    void questions_data();
+    void questions();
     void screenNames_data();
     void screenNames();
 };
@@ -77,7 +79,31 @@ void LaunchOptionsTest::accepted() {
     QCOMPARE(plain.size, QSize(390, 844));
     QVERIFY(!plain.url && !plain.userActivity && !plain.notificationResponse && !plain.screenshot);
     QVERIFY(!plain.afterLoad && !plain.noWelcome);
-    QVERIFY(parse({"--help"}).help);
+}
+
+void LaunchOptionsTest::questions_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("help");
+    QTest::addColumn<bool>("version");
+    QTest::newRow("help") << QStringList{"--help"} << true << false;
+    QTest::newRow("short help") << QStringList{"-h"} << true << false;
+    QTest::newRow("version") << QStringList{"--version"} << false << true;
+    // Qt's own options (taken off the line only once the GUI exists) do not hide the question.
+    QTest::newRow("version beside a Qt option")
+        << QStringList{"-platform", "xcb", "--version"} << false << true;
+    QTest::newRow("help beside a bad value") << QStringList{"--size", "1", "--help"} << true << false;
+    QTest::newRow("no question") << QStringList{"--no-welcome"} << false << false;
+}
+
+void LaunchOptionsTest::questions() {
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, help);
+    QFETCH(bool, version);
+    const LaunchOptionsResult r = parse(arguments);
+    QCOMPARE(r.help, help);
+    QCOMPARE(r.version, version);
+    if (help || version)
+        QVERIFY(r.error.isEmpty());
 }
 
 void LaunchOptionsTest::refused_data() {

@@ -414,17 +414,74 @@ private slots:
         QVERIFY2(!first.errors().contains("dropped"), first.errors().constData());
     }
 
-    // An instance that ends normally removes its socket; a later forward finds no one.
+    // An instance that ends normally removes its socket and its lock file; a later forward finds no one,
+    // and the next start has nothing to take over.
     void endedInstanceLeavesNothing() {
+        const QString lockFile = folder() + QStringLiteral("/instance.lock");
         {
             SingleInstance here(kName);
             QVERIFY(here.listen());
             QVERIFY(QFileInfo::exists(socketFile()));
+            QVERIFY(QFileInfo::exists(lockFile));
         }
         QVERIFY(!QFileInfo::exists(socketFile()));
+        QVERIFY(!QFileInfo::exists(lockFile));
         const ProcessRun run = runForward(openUrl(QStringLiteral("weatherkivo://settings")));
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(run.err.contains("no instance is running"), run.err.constData());
+
+        const auto logger = std::make_shared<RecordingLogger>();
+        SingleInstance next(kName);
+        next.setLogger(logger);
+        QVERIFY(next.listen());
+        QVERIFY(logger->linesContaining(QStringLiteral("took over")).empty());
+    }
+
+    // A lock file that another instance has since replaced is left alone when this one ends: it is that
+    // instance's now.
+    void endingLeavesAReplacedLockFileAlone() {
+        const QString lockFile = folder() + QStringLiteral("/instance.lock");
+        auto here = std::make_unique<SingleInstance>(kName);
+        QVERIFY(here->listen());
+        QVERIFY(QFile::remove(lockFile));
+        QFile replacement(lockFile);
+        QVERIFY(replacement.open(QIODevice::WriteOnly));
+        replacement.close();
+        here.reset();
+        QVERIFY(QFileInfo::exists(lockFile));
+    }
+
+    // Requests taken while nothing is connected to requestReceived (the application listens before it
+    // has a window to act on them) wait, and reach the first receiver in the order they came; those that
+    // come later follow them.
+    void requestsWaitForTheFirstReceiver() {
+        SingleInstance here(kName);
+        QVERIFY(here.listen());
+        const ForwardedRequest a = openUrl(QStringLiteral("weatherkivo://settings"));
+        const ForwardedRequest b = openUrl(QStringLiteral("weatherkivo://locations"));
+        const ForwardedRequest c{Kind::activate, {}, {}, {}};
+        for (const ForwardedRequest& request : {a, b}) {
+            // The helper waits for the answer, which takes this thread's event loop to give.
+            QProcess second;
+            second.setProcessEnvironment(environment());
+            second.start(kHelper, forwardArguments(request));
+            QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, kSafetyLimitMs);
+            QCOMPARE(second.exitCode(), 0);
+        }
+
+        QList<ForwardedRequest> received;
+        connect(&here, &SingleInstance::requestReceived, this,
+                [&received](const ForwardedRequest& request) { received << request; });
+        // Not from within connect(): whoever connects finishes setting up first.
+        QVERIFY(received.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(received, (QList<ForwardedRequest>{a, b}), kSafetyLimitMs);
+
+        QProcess third;
+        third.setProcessEnvironment(environment());
+        third.start(kHelper, forwardArguments(c));
+        QTRY_COMPARE_WITH_TIMEOUT(received, (QList<ForwardedRequest>{a, b, c}), kSafetyLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(third.state() == QProcess::NotRunning, kSafetyLimitMs);
+        QCOMPARE(third.exitCode(), 0);
     }
 
     void noFolderMeansNoInstance() {

@@ -1,6 +1,7 @@
 // kivo-gateway: the local gateway the app and the end-to-end tests talk to. See README.md for the options.
 
 #include "gateway_server.h"
+#include "kivo_version.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -23,6 +24,7 @@ constexpr std::string_view kUsage =
     "                    [--latency MS[:JITTER]] [--status ROUTE:CODE] [--fail ROUTE:CHANCE]\n"
     "                    [--malform ROUTE:truncated|wrongtype|html] [--drop ROUTE] [--drip ROUTE:MS]\n"
     "                    [--bulk ROUTE:BYTES]\n"
+    "       kivo-gateway --help | --version\n"
     "ROUTE is info, daily, hourly, search, coordinates, list, save, delete or all.\n";
 
 int usageError(const std::string& message) {
@@ -58,6 +60,10 @@ int main(int argc, char** argv) {
         const std::string& flag = args[i];
         if (flag == "--help" || flag == "-h") {
             std::cout << kUsage;
+            return 0;
+        }
+        if (flag == "--version") {
+            std::cout << kivo::versionLine("kivo-gateway");
             return 0;
         }
         if (flag == "--quiet") {

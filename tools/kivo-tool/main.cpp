@@ -1,5 +1,7 @@
 #include "command.h"
 
+#include "kivo_version.h"
+
 #include <algorithm>
 #include <fstream>
 #include <iostream>
@@ -16,6 +18,7 @@ std::vector<Command>& registry() {
 
 int usage(std::ostream& out, int code) {
     out << "usage:\n";
+    out << "kivo-tool --version\n";
     auto commands = registry();
     std::sort(commands.begin(), commands.end(), [](auto& a, auto& b) { return a.name < b.name; });
     for (const auto& command : commands)
@@ -57,6 +60,10 @@ int main(int argc, char** argv) {
     const std::string_view name = argv[1];
     if (name == "help" || name == "--help" || name == "-h")
         return usage(std::cout, 0);
+    if (name == "--version") {
+        std::cout << kivo::versionLine("kivo-tool");
+        return 0;
+    }
     for (const auto& command : registry()) {
         if (command.name == name)
             return command.run(Arguments(argv + 2, argv + argc));

@@ -9,8 +9,7 @@ Item {
     required property LoopingPlayerUIView player
     // The clip is fully shown and has a picture: what lies under it need not be drawn. A clip revealed
     // without any frame (a stalled pipeline) leaves the still to be seen.
-    readonly property bool covers: output.item !== null && output.item.opacity >= 1
-                                   && output.item.sourceRect.width > 0
+    readonly property bool covers: video !== null && video.opacity >= 1 && video.sourceRect.width > 0
 
     // The window has drawn its first frames with a background (BackgroundPlayback.started): clips may
     // play from now on.
@@ -19,12 +18,19 @@ Item {
     // sets up the media stack's side of the renderer, which on a software renderer holds up a frame for
     // about 0.3 s, and so happens after the window's first frames, under a still. Every slot makes its
     // surface then and keeps it: making one costs the main thread about 0.1 s, too much in a swipe.
-    Loader {
-        id: output
-        anchors.fill: parent
-        active: root.playbackStarted
-        sourceComponent: VideoOutput {
+    property VideoOutput video: null
+    function makeSurface() {
+        if (playbackStarted && !video)
+            video = surface.createObject(root)
+    }
+    onPlaybackStartedChanged: makeSurface()
+    Component.onCompleted: makeSurface()
+
+    Component {
+        id: surface
+        VideoOutput {
             objectName: "video"
+            anchors.fill: parent
             fillMode: VideoOutput.PreserveAspectCrop
             opacity: 0
             Component.onCompleted: root.player.videoOutput = this
@@ -35,9 +41,21 @@ Item {
         }
     }
 
+    // On quit the surface is deleted on its own, after the players have stopped (they stop as the app
+    // is about to quit) and while the window and its graphics still exist. Taken from the window with
+    // it, the surface would be told the graphics are gone and start a new video sink that nothing stops,
+    // which the media stack reports at CRITICAL level.
+    Connections {
+        target: Qt.application
+        function onAboutToQuit() {
+            if (root.video)
+                root.video.destroy()
+        }
+    }
+
     NumberAnimation {
         id: reveal
-        target: output.item
+        target: root.video
         property: "opacity"
         to: 1
         duration: 200
@@ -46,13 +64,13 @@ Item {
     Connections {
         target: root.player
         function onHasRevealedFirstFrameChanged() {
-            if (!output.item)
+            if (!root.video)
                 return
             if (root.player.hasRevealedFirstFrame) {
                 reveal.restart()
             } else {
                 reveal.stop()
-                output.item.opacity = 0
+                root.video.opacity = 0
             }
         }
     }

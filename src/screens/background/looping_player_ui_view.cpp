@@ -1,5 +1,6 @@
 #include "looping_player_ui_view.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QMediaPlayer>
 
@@ -26,7 +27,12 @@ constexpr int kMaxSwapWaits = 60;
 
 LoopingPlayerUIView::LoopingPlayerUIView(std::shared_ptr<platform::Scheduler> scheduler, QObject* parent)
     : QObject(parent)
-    , m_scheduler(std::move(scheduler)) {}
+    , m_scheduler(std::move(scheduler)) {
+    // On quit the media pipeline is stopped by its owner first, while the window and the video surface
+    // it feeds still exist, rather than in whatever order the window's items happen to be torn down.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &LoopingPlayerUIView::release);
+}
 
 LoopingPlayerUIView::~LoopingPlayerUIView() {
     // Quietly: nothing that watches this object should hear from it while it goes.

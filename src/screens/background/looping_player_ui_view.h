@@ -2,7 +2,7 @@
 // One background slot's player: plays one clip, muted, in a loop over its first `duration` seconds, fades
 // the video in over the still half a second after playback starts, and pauses once its slot is hidden. The
 // media player is made on first use and dropped by release(), so a slot that shows nothing holds no
-// decoder.
+// decoder; release() also runs when the application is about to quit.
 
 #include "platform/scheduler.h"
 
