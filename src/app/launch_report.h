@@ -14,6 +14,11 @@
 // swapped, then prints them once as
 //   "kivo-weather: timer events in SPAN_MS ms: N (CLASS xCOUNT, ...); frames swapped: F"
 // A window that sits idle should only swap the frames its video asks for and see no timer of ours.
+//
+// KIVO_REPORT_BACKGROUND_CLIP=1 prints, once,
+//   "kivo-weather: background clip playing: FILE"
+// when the home background's visible slot plays its clip FILE and the clip's position has moved on from
+// its start (frames flow); a background that stays on its still never prints it.
 
 #include <QElapsedTimer>
 
@@ -30,5 +35,6 @@ class RootViewController;
 void reportFirstWeatherFrameIfAsked(QQuickWindow* window, std::function<RootViewController*()> root,
                                     const QElapsedTimer& sinceStart);
 void reportTimerEventsIfAsked(QQuickWindow* window);
+void reportBackgroundClipIfAsked(QQuickWindow* window);
 
 } // namespace kivo

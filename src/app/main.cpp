@@ -120,6 +120,7 @@ int main(int argc, char* argv[]) {
     reportFirstWeatherFrameIfAsked(
         scene.window(), [&scene] { return scene.rootViewController(); }, sinceStart);
     reportTimerEventsIfAsked(scene.window());
+    reportBackgroundClipIfAsked(scene.window());
 
     std::unique_ptr<ScreenshotTaker> screenshot;
     if (options.screenshot) {
