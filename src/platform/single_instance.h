@@ -13,7 +13,9 @@
 // Who serves: the lock file's exclusive lock, held for as long as the server lives and released by the
 // kernel when the process ends however it ends. A start that takes the lock owns the name: a socket
 // left behind by a process that died (no one answering) is removed and taken over. A start that cannot
-// take it defers to the holder.
+// take it defers to the holder, unless the holder is ending (killed a moment ago, it holds the lock and
+// its socket until its memory is released, and takes no request): then it waits, up to a few seconds,
+// for the holder to go. The holder writes its process id into the lock file for this.
 //
 // The message: a 4-byte big-endian length, then that many bytes of one JSON object (at most 64 KiB;
 // a longer one is refused before it is read). The server answers one byte when it has taken the request.

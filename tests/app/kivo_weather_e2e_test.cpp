@@ -1,17 +1,42 @@
 // kivo-weather run as a user runs it, offscreen, against the local gateway: the screenshot is written,
 // and what the program prints names the visible page's place, temperature and condition. Without
-// --no-welcome a fresh install stops at the welcome page, and the screenshot shows that instead.
+// --no-welcome a fresh install stops at the welcome page, and the screenshot shows that instead. Under a
+// display of its own (Xvfb), a start made the moment the previous one was killed plays its background
+// clip.
 
 #include "support/local_gateway.h"
 #include "support/process_run.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
+
 using namespace kivo;
+
+namespace {
+
+// Reads what `process` prints on standard error into `log` until it has printed `text`; false when the
+// process ends or `timeoutMs` runs out first.
+bool waitForOutput(QProcess& process, QByteArray& log, const QByteArray& text, int timeoutMs) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (!log.contains(text)) {
+        if (process.state() == QProcess::NotRunning || deadline.hasExpired()) {
+            log += process.readAllStandardError();
+            return log.contains(text);
+        }
+        process.waitForReadyRead(int(qMin<qint64>(deadline.remainingTime(), 500)));
+        log += process.readAllStandardError();
+    }
+    return true;
+}
+
+} // namespace
 
 class KivoWeatherE2ETest : public QObject {
     Q_OBJECT
@@ -20,6 +45,7 @@ private slots:
     void screenshot();
     void refusedCommandLine();
     void laterStartHandsItsLinkToTheRunningWindow();
+    void startRightAfterAKillPlaysItsClip();
 };
 
 void KivoWeatherE2ETest::screenshot_data() {
@@ -146,6 +172,69 @@ void KivoWeatherE2ETest::laterStartHandsItsLinkToTheRunningWindow() {
 
     first.terminate();
     QVERIFY(first.waitForFinished(10'000));
+}
+
+void KivoWeatherE2ETest::startRightAfterAKillPlaysItsClip() {
+    // The clip is drawn only with a real GL context: a display of the test's own.
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (xvfb.isEmpty())
+        QSKIP("Xvfb is not installed");
+    QProcess display;
+    display.start(xvfb, {"-displayfd", "1", "-screen", "0", "1024x900x24", "-nolisten", "tcp"});
+    QVERIFY(display.waitForStarted());
+    QByteArray number;
+    while (!number.contains('\n') && display.waitForReadyRead(20'000))
+        number += display.readAllStandardOutput();
+    bool isNumber = false;
+    number.trimmed().toInt(&isNumber);
+    QVERIFY2(isNumber, number.constData());
+
+    test::LocalGateway gateway;
+    QVERIFY2(gateway.start(), gateway.error().c_str());
+    QTemporaryDir data;
+    QTemporaryDir runtime;
+    QVERIFY(QFile::setPermissions(runtime.path(),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":") + QString::fromLatin1(number.trimmed()));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    environment.insert(QStringLiteral("KIVO_REPORT_BACKGROUND_CLIP"), QStringLiteral("1"));
+    const QStringList arguments{"--data-dir", data.path(), "--gateway",
+                                QStringLiteral("127.0.0.1:%1").arg(gateway.server().port()), "--ca-file",
+                                QString::fromStdString(gateway.server().caFile().string()), "--position",
+                                "38.7223,-9.1393", "--location-permission", "granted", "--no-welcome"};
+    const auto start = [&] {
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(environment);
+        process->start(QStringLiteral(KIVO_WEATHER), arguments);
+        return process;
+    };
+    const QByteArray playing = "background clip playing: ";
+    constexpr int kPlayMs = 60'000;
+
+    std::unique_ptr<QProcess> running = start();
+    QByteArray log;
+    QVERIFY2(waitForOutput(*running, log, playing, kPlayMs), log.constData());
+    // Killed, and the next start made at once, before the killed process is gone: it has not let go of
+    // what it held (its single-instance lock among them) for a moment yet. A start that found the name
+    // taken gave up in about half of these.
+    for (int round = 1; round <= 5; ++round) {
+        running->kill();
+        std::unique_ptr<QProcess> next = start();
+        QByteArray nextLog;
+        const bool plays = waitForOutput(*next, nextLog, playing, kPlayMs);
+        QVERIFY(running->waitForFinished(10'000));
+        QVERIFY2(plays, qPrintable(QStringLiteral("start %1 after a kill (exit code %2): %3")
+                                       .arg(round)
+                                       .arg(next->state() == QProcess::NotRunning ? next->exitCode() : -1)
+                                       .arg(QString::fromUtf8(nextLog))));
+        running = std::move(next);
+    }
+    running->kill();
+    QVERIFY(running->waitForFinished(10'000));
+    display.terminate();
+    QVERIFY(display.waitForFinished(10'000));
 }
 
 QTEST_GUILESS_MAIN(KivoWeatherE2ETest)
