@@ -409,6 +409,14 @@ bool SingleInstance::listen() {
         }
     }
 
+    // Who holds the lock, for a start that finds it held (see above): written at once, so one killed from
+    // here on is known; the lock works without it.
+    const QByteArray pid = QByteArray::number(qlonglong(::getpid())) + '\n';
+    if (::ftruncate(lock.get(), 0) != 0 || ::pwrite(lock.get(), pid.constData(), size_t(pid.size()), 0) < 0)
+        m_logger->log(kLogFile, QStringLiteral("listen"),
+                      QStringLiteral("cannot write the process id into the lock file: %1").arg(errnoText()),
+                      LogLevel::warning);
+
     // Holding the lock, a socket still there was normally left by an instance that has ended. One that
     // answers belongs to an instance whose lock file was removed under it: that one still serves. The
     // instance that held the lock may still be ending, its socket not yet closed.
@@ -441,13 +449,6 @@ bool SingleInstance::listen() {
         server->close();
         return fail(QStringLiteral("cannot make the socket owner-only: %1").arg(errnoText()));
     }
-
-    // Who holds the lock, for a start that finds it held (see above); the lock works without it.
-    const QByteArray pid = QByteArray::number(qlonglong(::getpid())) + '\n';
-    if (::ftruncate(lock.get(), 0) != 0 || ::pwrite(lock.get(), pid.constData(), size_t(pid.size()), 0) < 0)
-        m_logger->log(kLogFile, QStringLiteral("listen"),
-                      QStringLiteral("cannot write the process id into the lock file: %1").arg(errnoText()),
-                      LogLevel::warning);
 
     m_server = server.release();
     connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::acceptConnections);
