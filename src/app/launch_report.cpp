@@ -2,9 +2,14 @@
 
 #include "root_view_controller.h"
 
+#include "background_playback.h"
+
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QHash>
+#include <QMediaPlayer>
 #include <QPointer>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
 #include <QTimerEvent>
@@ -207,6 +212,20 @@ QString homeSummary(RootViewController& root) {
                     : QStringLiteral("none"));
 }
 
+// The home background's playback under `item` in the visual tree: the object sits beside the items of
+// its view, which the visual tree reaches through Loaders and Repeaters where the object tree does not.
+const background::BackgroundPlayback* findBackground(const QQuickItem* item) {
+    if (const auto* playback =
+            item->findChild<background::BackgroundPlayback*>(QString(), Qt::FindDirectChildrenOnly))
+        return playback;
+    const QList<QQuickItem*> children = item->childItems();
+    for (const QQuickItem* child : children) {
+        if (const auto* playback = findBackground(child))
+            return playback;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 void reportHomeIfAsked(QQuickWindow* window, std::function<RootViewController*()> root) {
@@ -226,6 +245,30 @@ void reportHomeIfAsked(QQuickWindow* window, std::function<RootViewController*()
         std::fprintf(stderr, "kivo-weather: home: %s\n", qPrintable(line));
         std::fflush(stderr);
     });
+}
+
+void reportBackgroundClipIfAsked(QQuickWindow* window) {
+    if (!window || qEnvironmentVariableIntValue("KIVO_REPORT_BACKGROUND_CLIP") != 1)
+        return;
+    // The background and its players come and go with the home screen, so they are looked for afresh
+    // each time; a tenth of a second apart is soon enough for a report.
+    auto* timer = new QTimer(window);
+    timer->setInterval(100);
+    QObject::connect(timer, &QTimer::timeout, window, [window, timer] {
+        const background::BackgroundPlayback* playback = findBackground(window->contentItem());
+        const background::LoopingPlayerUIView* slot =
+            playback ? playback->player(playback->visibleSlotIndex()) : nullptr;
+        const QMediaPlayer* player = slot ? slot->player() : nullptr;
+        if (!player || !slot->clip() || player->playbackState() != QMediaPlayer::PlayingState ||
+            player->position() <= 0)
+            return;
+        std::fprintf(stderr, "kivo-weather: background clip playing: %s\n",
+                     qPrintable(QFileInfo(slot->clip()->source.toLocalFile()).fileName()));
+        std::fflush(stderr);
+        timer->stop();
+        timer->deleteLater();
+    });
+    timer->start();
 }
 
 } // namespace kivo

@@ -20,6 +20,11 @@
 //   "kivo-weather: home: visible: PLACE; pages with weather: N of M; notice: TITLE: TEXT"
 // with "notice: none" while no offline notice is shown; for scripts and end-to-end tests that watch a
 // running window change (the network or the gateway going and coming back).
+//
+// KIVO_REPORT_BACKGROUND_CLIP=1 prints, once,
+//   "kivo-weather: background clip playing: FILE"
+// when the home background's visible slot plays its clip FILE and the clip's position has moved on from
+// its start (frames flow); a background that stays on its still never prints it.
 
 #include <QElapsedTimer>
 
@@ -37,5 +42,6 @@ void reportFirstWeatherFrameIfAsked(QQuickWindow* window, std::function<RootView
                                     const QElapsedTimer& sinceStart);
 void reportTimerEventsIfAsked(QQuickWindow* window);
 void reportHomeIfAsked(QQuickWindow* window, std::function<RootViewController*()> root);
+void reportBackgroundClipIfAsked(QQuickWindow* window);
 
 } // namespace kivo

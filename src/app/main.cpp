@@ -141,6 +141,7 @@ int main(int argc, char* argv[]) {
         scene.window(), [&scene] { return scene.rootViewController(); }, sinceStart);
     reportTimerEventsIfAsked(scene.window());
     reportHomeIfAsked(scene.window(), [&scene] { return scene.rootViewController(); });
+    reportBackgroundClipIfAsked(scene.window());
 
     std::unique_ptr<ScreenshotTaker> screenshot;
     if (options.screenshot) {

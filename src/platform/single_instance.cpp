@@ -21,6 +21,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
+#include <optional>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,6 +40,11 @@ constexpr char kTaken = '\x01';
 constexpr std::chrono::milliseconds kRetryPause{20};
 // How long listen() waits to see whether a socket left in the folder still answers.
 constexpr std::chrono::milliseconds kProbeTimeout{1000};
+// How long listen() waits for an instance that is ending to let go of the lock and the socket. A killed
+// process keeps both until its memory has been released, which takes a large one a good part of a
+// second.
+constexpr std::chrono::milliseconds kEndingHolderWait{3000};
+constexpr std::chrono::milliseconds kEndingHolderPause{10};
 // Marks a connection whose message has been dealt with, so a late disconnect or time-out says nothing.
 constexpr const char* kFinishedProperty = "kivoFinished";
 // Marks a connection that has sent something: one that hangs up without a byte (a start checking that
@@ -158,6 +164,37 @@ bool someoneHoldsLock(int folderFd) {
     if (::fcntl(lock.get(), F_OFD_GETLK, &query) != 0)
         return true; // cannot tell: let the connection attempt decide
     return query.l_type != F_UNLCK;
+}
+
+// The process id the holder of the lock wrote into it; nothing when there is none.
+std::optional<pid_t> lockHolderPid(int lockFd) {
+    char text[32] = {};
+    const ssize_t size = ::pread(lockFd, text, sizeof text - 1, 0);
+    if (size <= 0)
+        return std::nullopt;
+    bool ok = false;
+    const qlonglong pid = QByteArray(text, size).trimmed().toLongLong(&ok);
+    if (!ok || pid <= 0 || pid == qlonglong(::getpid()))
+        return std::nullopt;
+    return pid_t(pid);
+}
+
+// The process is on its way out: a zombie, or its main thread exiting (PF_EXITING in the flags of
+// /proc/PID/stat). Such a process still holds its files, the lock and the listening socket among them,
+// until its threads have ended, and it answers no request.
+bool isEnding(pid_t pid) {
+    // A holder this process cannot see (another pid namespace) is taken to be running.
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    // "PID (NAME) STATE PPID PGRP SESSION TTY TPGID FLAGS ...": the name may hold anything but ')'.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 1).simplified().split(' ');
+    if (fields.size() < 7)
+        return false;
+    constexpr qulonglong kExiting = 0x4; // PF_EXITING
+    const char state = fields[0].isEmpty() ? '?' : fields[0][0];
+    return state == 'Z' || state == 'X' || (fields[6].toULongLong() & kExiting) != 0;
 }
 
 bool someoneAnswers(const QString& socketPath) {
@@ -353,6 +390,17 @@ bool SingleInstance::listen() {
         return fail(why);
 
     const QByteArray lockName = QFile::encodeName(kLockName);
+    // An instance killed a moment ago holds the lock and its socket until the kernel has taken its memory
+    // back, and a request forwarded to it is never taken: a start right after a kill waits for it to go
+    // instead of deferring to it. The holder's process id is in the lock file.
+    std::optional<pid_t> holder;
+    const QDeadlineTimer endingDeadline(kEndingHolderWait);
+    const auto waitForEndingHolder = [&] {
+        if (!holder || !isEnding(*holder) || endingDeadline.hasExpired())
+            return false;
+        QThread::msleep(ulong(kEndingHolderPause.count()));
+        return true;
+    };
     int lockedFd = -1;
     // A server that ends removes its lock file while holding the lock: a file locked just after that is
     // no longer the name's, and the lock is taken again on the file the name now holds.
@@ -367,12 +415,14 @@ bool SingleInstance::listen() {
         struct flock exclusive {};
         exclusive.l_type = F_WRLCK;
         exclusive.l_whence = SEEK_SET;
-        if (::fcntl(opened.get(), F_OFD_SETLK, &exclusive) != 0) {
-            if (errno == EAGAIN || errno == EACCES) {
+        holder = lockHolderPid(opened.get());
+        while (::fcntl(opened.get(), F_OFD_SETLK, &exclusive) != 0) {
+            if (errno != EAGAIN && errno != EACCES)
+                return fail(QStringLiteral("cannot lock the lock file: %1").arg(errnoText()));
+            if (!waitForEndingHolder()) {
                 m_role = Role::secondary;
                 return false;
             }
-            return fail(QStringLiteral("cannot lock the lock file: %1").arg(errnoText()));
         }
         struct stat locked {};
         struct stat named {};
@@ -389,11 +439,22 @@ bool SingleInstance::listen() {
     }
     Fd lock(lockedFd);
 
+    // Who holds the lock, for a start that finds it held (see above): written at once, so one killed from
+    // here on is known; the lock works without it.
+    const QByteArray pid = QByteArray::number(qlonglong(::getpid())) + '\n';
+    if (::ftruncate(lock.get(), 0) != 0 || ::pwrite(lock.get(), pid.constData(), size_t(pid.size()), 0) < 0)
+        m_logger->log(kLogFile, QStringLiteral("listen"),
+                      QStringLiteral("cannot write the process id into the lock file: %1").arg(errnoText()),
+                      LogLevel::warning);
+
     // Holding the lock, a socket still there was normally left by an instance that has ended. One that
-    // answers belongs to an instance whose lock file was removed under it: that one still serves.
-    if (someoneAnswers(socketPath())) {
-        m_role = Role::secondary;
-        return false;
+    // answers belongs to an instance whose lock file was removed under it: that one still serves. The
+    // instance that held the lock may still be ending, its socket not yet closed.
+    while (someoneAnswers(socketPath())) {
+        if (!waitForEndingHolder()) {
+            m_role = Role::secondary;
+            return false;
+        }
     }
     const QByteArray socketName = QFile::encodeName(kSocketName);
     if (::unlinkat(folder.get(), socketName.constData(), 0) == 0)

@@ -13,9 +13,11 @@
 // Who serves: the lock file's exclusive lock, held for as long as the server lives and released by the
 // kernel when the process ends however it ends. A start that takes the lock owns the name: a socket
 // left behind by a process that died (no one answering) is removed and taken over. A start that cannot
-// take it defers to the holder. A server that ends normally removes its socket, then its lock file while
-// it still holds the lock; a start that locked the file just before it went finds it gone and locks the
-// new one.
+// take it defers to the holder, unless the holder is ending (killed a moment ago, it holds the lock and
+// its socket until its memory is released, and takes no request): then it waits, up to a few seconds,
+// for the holder to go. The holder writes its process id into the lock file for this. A server that ends
+// normally removes its socket, then its lock file while it still holds the lock; a start that locked the
+// file just before it went finds it gone and locks the new one.
 //
 // Requests taken while nothing is connected to requestReceived (a first start listens before its window
 // exists, so that a later start is answered at once) are held, in order, and emitted on the turn of the

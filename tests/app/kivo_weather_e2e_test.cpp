@@ -2,7 +2,8 @@
 // and what the program prints names the visible page's place, temperature and condition. Without
 // --no-welcome a fresh install stops at the welcome page, and the screenshot shows that instead. Its life
 // as a process: a later start hands its link over, also while the first is still starting, and SIGTERM
-// or SIGINT end it as a normal quit does, with its video on a real (virtual) display.
+// or SIGINT end it as a normal quit does, with its video on a real (virtual) display, and a start made
+// the moment the previous one was killed plays its background clip.
 //
 // Offline: three pages loaded, the program ended, then the network gone (a network namespace of the
 // test's own, its default route removed), the gateway stopped, or the gateway answering 500: opened
@@ -15,6 +16,7 @@
 #include "support/process_run.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QImage>
 #include <QLocalSocket>
@@ -25,6 +27,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 
 using namespace kivo;
@@ -145,6 +148,21 @@ QStringList appArguments(test::LocalGateway& gateway, const QString& data) {
             "--no-welcome"};
 }
 
+// Reads what `process` prints on standard error into `log` until it has printed `text`; false when the
+// process ends or `timeoutMs` runs out first.
+bool waitForOutput(QProcess& process, QByteArray& log, const QByteArray& text, int timeoutMs) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (!log.contains(text)) {
+        if (process.state() == QProcess::NotRunning || deadline.hasExpired()) {
+            log += process.readAllStandardError();
+            return log.contains(text);
+        }
+        process.waitForReadyRead(int(qMin<qint64>(deadline.remainingTime(), 500)));
+        log += process.readAllStandardError();
+    }
+    return true;
+}
+
 } // namespace
 
 class KivoWeatherE2ETest : public QObject {
@@ -159,6 +177,7 @@ private slots:
     void linkHandedOverDuringStartUpIsFollowed();
     void signalQuitsCleanly_data();
     void signalQuitsCleanly();
+    void startRightAfterAKillPlaysItsClip();
 };
 
 void KivoWeatherE2ETest::screenshot_data() {
@@ -570,6 +589,52 @@ void KivoWeatherE2ETest::signalQuitsCleanly() {
     const QByteArray nextLog = next.readAllStandardError();
     QVERIFY2(!nextLog.contains("took over the socket"), nextLog.constData());
     QCOMPARE(next.exitCode(), 0);
+}
+
+void KivoWeatherE2ETest::startRightAfterAKillPlaysItsClip() {
+    // The clip is drawn only with a real GL context: a display of the test's own.
+    test::LocalGateway gateway;
+    QVERIFY2(gateway.start(), gateway.error().c_str());
+    VirtualDisplay display;
+    QVERIFY2(display.start(), "Xvfb did not start");
+    QTemporaryDir data;
+    QTemporaryDir runtime;
+    QVERIFY(makePrivate(runtime));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("DISPLAY"), display.name());
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    environment.insert(QStringLiteral("KIVO_REPORT_BACKGROUND_CLIP"), QStringLiteral("1"));
+    const QStringList arguments = appArguments(gateway, data.path());
+    const auto start = [&] {
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(environment);
+        process->start(QStringLiteral(KIVO_WEATHER), arguments);
+        return process;
+    };
+    const QByteArray playing = "background clip playing: ";
+    constexpr int kPlayMs = 60'000;
+
+    std::unique_ptr<QProcess> running = start();
+    QByteArray log;
+    QVERIFY2(waitForOutput(*running, log, playing, kPlayMs), log.constData());
+    // Killed, and the next start made at once, before the killed process is gone: it has not let go of
+    // what it held (its single-instance lock among them) for a moment yet. A start that found the name
+    // taken gave up in about half of these.
+    for (int round = 1; round <= 5; ++round) {
+        running->kill();
+        std::unique_ptr<QProcess> next = start();
+        QByteArray nextLog;
+        const bool plays = waitForOutput(*next, nextLog, playing, kPlayMs);
+        QVERIFY(running->waitForFinished(10'000));
+        QVERIFY2(plays, qPrintable(QStringLiteral("start %1 after a kill (exit code %2): %3")
+                                       .arg(round)
+                                       .arg(next->state() == QProcess::NotRunning ? next->exitCode() : -1)
+                                       .arg(QString::fromUtf8(nextLog))));
+        running = std::move(next);
+    }
+    running->kill();
+    QVERIFY(running->waitForFinished(10'000));
 }
 
 QTEST_GUILESS_MAIN(KivoWeatherE2ETest)
