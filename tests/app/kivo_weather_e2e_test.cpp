@@ -261,8 +261,7 @@ void KivoWeatherE2ETest::laterStartHandsItsLinkToTheRunningWindow() {
     QVERIFY2(gateway.start(), gateway.error().c_str());
     QTemporaryDir data;
     QTemporaryDir runtime; // the session's own runtime folder, so no other kivo-weather is reached
-    QVERIFY(QFile::setPermissions(runtime.path(),
-                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    QVERIFY(makePrivate(runtime));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
@@ -387,8 +386,7 @@ void KivoWeatherE2ETest::offlineRelaunchShowsKeptPages() {
 
     QTemporaryDir data;
     QTemporaryDir runtime; // the session's own runtime folder, so no other kivo-weather is reached
-    QVERIFY(QFile::setPermissions(runtime.path(),
-                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    QVERIFY(makePrivate(runtime));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());

@@ -197,14 +197,7 @@ private slots:
 
     // On a full disk a unit choice is not kept: the row reads the stored choice again, the pages keep their
     // units, and the screen's model says the change was not saved until a later choice is.
-    void aChoiceTheStoreCannotKeepIsNotShownAsMade_data() {
-        QTest::addColumn<int>("row");
-        QTest::addColumn<QString>("key");
-        QTest::newRow("wind speed") << 0 << "windSpeedIsMetric";
-        QTest::newRow("temperature") << 1 << "temperatureUnitIsMetric";
-        QTest::newRow("pressure") << 2 << "pressureUnitIsMetric";
-        QTest::newRow("visibility") << 3 << "visibilityUnitIsMetric";
-    }
+    void aChoiceTheStoreCannotKeepIsNotShownAsMade_data() { aPickerWritesItsPreferenceKey_data(); }
     void aChoiceTheStoreCannotKeepIsNotShownAsMade() {
         QFETCH(int, row);
         QFETCH(QString, key);
