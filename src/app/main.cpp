@@ -13,6 +13,7 @@
 
 #include "platform/data_directory.h"
 #include "platform/single_instance.h"
+#include "kivo_identity.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -48,7 +49,8 @@ int main(int argc, char* argv[]) {
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("WeatherKivo"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Weather Kivo"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("weather-kivo"));
+    // The installed desktop entry's id, which Wayland compositors match windows to.
+    QGuiApplication::setDesktopFileName(QStringLiteral(KIVO_APP_ID));
 
     const LaunchOptionsResult parsed = parseLaunchOptions(QGuiApplication::arguments());
     if (parsed.help) {
