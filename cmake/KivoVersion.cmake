@@ -1,6 +1,7 @@
 # The version every program prints for --version: the project's version, followed by the short commit when
 # the tree is a git checkout ("0.1.0+3f2a9c1"), or the project's version alone when git or the checkout is
-# missing (a source tarball). Target kivo_version carries the generated header kivo_version.h.
+# missing (a source tarball). Target kivo_version carries the generated header kivo_version.h, which also
+# holds the identity cmake/KivoInstall.cmake names (included first).
 set(KIVO_VERSION_TEXT "${PROJECT_VERSION}")
 find_package(Git QUIET)
 if(GIT_FOUND)

@@ -1,41 +1,50 @@
 #!/usr/bin/env bash
-# Registers kivo-weather with the desktop for the current user: its menu entry and the "weatherkivo:" link
-# scheme, so a weatherkivo:// link opens the app (the running one, when there is one).
-# Usage: scripts/install-desktop.sh [PATH-TO-kivo-weather]   (default: build/src/app/kivo-weather)
+# Installs Weather Kivo for the current user with the project's install rules (cmake --install of build/):
+# kivo-weather, kivo-gateway and kivo-tool in PREFIX/bin, their files in PREFIX/share/weather-kivo, the
+# desktop entry, icon and metainfo; then makes it the handler of "weatherkivo:" links, so such a link opens
+# the app (the running one, when there is one).
+# Usage: scripts/install-desktop.sh [PREFIX]   (default: ~/.local)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+id=app.weatherkivo.WeatherKivo
 
-program="${1:-build/src/app/kivo-weather}"
-if [ ! -x "$program" ]; then
-    echo "no kivo-weather at $program; build it first (scripts/build.sh kivo-weather)" >&2
-    exit 1
+prefix="${1:-$HOME/.local}"
+scripts/build.sh kivo-weather kivo-gateway kivo-tool kivo_changelog >&2
+cmake --install build --prefix "$prefix" >/dev/null
+prefix="$(cd "$prefix" && pwd)"
+program="$prefix/bin/kivo-weather"
+entry="$prefix/share/applications/$id.desktop"
+echo "installed $program and $entry"
+
+# The entry runs "kivo-weather" from PATH; when PREFIX/bin is not on it, the entry names the program by
+# its full path instead. Exec is read by the desktop's own parser: the path goes in double quotes with \,
+# ", ` and $ escaped by a backslash, and every backslash of the result doubled again (the value is itself
+# an escaped string).
+if [ "$(command -v kivo-weather || true)" != "$program" ]; then
+    quoted="${program//\\/\\\\}"
+    quoted="${quoted//\"/\\\"}"
+    quoted="${quoted//\`/\\\`}"
+    quoted="${quoted//\$/\\\$}"
+    quoted="${quoted//\\/\\\\}"
+    while IFS= read -r line; do
+        case "$line" in
+            Exec=*) printf 'Exec="%s" %%u\n' "$quoted" ;;
+            *) printf '%s\n' "$line" ;;
+        esac
+    done <"$entry" >"$entry.new"
+    mv "$entry.new" "$entry"
+    chmod 644 "$entry"
+    echo "$prefix/bin is not on PATH: the menu entry starts $program"
 fi
-program="$(cd "$(dirname "$program")" && pwd)/$(basename "$program")"
-# Exec is read by the desktop's own parser: the path goes in double quotes with \, ", ` and $ escaped by a
-# backslash, and every backslash of the result doubled again (the value is itself an escaped string).
-quoted="${program//\\/\\\\}"
-quoted="${quoted//\"/\\\"}"
-quoted="${quoted//\`/\\\`}"
-quoted="${quoted//\$/\\\$}"
-quoted="${quoted//\\/\\\\}"
-
-apps="${XDG_DATA_HOME:-$HOME/.local/share}/applications"
-mkdir -p "$apps"
-target="$apps/weather-kivo.desktop"
-while IFS= read -r line; do
-    case "$line" in
-        Exec=*) printf 'Exec="%s" %%u\n' "$quoted" ;;
-        *) printf '%s\n' "$line" ;;
-    esac
-done <resources/weather-kivo.desktop >"$target"
-chmod 644 "$target"
-echo "installed $target"
 
 if command -v update-desktop-database >/dev/null; then
-    update-desktop-database "$apps" || true
+    update-desktop-database "$prefix/share/applications" || true
+fi
+if command -v gtk-update-icon-cache >/dev/null && [ -f "$prefix/share/icons/hicolor/index.theme" ]; then
+    gtk-update-icon-cache -q "$prefix/share/icons/hicolor" || true
 fi
 if command -v xdg-mime >/dev/null; then
-    xdg-mime default weather-kivo.desktop x-scheme-handler/weatherkivo || true
+    xdg-mime default "$id.desktop" x-scheme-handler/weatherkivo || true
     echo "weatherkivo: links now open $program"
 else
     echo "xdg-mime not found: register x-scheme-handler/weatherkivo with your desktop by hand" >&2

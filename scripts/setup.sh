@@ -12,6 +12,7 @@ packages=(
     libcpp-httplib-dev libssl-dev openssl
     xvfb xauth ffmpeg gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
     libgl1-mesa-dri fonts-dejavu-core
+    dpkg-dev fakeroot lintian desktop-file-utils appstream xdg-utils
 )
 
 missing=()

@@ -8,11 +8,14 @@ covers them, with a small gap, instead of relying on masks: the renderer the app
 has neither masks nor clip paths.
 
 Usage: scripts/artwork/icons.py [OUT_DIR]   (default: resources/ next to this repository's scripts/)
-Writes OUT_DIR/icons/<name>.svg and OUT_DIR/symbols/<name>.svg. Python 3 standard library only.
+Writes OUT_DIR/icons/<name>.svg, OUT_DIR/symbols/<name>.svg and the app icon under OUT_DIR/desktop/icons/
+(hicolor layout). Python 3 standard library only; the app icon's PNGs are rendered by ffmpeg's librsvg.
 """
 
 import math
 import os
+import shutil
+import subprocess
 import sys
 
 STYLE = {
@@ -270,7 +273,7 @@ class Icon:
 
     # --- output
 
-    def svg(self):
+    def group(self, transform=None):
         g = STYLE["gap"]
         body = []
         for lines, colour in self.back:
@@ -278,9 +281,13 @@ class Icon:
             if runs:
                 body.append(f'<path d="{" ".join(poly_d(r) for r in runs)}" stroke="{colour}"/>')
         body += self.front
+        placed = f' transform="{transform}"' if transform else ""
+        return (f'<g{placed} fill="none" stroke-width="{fmt(STYLE["stroke"])}" stroke-linecap="round" '
+                'stroke-linejoin="round">\n' + "\n".join(body) + "\n</g>\n")
+
+    def svg(self):
         return ('<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64" viewBox="0 0 64 64">\n'
-                f'<g fill="none" stroke-width="{fmt(STYLE["stroke"])}" stroke-linecap="round" '
-                'stroke-linejoin="round">\n' + "\n".join(body) + "\n</g>\n</svg>\n")
+                + self.group() + "</svg>\n")
 
 
 # ---------------------------------------------------------------------------------------------- compositions
@@ -742,6 +749,42 @@ def _():
     return i
 
 
+# ---------------------------------------------------------------------------------------------- app icon
+# The launcher icon: the partly sunny icon on a rounded square of day sky, so the white cloud reads on any
+# desktop background. Installed into the hicolor theme as SVG and as PNGs rendered from that SVG.
+
+APP_ID = "app.weatherkivo.WeatherKivo"
+APP_ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256, 512)
+
+
+def app_icon_svg():
+    return ('<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64" viewBox="0 0 64 64">\n'
+            '<defs><linearGradient id="sky" x1="0" y1="0" x2="0" y2="1">'
+            '<stop offset="0" stop-color="#1262B9"/><stop offset="1" stop-color="#5FA6E0"/>'
+            '</linearGradient></defs>\n'
+            '<rect x="3" y="3" width="58" height="58" rx="13" fill="url(#sky)"/>\n'
+            + ICONS["partlySunnyIcon"]().group("translate(7 6) scale(0.78)") + "</svg>\n")
+
+
+def write_app_icon(folder):
+    """Writes icons/scalable/apps/<id>.svg and, with ffmpeg (its librsvg decoder), icons/NxN/apps/<id>.png."""
+    scalable = os.path.join(folder, "scalable", "apps")
+    os.makedirs(scalable, exist_ok=True)
+    svg = os.path.join(scalable, APP_ID + ".svg")
+    with open(svg, "w", encoding="utf-8", newline="\n") as f:
+        f.write(app_icon_svg())
+    if not shutil.which("ffmpeg"):
+        print("ffmpeg not found: the app icon's PNGs were not drawn again", file=sys.stderr)
+        return
+    for size in APP_ICON_SIZES:
+        out = os.path.join(folder, f"{size}x{size}", "apps")
+        os.makedirs(out, exist_ok=True)
+        # -bitexact keeps encoder tags out of the file, so a run gives the same bytes every time.
+        subprocess.run(["ffmpeg", "-y", "-v", "error", "-c:v", "librsvg", "-width", str(size), "-height", str(size),
+                        "-i", svg, "-frames:v", "1", "-pix_fmt", "rgba", "-bitexact",
+                        os.path.join(out, APP_ID + ".png")], check=True)
+
+
 # ---------------------------------------------------------------------------------------------- main
 
 
@@ -756,6 +799,7 @@ def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "..", "resources")
     write(os.path.join(out, "icons"), ICONS)
     write(os.path.join(out, "symbols"), SYMBOLS)
+    write_app_icon(os.path.join(out, "desktop", "icons"))
     print(f"{len(ICONS)} icons, {len(SYMBOLS)} symbols -> {os.path.normpath(out)}")
 
 

@@ -66,7 +66,8 @@ int main(int argc, char* argv[]) {
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("WeatherKivo"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Weather Kivo"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("weather-kivo"));
+    // The installed desktop entry's id, which Wayland compositors match windows to.
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(kAppId));
 
     // Qt takes its own options (-platform, -style, ...) off the line: read without them what they upset.
     if (!parsed.error.isEmpty())

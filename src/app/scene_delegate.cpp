@@ -1,5 +1,6 @@
 #include "scene_delegate.h"
 
+#include "about.h"
 #include "app_theme_manager.h"
 
 #include <QGuiApplication>
@@ -74,6 +75,7 @@ bool SceneDelegate::willConnect(const SceneConnectionOptions& options) {
         {QStringLiteral("controller"),
          QVariant::fromValue(static_cast<QObject*>(m_rootViewController.get()))},
         {QStringLiteral("onboarding"), QVariant::fromValue(static_cast<QObject*>(m_onboarding.get()))},
+        {QStringLiteral("about"), aboutInformation(core.settings().gateway.endpoint().host)},
         {QStringLiteral("width"), m_parts.windowSize.width()},
         {QStringLiteral("height"), m_parts.windowSize.height()},
     };

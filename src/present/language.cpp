@@ -138,6 +138,17 @@ constexpr const char* kKeys[] = {
     QT_TRANSLATE_NOOP("Kivo", "Ask about the weather where you are and in your saved places: what to wear, "
                               "whether to take an umbrella, when the rain will stop."),
     QT_TRANSLATE_NOOP("Kivo", "Weather data by Open-Meteo.com (CC BY 4.0)"),
+    // the settings page's About section
+    QT_TRANSLATE_NOOP("Kivo", "About"),
+    QT_TRANSLATE_NOOP("Kivo", "Version"),
+    QT_TRANSLATE_NOOP("Kivo", "Weather data"),
+    QT_TRANSLATE_NOOP("Kivo", "Made-up weather from the local gateway"),
+    QT_TRANSLATE_NOOP("Kivo", "The weather gateway"),
+    QT_TRANSLATE_NOOP("Kivo", "Gateway"),
+    QT_TRANSLATE_NOOP("Kivo", "On this computer (%1)"),
+    QT_TRANSLATE_NOOP("Kivo", "Artwork"),
+    QT_TRANSLATE_NOOP("Kivo", "Drawn for Weather Kivo, %1"),
+    QT_TRANSLATE_NOOP("Kivo", "Project page"),
     QT_TRANSLATE_NOOP("Kivo", "Allow Weather Kivo to use your approximate location?"),
     QT_TRANSLATE_NOOP("Kivo", "Don't Allow"),
     QT_TRANSLATE_NOOP("Kivo", "Allow While Using App"),

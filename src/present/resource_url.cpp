@@ -21,12 +21,16 @@ QString videoDirectory() {
     const QString fromEnvironment = qEnvironmentVariable("KIVO_VIDEO_DIR");
     if (!fromEnvironment.isEmpty())
         return fromEnvironment;
-    if (QCoreApplication::instance()) {
-        const QString besideApp = QCoreApplication::applicationDirPath() + QStringLiteral("/video");
-        if (QFileInfo(besideApp).isDir())
-            return besideApp;
-    }
-    return QStringLiteral(KIVO_VIDEO_SOURCE_DIR);
+    return videoDirectoryFor(QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
+                                                          : QDir::currentPath());
+}
+
+QString videoDirectoryFor(const QString& applicationDir) {
+    const QDir dir(applicationDir);
+    const QString besideApp = dir.filePath(QStringLiteral("video"));
+    if (QFileInfo(besideApp).isDir())
+        return besideApp;
+    return QDir::cleanPath(dir.filePath(QStringLiteral("../share/weather-kivo/video")));
 }
 
 QUrl resourceUrl(ResourceKind kind, const QString& name) {

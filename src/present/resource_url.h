@@ -21,8 +21,12 @@ enum class ResourceKind {
 // and case included); the URL encodes them.
 QUrl resourceUrl(ResourceKind kind, const QString& name);
 
-// The folder holding the clips: $KIVO_VIDEO_DIR when set, else "video" next to the executable when it
-// exists (an installed app), else the clips of the source tree (a development build).
+// The folder holding the clips: $KIVO_VIDEO_DIR when set, else videoDirectoryFor() the executable's folder.
 QString videoDirectory();
+
+// Where the clips are for a program in `applicationDir`: "video" beside it when that exists (the build tree
+// copies them there), else "../share/weather-kivo/video" (an installed prefix, wherever it was moved). When
+// that is missing too the clips fail to open and the screens keep showing the stills.
+QString videoDirectoryFor(const QString& applicationDir);
 
 } // namespace kivo::present

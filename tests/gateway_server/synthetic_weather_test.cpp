@@ -46,7 +46,7 @@ class SyntheticWeatherTest : public QObject {
 private slots:
     void initTestCase() {
         std::string error;
-        m_places = CityCatalogue::load(GatewayServer::bundledPlacesFile(), &error);
+        m_places = CityCatalogue::load(KIVO_PLACES_FOR_TESTS, &error);
         QVERIFY2(m_places, error.c_str());
         QVERIFY(m_places->size() > 20000);
     }

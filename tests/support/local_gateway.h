@@ -28,7 +28,7 @@ public:
 
     bool start() {
         static const std::shared_ptr<const gatewaysim::CityCatalogue> places =
-            gatewaysim::CityCatalogue::load(gatewaysim::GatewayServer::bundledPlacesFile(), &m_error);
+            gatewaysim::CityCatalogue::load(KIVO_PLACES_FOR_TESTS, &m_error);
         if (!places || !m_dir.isValid())
             return false;
         m_options.dataDir = m_dir.filePath("gateway").toStdString();

@@ -630,7 +630,17 @@ GatewayServer::~GatewayServer() {
 }
 
 std::filesystem::path GatewayServer::bundledPlacesFile() {
-    return KIVO_GATEWAY_PLACES;
+    std::error_code ec;
+    const auto program = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return bundledPlacesFileFor(ec ? std::filesystem::current_path(ec) : program.parent_path());
+}
+
+std::filesystem::path GatewayServer::bundledPlacesFileFor(const std::filesystem::path& programDir) {
+    const std::filesystem::path besideProgram = programDir / kPlacesFileName;
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(besideProgram, ec))
+        return besideProgram;
+    return (programDir / ".." / "share" / "weather-kivo" / kPlacesFileName).lexically_normal();
 }
 
 bool GatewayServer::start(std::string* error) {

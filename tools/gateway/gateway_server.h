@@ -94,7 +94,12 @@ public:
     std::map<std::string, int> connectionsByAddress() const;
     std::map<std::string, int> waitingByAddress() const;
 
+    // The bundled place list of this program: bundledPlacesFileFor() the executable's folder.
     static std::filesystem::path bundledPlacesFile();
+    // The list beside a program in `programDir` when it is there (the build tree copies it there), else
+    // "../share/weather-kivo/" of it (an installed prefix, wherever it was moved).
+    static std::filesystem::path bundledPlacesFileFor(const std::filesystem::path& programDir);
+    static constexpr const char* kPlacesFileName = "cities15000.tsv";
 
 private:
     struct Impl;

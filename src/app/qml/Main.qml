@@ -13,6 +13,8 @@ Window {
 
     required property RootViewController controller
     required property OnboardingContainer onboarding
+    // The settings page's About section: version, gateway, artwork licence, project page.
+    property var about: ({})
     // The window's tint; the scene delegate keeps it on the theme's semantic colour 0.
     property color tint: Theme.blue
 
@@ -85,6 +87,8 @@ Window {
                 onLocationUseToggled: (on) => window.controller.locationUse = on
                 onAssistantTapped: window.controller.assistantTapped()
                 openMeteoData: window.controller.homeViewModel.favouriteLocations.weatherFromOpenMeteo()
+                about: window.about
+                onProjectPageTapped: (url) => Qt.openUrlExternally(url)
                 onClosed: settings.active = false
             }
         }

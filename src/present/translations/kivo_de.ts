@@ -671,5 +671,45 @@
         <source>Allow location</source>
         <translation>Standort erlauben</translation>
     </message>
+    <message>
+        <source>About</source>
+        <translation>Über</translation>
+    </message>
+    <message>
+        <source>Version</source>
+        <translation>Version</translation>
+    </message>
+    <message>
+        <source>Weather data</source>
+        <translation>Wetterdaten</translation>
+    </message>
+    <message>
+        <source>Made-up weather from the local gateway</source>
+        <translation>Erfundenes Wetter vom lokalen Gateway</translation>
+    </message>
+    <message>
+        <source>The weather gateway</source>
+        <translation>Das Wetter-Gateway</translation>
+    </message>
+    <message>
+        <source>Gateway</source>
+        <translation>Gateway</translation>
+    </message>
+    <message>
+        <source>On this computer (%1)</source>
+        <translation>Auf diesem Computer (%1)</translation>
+    </message>
+    <message>
+        <source>Artwork</source>
+        <translation>Grafiken</translation>
+    </message>
+    <message>
+        <source>Drawn for Weather Kivo, %1</source>
+        <translation>Für Weather Kivo gezeichnet, %1</translation>
+    </message>
+    <message>
+        <source>Project page</source>
+        <translation>Projektseite</translation>
+    </message>
 </context>
 </TS>

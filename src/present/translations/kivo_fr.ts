@@ -671,5 +671,45 @@
         <source>Allow location</source>
         <translation>Autoriser la position</translation>
     </message>
+    <message>
+        <source>About</source>
+        <translation>À propos</translation>
+    </message>
+    <message>
+        <source>Version</source>
+        <translation>Version</translation>
+    </message>
+    <message>
+        <source>Weather data</source>
+        <translation>Données météo</translation>
+    </message>
+    <message>
+        <source>Made-up weather from the local gateway</source>
+        <translation>Météo fictive de la passerelle locale</translation>
+    </message>
+    <message>
+        <source>The weather gateway</source>
+        <translation>La passerelle météo</translation>
+    </message>
+    <message>
+        <source>Gateway</source>
+        <translation>Passerelle</translation>
+    </message>
+    <message>
+        <source>On this computer (%1)</source>
+        <translation>Sur cet ordinateur (%1)</translation>
+    </message>
+    <message>
+        <source>Artwork</source>
+        <translation>Illustrations</translation>
+    </message>
+    <message>
+        <source>Drawn for Weather Kivo, %1</source>
+        <translation>Dessinées pour Weather Kivo, %1</translation>
+    </message>
+    <message>
+        <source>Project page</source>
+        <translation>Page du projet</translation>
+    </message>
 </context>
 </TS>

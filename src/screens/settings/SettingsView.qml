@@ -17,6 +17,8 @@ FocusScope {
     property bool locationUse: false
     // The pages' forecasts came from Open-Meteo, whose licence asks for its credit line.
     property bool openMeteoData: false
+    // What the About section shows (app/about.h): version, gateway, localGateway, artworkLicense, homepage.
+    property var about: ({})
     readonly property alias depth: stack.depth
     // The section ("language" or "privacy") whose last choice the app did not take: it could not be saved,
     // so the values above still read as before and a note under the section says so.
@@ -27,6 +29,7 @@ FocusScope {
     signal languageChosen(string code)
     signal analyticsConsentToggled(bool on)
     signal locationUseToggled(bool on)
+    signal projectPageTapped(string url)
 
     function openUnits() {
         if (stack.currentItem && stack.currentItem.objectName === "editUnitView")
@@ -302,6 +305,44 @@ FocusScope {
                 }
                 UnsavedNote { section: "privacy" }
 
+                SectionTitle { text: qsTranslate("Kivo", "About").toUpperCase() }
+                Group {
+                    InfoRow {
+                        objectName: "aboutVersion"
+                        title: qsTranslate("Kivo", "Version")
+                        value: root.about.version || ""
+                    }
+                    InfoRow {
+                        objectName: "aboutWeatherData"
+                        title: qsTranslate("Kivo", "Weather data")
+                        // Open-Meteo's licence asks for its credit wherever its data is shown.
+                        value: root.openMeteoData ? "Open-Meteo.com (CC BY 4.0)"
+                             : root.about.localGateway ? qsTranslate("Kivo", "Made-up weather from the local gateway")
+                             : qsTranslate("Kivo", "The weather gateway")
+                    }
+                    InfoRow {
+                        objectName: "aboutGateway"
+                        title: qsTranslate("Kivo", "Gateway")
+                        value: root.about.localGateway
+                               ? qsTranslate("Kivo", "On this computer (%1)").arg(root.about.gateway)
+                               : (root.about.gateway || "")
+                    }
+                    InfoRow {
+                        objectName: "aboutArtwork"
+                        title: qsTranslate("Kivo", "Artwork")
+                        value: qsTranslate("Kivo", "Drawn for Weather Kivo, %1")
+                               .arg((root.about.artworkLicense || "").replace(/-/g, " "))
+                    }
+                    InfoRow {
+                        objectName: "aboutProjectPage"
+                        title: qsTranslate("Kivo", "Project page")
+                        value: (root.about.homepage || "").replace(/^https?:\/\//, "").replace(/\/$/, "")
+                        link: true
+                        last: true
+                        onClicked: root.projectPageTapped(root.about.homepage)
+                    }
+                }
+
                 Text {
                     objectName: "dataAttribution"
                     visible: root.openMeteoData
@@ -332,6 +373,60 @@ FocusScope {
         text: qsTranslate("Kivo", "The change could not be saved.")
         font: Theme.footnoteSemibold
         color: Theme.label
+    }
+
+    // A label and its value on one row; the value wraps under its own column when long. A link's value is
+    // drawn in the tint and reports a tap.
+    component InfoRow: Item {
+        id: infoRow
+        property string title
+        property string value
+        property bool link: false
+        property bool last: false
+        signal clicked()
+        width: parent ? parent.width : 0
+        height: Math.max(44, Math.max(infoTitle.height, infoValue.height) + 20)
+        Accessible.role: link ? Accessible.Link : Accessible.StaticText
+        Accessible.name: title + ": " + value
+        Text {
+            id: infoTitle
+            anchors.left: parent.left
+            anchors.leftMargin: 16
+            anchors.verticalCenter: parent.verticalCenter
+            width: Math.min(implicitWidth, parent.width * 0.45)
+            text: infoRow.title
+            font: Theme.body
+            color: Theme.color(21)
+            wrapMode: Text.WordWrap
+        }
+        Text {
+            id: infoValue
+            objectName: "value"
+            anchors.left: infoTitle.right
+            anchors.leftMargin: 12
+            anchors.right: parent.right
+            anchors.rightMargin: 16
+            anchors.verticalCenter: parent.verticalCenter
+            horizontalAlignment: Text.AlignRight
+            text: infoRow.value
+            font: Theme.body
+            color: infoRow.link ? Theme.color(0) : Theme.secondaryLabel
+            wrapMode: Text.WordWrap
+        }
+        Rectangle {
+            visible: !infoRow.last
+            anchors.bottom: parent.bottom
+            x: 16
+            width: parent.width - 16
+            height: 1
+            color: Theme.fill
+        }
+        MouseArea {
+            anchors.fill: parent
+            enabled: infoRow.link
+            cursorShape: infoRow.link ? Qt.PointingHandCursor : Qt.ArrowCursor
+            onClicked: infoRow.clicked()
+        }
     }
 
     component SwitchRow: Item {

@@ -81,11 +81,21 @@ QQuickItem* childNamed(QQuickItem* item, const char* name) {
     return item->findChild<QQuickItem*>(QString::fromLatin1(name));
 }
 
-// Points the clip lookup at another folder while alive.
+// Points the clip lookup at another folder while alive, then back at the one before.
 class VideoDirectory {
 public:
-    explicit VideoDirectory(const QString& path) { qputenv("KIVO_VIDEO_DIR", path.toLocal8Bit()); }
-    ~VideoDirectory() { qunsetenv("KIVO_VIDEO_DIR"); }
+    explicit VideoDirectory(const QString& path) : m_previous(qgetenv("KIVO_VIDEO_DIR")) {
+        qputenv("KIVO_VIDEO_DIR", path.toLocal8Bit());
+    }
+    ~VideoDirectory() {
+        if (m_previous.isEmpty())
+            qunsetenv("KIVO_VIDEO_DIR");
+        else
+            qputenv("KIVO_VIDEO_DIR", m_previous);
+    }
+
+private:
+    QByteArray m_previous;
 };
 
 } // namespace

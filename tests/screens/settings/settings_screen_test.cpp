@@ -404,6 +404,55 @@ private slots:
         // The other switch is not marked.
         QVERIFY(!findIn(findItem(*view, "analyticsSwitch"), QStringLiteral("markedBackground"))->isVisible());
     }
+    // The About section: the version, where the weather comes from (Open-Meteo with its licence when the
+    // pages came from it), the gateway, the artwork's licence, and the project page, which reports a tap.
+    void theAboutSectionNamesTheSources_data() {
+        QTest::addColumn<QString>("gateway");
+        QTest::addColumn<bool>("local");
+        QTest::addColumn<bool>("openMeteo");
+        QTest::addColumn<QString>("weatherData");
+        QTest::addColumn<QString>("gatewayText");
+        QTest::newRow("local made-up weather") << "127.0.0.1:47443" << true << false
+                                               << "Made-up weather from the local gateway"
+                                               << "On this computer (127.0.0.1:47443)";
+        QTest::newRow("local gateway, real forecasts") << "127.0.0.1:47443" << true << true
+                                                       << "Open-Meteo.com (CC BY 4.0)"
+                                                       << "On this computer (127.0.0.1:47443)";
+        QTest::newRow("another gateway") << "weather.example.org:443" << false << false << "The weather gateway"
+                                         << "weather.example.org:443";
+    }
+    void theAboutSectionNamesTheSources() {
+        QFETCH(QString, gateway);
+        QFETCH(bool, local);
+        QFETCH(bool, openMeteo);
+        QFETCH(QString, weatherData);
+        QFETCH(QString, gatewayText);
+        HomeBench bench;
+        const QVariantMap about{{QStringLiteral("version"), QStringLiteral("1.2.3")},
+                                {QStringLiteral("gateway"), gateway},
+                                {QStringLiteral("localGateway"), local},
+                                {QStringLiteral("artworkLicense"), QStringLiteral("CC-BY-4.0")},
+                                {QStringLiteral("homepage"), QStringLiteral("https://weather.example.org/")}};
+        // Tall enough for the whole page, so the last row can be tapped where it is.
+        auto view = showSettings(*bench.storage,
+                                 {{QStringLiteral("about"), about}, {QStringLiteral("openMeteoData"), openMeteo}},
+                                 {390, 1800});
+        QVERIFY(view);
+        const auto valueOf = [&](const char* row) {
+            QQuickItem* item = findItem(*view, row);
+            return item ? findIn(item, QStringLiteral("value"))->property("text").toString() : QString();
+        };
+        QCOMPARE(valueOf("aboutVersion"), QStringLiteral("1.2.3"));
+        QCOMPARE(valueOf("aboutWeatherData"), weatherData);
+        QCOMPARE(valueOf("aboutGateway"), gatewayText);
+        QCOMPARE(valueOf("aboutArtwork"), QStringLiteral("Drawn for Weather Kivo, CC BY 4.0"));
+        QCOMPARE(valueOf("aboutProjectPage"), QStringLiteral("weather.example.org"));
+
+        QSignalSpy tapped(view->rootObject(), SIGNAL(projectPageTapped(QString)));
+        QTest::mouseClick(view.get(), Qt::LeftButton, {}, centreOf(findItem(*view, "aboutProjectPage")));
+        QCOMPARE(tapped.count(), 1);
+        QCOMPARE(tapped.first().first().toString(), QStringLiteral("https://weather.example.org/"));
+    }
 };
 
 QTEST_MAIN(SettingsScreenTest)
