@@ -134,6 +134,18 @@ bool makePrivate(const QTemporaryDir& folder) {
                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
+// The environment a kivo-weather of the test runs in: the test's own runtime folder, and the offscreen
+// platform, or the display given.
+QProcessEnvironment appEnvironment(const QTemporaryDir& runtime, const VirtualDisplay* display = nullptr) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"),
+                       display ? QStringLiteral("xcb") : QStringLiteral("offscreen"));
+    if (display)
+        environment.insert(QStringLiteral("DISPLAY"), display->name());
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    return environment;
+}
+
 QStringList appArguments(test::LocalGateway& gateway, const QString& data) {
     return {"--data-dir",
             data,
@@ -262,9 +274,7 @@ void KivoWeatherE2ETest::laterStartHandsItsLinkToTheRunningWindow() {
     QTemporaryDir data;
     QTemporaryDir runtime; // the session's own runtime folder, so no other kivo-weather is reached
     QVERIFY(makePrivate(runtime));
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    QProcessEnvironment environment = appEnvironment(runtime);
 
     QProcess first;
     first.setProcessEnvironment(environment);
@@ -387,9 +397,7 @@ void KivoWeatherE2ETest::offlineRelaunchShowsKeptPages() {
     QTemporaryDir data;
     QTemporaryDir runtime; // the session's own runtime folder, so no other kivo-weather is reached
     QVERIFY(makePrivate(runtime));
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    QProcessEnvironment environment = appEnvironment(runtime);
     environment.insert(QStringLiteral("KIVO_REPORT_HOME"), QStringLiteral("1"));
     // The notice's English texts.
     environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
@@ -473,9 +481,7 @@ void KivoWeatherE2ETest::linkHandedOverDuringStartUpIsFollowed() {
     QFile builtIn(QStringLiteral(KIVO_INFO_JSON));
     QVERIFY(builtIn.open(QIODevice::ReadOnly));
 
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    QProcessEnvironment environment = appEnvironment(runtime);
     QProcess first;
     first.setProcessEnvironment(environment);
     first.start(QStringLiteral(KIVO_WEATHER),
@@ -544,10 +550,7 @@ void KivoWeatherE2ETest::signalQuitsCleanly() {
     QVERIFY(makePrivate(runtime));
     const QStringList arguments = appArguments(gateway, data.path());
 
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.insert(QStringLiteral("DISPLAY"), display.name());
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    QProcessEnvironment environment = appEnvironment(runtime, &display);
     // The media stack's state changes, to see a clip play before the signal.
     environment.insert(QStringLiteral("GST_DEBUG"), QStringLiteral("GST_STATES:4"));
     environment.insert(QStringLiteral("GST_DEBUG_NO_COLOR"), QStringLiteral("1"));
@@ -598,10 +601,7 @@ void KivoWeatherE2ETest::startRightAfterAKillPlaysItsClip() {
     QTemporaryDir data;
     QTemporaryDir runtime;
     QVERIFY(makePrivate(runtime));
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.insert(QStringLiteral("DISPLAY"), display.name());
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    QProcessEnvironment environment = appEnvironment(runtime, &display);
     environment.insert(QStringLiteral("KIVO_REPORT_BACKGROUND_CLIP"), QStringLiteral("1"));
     const QStringList arguments = appArguments(gateway, data.path());
     const auto start = [&] {
