@@ -1,6 +1,10 @@
+// The adapter: asks the public forecast for what a request needs and maps its answers onto the
+// gateway's documents.
+
 #include "open_meteo_provider.h"
 
 #include "cached_https_client.h"
+#include "air_and_pollen.h"
 #include "condition_phrases.h"
 #include "day_halves.h"
 #include "forecast_columns.h"
@@ -41,24 +45,6 @@ constexpr const char* kAirCurrentVariables = "us_aqi,us_aqi_pm2_5,us_aqi_pm10,us
 constexpr const char* kAirHourlyVariables = "us_aqi,uv_index,alder_pollen,birch_pollen,olive_pollen,"
                                             "grass_pollen,ragweed_pollen";
 
-// Pollen in grains per cubic metre: where a plant's count starts to read moderate, high and very high.
-struct PollenScale {
-    double moderate, high, veryHigh;
-};
-constexpr PollenScale kTreePollen{15, 90, 1500};
-constexpr PollenScale kGrassPollen{5, 20, 200};
-constexpr PollenScale kRagweedPollen{10, 50, 500};
-
-Category pollenCategory(double grains, const PollenScale& scale) {
-    if (grains < scale.moderate)
-        return {1, "Low"};
-    if (grains < scale.high)
-        return {2, "Moderate"};
-    if (grains < scale.veryHigh)
-        return {3, "High"};
-    return {4, "Very High"};
-}
-
 std::string languageBase(const std::string& language) {
     std::string base = language.substr(0, language.find_first_of("-_"));
     std::transform(base.begin(), base.end(), base.begin(),
@@ -91,44 +77,45 @@ public:
     }
 
     ProviderResult<WeatherDataDTO> info(const Place& place, const ProviderRequest& r) override {
-        const auto f = forecast(place, r.nowMs);
-        if (!f)
-            return f.error();
-        const auto air = airQuality(place, r.nowMs);
-        const std::int64_t now = floorDiv(r.nowMs, 1000);
+        const auto a = answers(place, r.nowMs);
+        if (!a)
+            return a.error();
+        const ForecastAnswer& f = a->forecast;
+        const auto& air = a->air;
+        const std::int64_t now = a->now;
         WeatherDataDTO dto;
-        dto.expires = expiryText(expiresMs(*f, place, r));
+        dto.expires = expiryText(expiresMs(f, place, r));
         dto.locationName = place.name;
         dto.locationType = "City";
 
         CurrentWeather c;
-        const auto icon = currentIcon(*f);
+        const auto icon = currentIcon(f);
         if (icon) {
             c.weatherIcon = *icon;
             c.weatherIconText = conditionPhrase(*icon, r.language);
         }
-        c.temperature = dualTemperature(f->now("temperature_2m"));
-        c.temperatureFeel = dualTemperature(f->now("apparent_temperature"));
-        if (const auto cloud = f->now("cloud_cover"))
+        c.temperature = dualTemperature(f.now("temperature_2m"));
+        c.temperatureFeel = dualTemperature(f.now("apparent_temperature"));
+        if (const auto cloud = f.now("cloud_cover"))
             c.cloud = Cloud{std::llround(*cloud)};
-        c.humidity = whole(f->now("relative_humidity_2m"));
-        const auto today = f->dayIndex(f->clock.dateOf(now));
-        if (today && *today < f->sunrise.size() && *today < f->sunset.size() && f->sunrise[*today] &&
-            f->sunset[*today])
-            c.sun = RiseSetData{Time{f->clock.text(*f->sunrise[*today])},
-                                Time{f->clock.text(*f->sunset[*today])}};
-        if (const auto hours = dayHours(f->clock, f->clock.dateOf(now))) {
+        c.humidity = whole(f.now("relative_humidity_2m"));
+        const auto today = f.dayIndex(f.clock.dateOf(now));
+        if (today && *today < f.sunrise.size() && *today < f.sunset.size() && f.sunrise[*today] &&
+            f.sunset[*today])
+            c.sun = RiseSetData{Time{f.clock.text(*f.sunrise[*today])},
+                                Time{f.clock.text(*f.sunset[*today])}};
+        if (const auto hours = dayHours(f.clock, f.clock.dateOf(now))) {
             const MoonTimes moon = moonTimes(hours->start, hours->end, place.latitude, place.longitude);
             if (moon.rise || moon.set)
                 c.moon = RiseSetData{
-                    moon.rise ? std::optional<Time>(Time{f->clock.text(*moon.rise)}) : std::nullopt,
-                    moon.set ? std::optional<Time>(Time{f->clock.text(*moon.set)}) : std::nullopt};
+                    moon.rise ? std::optional<Time>(Time{f.clock.text(*moon.rise)}) : std::nullopt,
+                    moon.set ? std::optional<Time>(Time{f.clock.text(*moon.set)}) : std::nullopt};
         }
-        if (const auto pressure = f->now("pressure_msl")) {
+        if (const auto pressure = f.now("pressure_msl")) {
             Pressure p{pressureUnits(*pressure), std::nullopt};
             // The tendency is the change over the last six hours, as the synthetic weather reports it.
-            if (const auto hour = f->hourly.hourOf(now); hour && *hour >= 6)
-                if (const auto before = f->hourly.at("pressure_msl", *hour - 6)) {
+            if (const auto hour = f.hourly.hourOf(now); hour && *hour >= 6)
+                if (const auto before = f.hourly.at("pressure_msl", *hour - 6)) {
                     const double change = *pressure - *before;
                     p.tendency = Tendency{std::string(pressureTendency(change))};
                 }
@@ -144,52 +131,52 @@ public:
             if (const auto uv = air->now("uv_index"))
                 c.uvIndex = UVIndex{std::string(uvCategory(*uv).text), std::llround(*uv)};
         }
-        if (const auto visibility = f->now("visibility"))
+        if (const auto visibility = f.now("visibility"))
             c.visibility = dualDistance(*visibility / 1000.0);
-        if (const auto hour = f->hourly.hourOf(now))
-            if (const auto chance = f->hourly.at("precipitation_probability", *hour))
+        if (const auto hour = f.hourly.hourOf(now))
+            if (const auto chance = f.hourly.at("precipitation_probability", *hour))
                 c.rain = Rain{std::llround(*chance)};
-        if (const auto wind = f->now("wind_speed_10m"))
+        if (const auto wind = f.now("wind_speed_10m"))
             c.wind = Wind{dualSpeed(*wind)};
         dto.current = std::move(c);
 
         std::vector<HourlyForecast> hours;
-        for (const std::size_t i : hoursFrom(*f, now, 12)) {
-            const std::int64_t t = f->hourly.times[i];
+        for (const std::size_t i : hoursFrom(f, now, 12)) {
+            const std::int64_t t = f.hourly.times[i];
             HourlyForecast h;
-            if (const auto hourIcon = hourlyIcon(*f, i)) {
+            if (const auto hourIcon = hourlyIcon(f, i)) {
                 h.weatherIcon = *hourIcon;
                 h.weatherIconText = conditionPhrase(*hourIcon, r.language);
             }
-            h.cloudPercentage = whole(f->hourly.at("cloud_cover", i));
-            h.datetime = f->clock.text(t);
+            h.cloudPercentage = whole(f.hourly.at("cloud_cover", i));
+            h.datetime = f.clock.text(t);
             h.epochtime = static_cast<double>(t);
-            h.temperature = dualTemperature(f->hourly.at("temperature_2m", i));
-            h.temperatureFeel = dualTemperature(f->hourly.at("apparent_temperature", i));
+            h.temperature = dualTemperature(f.hourly.at("temperature_2m", i));
+            h.temperatureFeel = dualTemperature(f.hourly.at("apparent_temperature", i));
             hours.push_back(std::move(h));
         }
         dto.hourlyForecast = std::move(hours);
 
         std::vector<DailyForecast> days;
-        for (const std::size_t i : daysFrom(*f, now, 5)) {
-            const auto hours = dayHours(f->clock, f->days[i]);
+        for (const std::size_t i : daysFrom(f, now, 5)) {
+            const auto hours = dayHours(f.clock, f.days[i]);
             if (!hours)
                 continue;
             DailyForecast d;
-            const auto half = makeHalf(f->hourly, hours->morning, hours->evening, true, true,
-                                       f->day("weather_code", i), r.language);
+            const auto half = makeHalf(f.hourly, hours->morning, hours->evening, true, true,
+                                       f.day("weather_code", i), r.language);
             if (half && half->icon) {
                 d.weatherIcon = half->icon;
                 d.weatherIconText = half->iconPhrase;
             }
-            d.cloudPercentage = meanCloud(*f, hours->start, hours->end);
-            d.datetime = f->clock.text(hours->morning);
+            d.cloudPercentage = meanCloud(f, hours->start, hours->end);
+            d.datetime = f.clock.text(hours->morning);
             d.epochtime = static_cast<double>(hours->morning);
-            d.temperature = DailyForecastTemperature{dualTemperature(f->day("temperature_2m_min", i)),
-                                                     dualTemperature(f->day("temperature_2m_max", i))};
+            d.temperature = DailyForecastTemperature{dualTemperature(f.day("temperature_2m_min", i)),
+                                                     dualTemperature(f.day("temperature_2m_max", i))};
             d.temperatureFeel =
-                DailyForecastTemperature{dualTemperature(f->day("apparent_temperature_min", i)),
-                                         dualTemperature(f->day("apparent_temperature_max", i))};
+                DailyForecastTemperature{dualTemperature(f.day("apparent_temperature_min", i)),
+                                         dualTemperature(f.day("apparent_temperature_max", i))};
             days.push_back(std::move(d));
         }
         dto.dailyForecast = std::move(days);
@@ -198,40 +185,41 @@ public:
 
     ProviderResult<DailyItemForecast> daily(const Place& place, int count, bool metric,
                                             const ProviderRequest& r) override {
-        const auto f = forecast(place, r.nowMs);
-        if (!f)
-            return f.error();
-        const auto air = airQuality(place, r.nowMs);
-        const std::int64_t now = floorDiv(r.nowMs, 1000);
+        const auto a = answers(place, r.nowMs);
+        if (!a)
+            return a.error();
+        const ForecastAnswer& f = a->forecast;
+        const auto& air = a->air;
+        const std::int64_t now = a->now;
         DailyItemForecast doc;
         doc.source = std::string(kOpenMeteoAttribution);
-        doc.expires = expiryText(expiresMs(*f, place, r));
-        for (const std::size_t i : daysFrom(*f, now, count)) {
-            const auto hours = dayHours(f->clock, f->days[i]);
+        doc.expires = expiryText(expiresMs(f, place, r));
+        for (const std::size_t i : daysFrom(f, now, count)) {
+            const auto hours = dayHours(f.clock, f.days[i]);
             if (!hours)
                 continue;
             DailyItem item;
-            item.date = f->clock.text(hours->morning);
-            if (i < f->sunrise.size() && i < f->sunset.size() && (f->sunrise[i] || f->sunset[i])) {
+            item.date = f.clock.text(hours->morning);
+            if (i < f.sunrise.size() && i < f.sunset.size() && (f.sunrise[i] || f.sunset[i])) {
                 Sun sun;
-                if (f->sunrise[i])
-                    sun.rise = f->clock.text(*f->sunrise[i]);
-                if (f->sunset[i])
-                    sun.sunSet = f->clock.text(*f->sunset[i]);
-                if (const auto sunshine = f->day("sunshine_duration", i))
+                if (f.sunrise[i])
+                    sun.rise = f.clock.text(*f.sunrise[i]);
+                if (f.sunset[i])
+                    sun.sunSet = f.clock.text(*f.sunset[i]);
+                if (const auto sunshine = f.day("sunshine_duration", i))
                     sun.hours = round1(*sunshine / 3600.0);
                 item.sun = sun;
             }
             const MoonTimes moon = moonTimes(hours->start, hours->end, place.latitude, place.longitude);
             if (moon.rise || moon.set)
-                item.moon = Moon{moon.rise ? Text(f->clock.text(*moon.rise)) : std::nullopt,
-                                 moon.set ? Text(f->clock.text(*moon.set)) : std::nullopt};
-            const auto low = temperatureUnit(f->day("temperature_2m_min", i), metric);
-            const auto high = temperatureUnit(f->day("temperature_2m_max", i), metric);
+                item.moon = Moon{moon.rise ? Text(f.clock.text(*moon.rise)) : std::nullopt,
+                                 moon.set ? Text(f.clock.text(*moon.set)) : std::nullopt};
+            const auto low = temperatureUnit(f.day("temperature_2m_min", i), metric);
+            const auto high = temperatureUnit(f.day("temperature_2m_max", i), metric);
             if (low || high)
                 item.temperature = DailyTemperature{low, high};
-            const auto feelLow = temperatureUnit(f->day("apparent_temperature_min", i), metric);
-            const auto feelHigh = temperatureUnit(f->day("apparent_temperature_max", i), metric);
+            const auto feelLow = temperatureUnit(f.day("apparent_temperature_min", i), metric);
+            const auto feelHigh = temperatureUnit(f.day("apparent_temperature_max", i), metric);
             if (feelLow || feelHigh)
                 item.realFeelTemperature = DailyTemperature{feelLow, feelHigh};
             if (air) {
@@ -239,10 +227,10 @@ public:
                 if (!list.empty())
                     item.airAndPollen = std::move(list);
             }
-            item.day = makeHalf(f->hourly, hours->morning, hours->evening, true, metric, f->day("weather_code", i),
+            item.day = makeHalf(f.hourly, hours->morning, hours->evening, true, metric, f.day("weather_code", i),
                                 r.language);
             item.night =
-                makeHalf(f->hourly, hours->evening, hours->nextMorning, false, metric, std::nullopt, r.language);
+                makeHalf(f.hourly, hours->evening, hours->nextMorning, false, metric, std::nullopt, r.language);
             doc.forecast.daily.push_back(std::move(item));
         }
         return doc;
@@ -250,11 +238,12 @@ public:
 
     ProviderResult<HourlyItemForecast> hourly(const Place& place, int count, bool metric,
                                               const ProviderRequest& r) override {
-        const auto f = forecast(place, r.nowMs);
-        if (!f)
-            return f.error();
-        const auto air = airQuality(place, r.nowMs);
-        const std::int64_t now = floorDiv(r.nowMs, 1000);
+        const auto a = answers(place, r.nowMs);
+        if (!a)
+            return a.error();
+        const ForecastAnswer& f = a->forecast;
+        const auto& air = a->air;
+        const std::int64_t now = a->now;
         HourlyItemForecast doc;
         const auto measure = [metric](std::optional<double> value, auto convert,
                                       double scale = 1.0) -> std::optional<HourlyTemperature> {
@@ -262,16 +251,16 @@ public:
                 return std::nullopt;
             return convert(*value / scale, metric);
         };
-        for (const std::size_t i : hoursFrom(*f, now, count)) {
-            const std::int64_t t = f->hourly.times[i];
+        for (const std::size_t i : hoursFrom(f, now, count)) {
+            const std::int64_t t = f.hourly.times[i];
             Hourly h;
-            h.date = f->clock.text(t);
-            if (const auto icon = hourlyIcon(*f, i))
+            h.date = f.clock.text(t);
+            if (const auto icon = hourlyIcon(f, i))
                 h.icon = *icon;
-            h.temperature = measure(f->hourly.at("temperature_2m", i), hourlyTemperature);
-            h.realFeelTemperature = measure(f->hourly.at("apparent_temperature", i), hourlyTemperature);
-            h.visibility = measure(f->hourly.at("visibility", i), hourlyDistance, 1000.0); // in metres
-            if (const auto wind = measure(f->hourly.at("wind_speed_10m", i), hourlySpeed))
+            h.temperature = measure(f.hourly.at("temperature_2m", i), hourlyTemperature);
+            h.realFeelTemperature = measure(f.hourly.at("apparent_temperature", i), hourlyTemperature);
+            h.visibility = measure(f.hourly.at("visibility", i), hourlyDistance, 1000.0); // in metres
+            if (const auto wind = measure(f.hourly.at("wind_speed_10m", i), hourlySpeed))
                 h.wind = HourlyWind{wind};
             if (air)
                 if (const auto row = air->hourly.hourOf(t))
@@ -279,8 +268,8 @@ public:
                         h.uvIndex = std::llround(*uv);
                         h.uvIndexText = std::string(uvCategory(*uv).text);
                     }
-            h.relativeHumidity = whole(f->hourly.at("relative_humidity_2m", i));
-            h.precipitationProbability = whole(f->hourly.at("precipitation_probability", i));
+            h.relativeHumidity = whole(f.hourly.at("relative_humidity_2m", i));
+            h.precipitationProbability = whole(f.hourly.at("precipitation_probability", i));
             doc.forecast.hourly.push_back(std::move(h));
         }
         return doc;
@@ -417,56 +406,6 @@ private:
         return out;
     }
 
-    static std::string dominantPollutant(const AirAnswer& a) {
-        static constexpr std::pair<std::string_view, std::string_view> kinds[] = {
-            {"us_aqi_pm2_5", "PM2.5"},         {"us_aqi_pm10", "PM10"},
-            {"us_aqi_ozone", "Ozone"},         {"us_aqi_nitrogen_dioxide", "NO2"},
-            {"us_aqi_sulphur_dioxide", "SO2"}, {"us_aqi_carbon_monoxide", "CO"}};
-        std::string_view best;
-        double most = -1;
-        for (const auto& [name, text] : kinds)
-            if (const auto v = a.now(name); v && *v > most) {
-                most = *v;
-                best = text;
-            }
-        return std::string(best);
-    }
-
-    static std::vector<AirPollen> airAndPollen(const AirAnswer& a, std::int64_t from, std::int64_t to) {
-        const auto peak = [&](std::initializer_list<std::string_view> names) {
-            std::optional<double> most;
-            for (std::size_t i = 0; i < a.hourly.times.size(); ++i) {
-                if (a.hourly.times[i] < from || a.hourly.times[i] >= to)
-                    continue;
-                for (const auto name : names)
-                    if (const auto v = a.hourly.at(name, i))
-                        most = std::max(most.value_or(*v), *v);
-            }
-            return most;
-        };
-        std::vector<AirPollen> out;
-        if (const auto aqi = peak({"us_aqi"})) {
-            const Category c = airQualityCategory(std::llround(*aqi));
-            out.push_back(AirPollen{AirPollenName::airQuality, std::string(c.text), c.value});
-        }
-        const auto pollen = [&](AirPollenName name, std::initializer_list<std::string_view> sources,
-                                const PollenScale& scale) {
-            if (const auto grains = peak(sources)) {
-                const Category c = pollenCategory(*grains, scale);
-                out.push_back(AirPollen{name, std::string(c.text), c.value});
-            }
-        };
-        // The provider has no mould count, so that entry is left out.
-        pollen(AirPollenName::grass, {"grass_pollen"}, kGrassPollen);
-        pollen(AirPollenName::ragweed, {"ragweed_pollen"}, kRagweedPollen);
-        pollen(AirPollenName::tree, {"alder_pollen", "birch_pollen", "olive_pollen"}, kTreePollen);
-        if (const auto uv = peak({"uv_index"})) {
-            const Category c = uvCategory(*uv);
-            out.push_back(AirPollen{AirPollenName::uvIndex, std::string(c.text), c.value});
-        }
-        return out;
-    }
-
     // The provider's current values change at the end of their interval, and nothing of the answer is
     // newer before that. The gateway asks again only once its cached answer is old, so the document never
     // expires before then, nor later than the gateway's own TTL.
@@ -485,6 +424,20 @@ private:
         std::snprintf(lat, sizeof lat, "%.4f", place.latitude);
         std::snprintf(lon, sizeof lon, "%.4f", place.longitude);
         return {{"latitude", lat}, {"longitude", lon}};
+    }
+
+    // The place's forecast, its air quality when that could be had, and the request's instant in seconds.
+    struct Answers {
+        ForecastAnswer forecast;
+        std::optional<AirAnswer> air;
+        std::int64_t now;
+    };
+
+    ProviderResult<Answers> answers(const Place& place, std::int64_t nowMs) {
+        auto f = forecast(place, nowMs);
+        if (!f)
+            return f.error();
+        return Answers{std::move(*f), airQuality(place, nowMs), floorDiv(nowMs, 1000)};
     }
 
     ProviderResult<ForecastAnswer> forecast(const Place& place, std::int64_t nowMs) {

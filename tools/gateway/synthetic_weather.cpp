@@ -144,15 +144,8 @@ int iconFor(const WeatherSample& s) {
     return 38;
 }
 
-Category pollenCategory(double level) {
-    if (level < 0.25)
-        return {1, "Low"};
-    if (level < 0.5)
-        return {2, "Moderate"};
-    if (level < 0.75)
-        return {3, "High"};
-    return {4, "Very High"};
-}
+// The synthetic weather's pollen level, from 0 (none) to 1 (the season's peak).
+constexpr PollenScale kPollenLevel{0.25, 0.5, 0.75};
 
 // One half (day or night) of a forecast day, folded from its hours.
 struct HalfSummary {
@@ -595,7 +588,7 @@ DailyItemForecast SyntheticWeather::daily(std::int64_t nowMs, int days, bool met
                    (0.7 + 0.3 * (1 - range.cloud));
         };
         const auto pollen = [&](AirPollenName name, double level) {
-            const Category c = pollenCategory(level);
+            const Category c = pollenCategory(level, kPollenLevel);
             return AirPollen{name, std::string(c.text), c.value};
         };
         const double peakUv =
