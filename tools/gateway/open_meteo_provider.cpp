@@ -80,9 +80,7 @@ public:
         const auto a = answers(place, r.nowMs);
         if (!a)
             return a.error();
-        const ForecastAnswer& f = a->forecast;
-        const auto& air = a->air;
-        const std::int64_t now = a->now;
+        const auto& [f, air, now] = *a;
         WeatherDataDTO dto;
         dto.expires = expiryText(expiresMs(f, place, r));
         dto.locationName = place.name;
@@ -188,9 +186,7 @@ public:
         const auto a = answers(place, r.nowMs);
         if (!a)
             return a.error();
-        const ForecastAnswer& f = a->forecast;
-        const auto& air = a->air;
-        const std::int64_t now = a->now;
+        const auto& [f, air, now] = *a;
         DailyItemForecast doc;
         doc.source = std::string(kOpenMeteoAttribution);
         doc.expires = expiryText(expiresMs(f, place, r));
@@ -241,9 +237,7 @@ public:
         const auto a = answers(place, r.nowMs);
         if (!a)
             return a.error();
-        const ForecastAnswer& f = a->forecast;
-        const auto& air = a->air;
-        const std::int64_t now = a->now;
+        const auto& [f, air, now] = *a;
         HourlyItemForecast doc;
         const auto measure = [metric](std::optional<double> value, auto convert,
                                       double scale = 1.0) -> std::optional<HourlyTemperature> {
