@@ -18,18 +18,30 @@ private slots:
         QTest::addColumn<int>("icon");
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("phrase");
-        QTest::newRow("English") << 18 << "en" << "Rain";
-        QTest::newRow("French") << 18 << "fr" << "Pluie";
-        QTest::newRow("German") << 18 << "de" << "Regen";
-        QTest::newRow("Spanish") << 18 << "es" << "Lluvia";
-        QTest::newRow("a regional Spanish") << 18 << "es-419" << "Lluvia";
-        QTest::newRow("underscore form") << 18 << "fr_CA" << "Pluie";
-        QTest::newRow("no table: English") << 18 << "pt-BR" << "Rain";
-        QTest::newRow("no language: English") << 18 << "" << "Rain";
-        QTest::newRow("a night code") << 33 << "de" << "Klar";
-        QTest::newRow("unknown code") << 9 << "en" << "";
-        QTest::newRow("unknown code, French") << 99 << "fr" << "";
-        QTest::newRow("negative code") << -1 << "de" << "";
+        QTest::newRow("English") << 18 << "en"
+                                 << "Rain";
+        QTest::newRow("French") << 18 << "fr"
+                                << "Pluie";
+        QTest::newRow("German") << 18 << "de"
+                                << "Regen";
+        QTest::newRow("Spanish") << 18 << "es"
+                                 << "Lluvia";
+        QTest::newRow("a regional Spanish") << 18 << "es-419"
+                                            << "Lluvia";
+        QTest::newRow("underscore form") << 18 << "fr_CA"
+                                         << "Pluie";
+        QTest::newRow("no table: English") << 18 << "pt-BR"
+                                           << "Rain";
+        QTest::newRow("no language: English") << 18 << ""
+                                              << "Rain";
+        QTest::newRow("a night code") << 33 << "de"
+                                      << "Klar";
+        QTest::newRow("unknown code") << 9 << "en"
+                                      << "";
+        QTest::newRow("unknown code, French") << 99 << "fr"
+                                              << "";
+        QTest::newRow("negative code") << -1 << "de"
+                                       << "";
     }
     void phrasesByLanguage() {
         QFETCH(int, icon);
@@ -51,7 +63,8 @@ private slots:
     // Codes next to documented ones, and outside the range, are not guessed at.
     void unknownWeatherCodes_data() {
         QTest::addColumn<int>("wmo");
-        for (const int wmo : {-1, 4, 44, 46, 49, 52, 60, 62, 68, 70, 78, 79, 83, 84, 87, 94, 97, 98, 100, 255})
+        for (const int wmo :
+             {-1, 4, 44, 46, 49, 52, 60, 62, 68, 70, 78, 79, 83, 84, 87, 94, 97, 98, 100, 255})
             QTest::newRow(qPrintable(QString::number(wmo))) << wmo;
     }
     void unknownWeatherCodes() {

@@ -50,13 +50,16 @@ private slots:
         QTest::newRow("at the answer's offset") << QByteArray("Asia/Kolkata") << 19800 << "2026-06-20T14:00"
                                                 << "2026-06-20T08:30:00Z";
         QTest::newRow("after a change, still at the answer's offset")
-            << QByteArray("Europe/Lisbon") << 0 << "2026-03-29T12:00" << "2026-03-29T12:00:00Z";
+            << QByteArray("Europe/Lisbon") << 0 << "2026-03-29T12:00"
+            << "2026-03-29T12:00:00Z";
         QTest::newRow("its own offset") << QByteArray("Europe/Lisbon") << 0 << "2026-03-29T12:00+05:00"
                                         << "2026-03-29T07:00:00Z";
         QTest::newRow("UTC") << QByteArray("Asia/Kolkata") << 19800 << "2026-06-20T14:00Z"
                              << "2026-06-20T14:00:00Z";
-        QTest::newRow("not a time") << QByteArray("Asia/Kolkata") << 19800 << "tomorrow" << "";
-        QTest::newRow("empty") << QByteArray("Asia/Kolkata") << 19800 << "" << "";
+        QTest::newRow("not a time") << QByteArray("Asia/Kolkata") << 19800 << "tomorrow"
+                                    << "";
+        QTest::newRow("empty") << QByteArray("Asia/Kolkata") << 19800 << ""
+                               << "";
     }
     void readingTimes() {
         QFETCH(QByteArray, zone);
@@ -111,12 +114,14 @@ private slots:
         QTest::addColumn<QByteArray>("zone");
         QTest::addColumn<QString>("utc");
         QTest::addColumn<QDate>("date");
-        QTest::newRow("Kolkata, 23:59") << QByteArray("Asia/Kolkata") << "2026-06-20T18:29:00Z" << QDate(2026, 6, 20);
-        QTest::newRow("Kolkata, 00:00") << QByteArray("Asia/Kolkata") << "2026-06-20T18:30:00Z" << QDate(2026, 6, 21);
-        QTest::newRow("Apia, next day already") << QByteArray("Pacific/Apia") << "2026-06-20T12:05:00Z"
-                                                << QDate(2026, 6, 21);
-        QTest::newRow("Honolulu, day before still") << QByteArray("Pacific/Honolulu") << "2026-06-20T09:59:00Z"
-                                                    << QDate(2026, 6, 19);
+        QTest::newRow("Kolkata, 23:59")
+            << QByteArray("Asia/Kolkata") << "2026-06-20T18:29:00Z" << QDate(2026, 6, 20);
+        QTest::newRow("Kolkata, 00:00")
+            << QByteArray("Asia/Kolkata") << "2026-06-20T18:30:00Z" << QDate(2026, 6, 21);
+        QTest::newRow("Apia, next day already")
+            << QByteArray("Pacific/Apia") << "2026-06-20T12:05:00Z" << QDate(2026, 6, 21);
+        QTest::newRow("Honolulu, day before still")
+            << QByteArray("Pacific/Honolulu") << "2026-06-20T09:59:00Z" << QDate(2026, 6, 19);
     }
     void datesAroundMidnight() {
         QFETCH(QByteArray, zone);
@@ -133,21 +138,26 @@ private slots:
         QTest::addColumn<QString>("morning");
         QTest::addColumn<QString>("evening");
         QTest::addColumn<int>("hours");
-        QTest::newRow("Lisbon, an ordinary day") << QByteArray("Europe/Lisbon") << QDate(2026, 6, 20)
-                                                 << "2026-06-19T23:00:00Z" << "2026-06-20T06:00:00Z"
-                                                 << "2026-06-20T18:00:00Z" << 24;
-        QTest::newRow("Lisbon, clocks go forward") << QByteArray("Europe/Lisbon") << QDate(2026, 3, 29)
-                                                   << "2026-03-29T00:00:00Z" << "2026-03-29T06:00:00Z"
-                                                   << "2026-03-29T18:00:00Z" << 23;
-        QTest::newRow("Lisbon, clocks go back") << QByteArray("Europe/Lisbon") << QDate(2026, 10, 25)
-                                                << "2026-10-24T23:00:00Z" << "2026-10-25T07:00:00Z"
-                                                << "2026-10-25T19:00:00Z" << 25;
-        QTest::newRow("Beirut, midnight skipped") << QByteArray("Asia/Beirut") << QDate(2026, 3, 29)
-                                                  << "2026-03-28T22:00:00Z" << "2026-03-29T04:00:00Z"
-                                                  << "2026-03-29T16:00:00Z" << 23;
-        QTest::newRow("Kolkata, no changes") << QByteArray("Asia/Kolkata") << QDate(2026, 6, 20)
-                                             << "2026-06-19T18:30:00Z" << "2026-06-20T01:30:00Z"
-                                             << "2026-06-20T13:30:00Z" << 24;
+        QTest::newRow("Lisbon, an ordinary day")
+            << QByteArray("Europe/Lisbon") << QDate(2026, 6, 20) << "2026-06-19T23:00:00Z"
+            << "2026-06-20T06:00:00Z"
+            << "2026-06-20T18:00:00Z" << 24;
+        QTest::newRow("Lisbon, clocks go forward")
+            << QByteArray("Europe/Lisbon") << QDate(2026, 3, 29) << "2026-03-29T00:00:00Z"
+            << "2026-03-29T06:00:00Z"
+            << "2026-03-29T18:00:00Z" << 23;
+        QTest::newRow("Lisbon, clocks go back")
+            << QByteArray("Europe/Lisbon") << QDate(2026, 10, 25) << "2026-10-24T23:00:00Z"
+            << "2026-10-25T07:00:00Z"
+            << "2026-10-25T19:00:00Z" << 25;
+        QTest::newRow("Beirut, midnight skipped")
+            << QByteArray("Asia/Beirut") << QDate(2026, 3, 29) << "2026-03-28T22:00:00Z"
+            << "2026-03-29T04:00:00Z"
+            << "2026-03-29T16:00:00Z" << 23;
+        QTest::newRow("Kolkata, no changes")
+            << QByteArray("Asia/Kolkata") << QDate(2026, 6, 20) << "2026-06-19T18:30:00Z"
+            << "2026-06-20T01:30:00Z"
+            << "2026-06-20T13:30:00Z" << 24;
     }
     void dayLayout() {
         QFETCH(QByteArray, zone);
@@ -190,42 +200,58 @@ private slots:
         const Series dry{0.0, 0.0, 0.0, 0.0, 0.0};
         const Series still{5.0, 5.0, 5.0, 5.0, 99.0};
         QTest::newRow("clear day") << true << true << Series{0.0, 0.0, 1.0, 0.0, 95.0} << dry << dry << dry
-                                   << still << 2 << "Mostly sunny" << "" << "" << 0 << 0 << 5.0;
-        QTest::newRow("the most severe hour sets it") << true << true << Series{0.0, 3.0, 61.0, 2.0, 95.0}
-                                                      << Series{0.0, 0.0, 0.5, 0.0, 9.0}
-                                                      << Series{0.0, 0.0, 0.5, 0.0, 9.0} << dry << still << 12
-                                                      << "Showers" << "Rain" << "Light" << 1 << 0 << 5.0;
-        QTest::newRow("same hours by night") << false << true << Series{0.0, 3.0, 61.0, 2.0, 95.0}
-                                             << Series{0.0, 0.0, 0.5, 0.0, 9.0} << Series{0.0, 0.0, 0.5, 0.0, 9.0}
-                                             << dry << still << 40 << "Mostly cloudy with showers" << "Rain"
-                                             << "Light" << 1 << 0 << 5.0;
-        QTest::newRow("1 mm/h is moderate") << true << true << Series{63.0, 63.0, 0.0, 0.0, 95.0}
-                                            << Series{1.0, 0.2, 0.0, 0.0, 9.0} << Series{1.0, 0.2, 0.0, 0.0, 9.0}
-                                            << dry << still << 18 << "Rain" << "Rain" << "Moderate" << 2 << 0
-                                            << 5.0;
-        QTest::newRow("4 mm/h is heavy") << true << true << Series{65.0, 0.0, 0.0, 0.0, 95.0}
-                                         << Series{4.0, 0.0, 0.0, 0.0, 9.0} << Series{4.0, 0.0, 0.0, 0.0, 9.0}
-                                         << dry << still << 18 << "Rain" << "Rain" << "Heavy" << 1 << 0 << 5.0;
-        QTest::newRow("freezing rain is ice") << true << true << Series{66.0, 61.0, 0.0, 0.0, 95.0}
-                                              << Series{0.3, 0.3, 0.0, 0.0, 9.0} << Series{0.3, 0.3, 0.0, 0.0, 9.0}
-                                              << dry << still << 26 << "Freezing rain" << "Ice" << "Light" << 2
-                                              << 1 << 5.0;
+                                   << still << 2 << "Mostly sunny"
+                                   << ""
+                                   << "" << 0 << 0 << 5.0;
+        QTest::newRow("the most severe hour sets it")
+            << true << true << Series{0.0, 3.0, 61.0, 2.0, 95.0} << Series{0.0, 0.0, 0.5, 0.0, 9.0}
+            << Series{0.0, 0.0, 0.5, 0.0, 9.0} << dry << still << 12 << "Showers"
+            << "Rain"
+            << "Light" << 1 << 0 << 5.0;
+        QTest::newRow("same hours by night")
+            << false << true << Series{0.0, 3.0, 61.0, 2.0, 95.0} << Series{0.0, 0.0, 0.5, 0.0, 9.0}
+            << Series{0.0, 0.0, 0.5, 0.0, 9.0} << dry << still << 40 << "Mostly cloudy with showers"
+            << "Rain"
+            << "Light" << 1 << 0 << 5.0;
+        QTest::newRow("1 mm/h is moderate")
+            << true << true << Series{63.0, 63.0, 0.0, 0.0, 95.0} << Series{1.0, 0.2, 0.0, 0.0, 9.0}
+            << Series{1.0, 0.2, 0.0, 0.0, 9.0} << dry << still << 18 << "Rain"
+            << "Rain"
+            << "Moderate" << 2 << 0 << 5.0;
+        QTest::newRow("4 mm/h is heavy")
+            << true << true << Series{65.0, 0.0, 0.0, 0.0, 95.0} << Series{4.0, 0.0, 0.0, 0.0, 9.0}
+            << Series{4.0, 0.0, 0.0, 0.0, 9.0} << dry << still << 18 << "Rain"
+            << "Rain"
+            << "Heavy" << 1 << 0 << 5.0;
+        QTest::newRow("freezing rain is ice")
+            << true << true << Series{66.0, 61.0, 0.0, 0.0, 95.0} << Series{0.3, 0.3, 0.0, 0.0, 9.0}
+            << Series{0.3, 0.3, 0.0, 0.0, 9.0} << dry << still << 26 << "Freezing rain"
+            << "Ice"
+            << "Light" << 2 << 1 << 5.0;
         QTest::newRow("snow") << true << true << Series{71.0, 73.0, 0.0, 0.0, 95.0}
                               << Series{0.2, 0.4, 0.0, 0.0, 9.0} << dry << Series{0.2, 0.4, 0.0, 0.0, 9.0}
-                              << still << 22 << "Snow" << "Snow" << "Light" << 2 << 0 << 5.0;
-        QTest::newRow("rain and snow are mixed") << true << true << Series{61.0, 71.0, 0.0, 0.0, 95.0}
-                                                 << Series{0.2, 0.4, 0.0, 0.0, 9.0}
-                                                 << Series{0.2, 0.0, 0.0, 0.0, 9.0}
-                                                 << Series{0.0, 0.4, 0.0, 0.0, 9.0} << still << 19 << "Flurries"
-                                                 << "Mixed" << "Light" << 2 << 0 << 5.0;
-        QTest::newRow("breezy at 28 km/h") << true << true << Series{0.0, 0.0, 0.0, 0.0, 95.0} << dry << dry
-                                           << dry << Series{10.0, 28.0, 12.0, 5.0, 99.0} << 1
-                                           << "Sunny; breezy" << "" << "" << 0 << 0 << 28.0;
-        QTest::newRow("windy at 40 km/h, in mi/h") << true << false << Series{0.0, 0.0, 0.0, 0.0, 95.0} << dry
-                                                   << dry << dry << Series{10.0, 40.0, 12.0, 5.0, 99.0} << 1
-                                                   << "Sunny; windy" << "" << "" << 0 << 0 << 24.9;
-        QTest::newRow("a code the table lacks") << true << true << Series{0.0, 42.0, 0.0, 0.0, 95.0} << dry
-                                                << dry << dry << still << 0 << "" << "" << "" << 0 << 0 << 5.0;
+                              << still << 22 << "Snow"
+                              << "Snow"
+                              << "Light" << 2 << 0 << 5.0;
+        QTest::newRow("rain and snow are mixed")
+            << true << true << Series{61.0, 71.0, 0.0, 0.0, 95.0} << Series{0.2, 0.4, 0.0, 0.0, 9.0}
+            << Series{0.2, 0.0, 0.0, 0.0, 9.0} << Series{0.0, 0.4, 0.0, 0.0, 9.0} << still << 19 << "Flurries"
+            << "Mixed"
+            << "Light" << 2 << 0 << 5.0;
+        QTest::newRow("breezy at 28 km/h")
+            << true << true << Series{0.0, 0.0, 0.0, 0.0, 95.0} << dry << dry << dry
+            << Series{10.0, 28.0, 12.0, 5.0, 99.0} << 1 << "Sunny; breezy"
+            << ""
+            << "" << 0 << 0 << 28.0;
+        QTest::newRow("windy at 40 km/h, in mi/h")
+            << true << false << Series{0.0, 0.0, 0.0, 0.0, 95.0} << dry << dry << dry
+            << Series{10.0, 40.0, 12.0, 5.0, 99.0} << 1 << "Sunny; windy"
+            << ""
+            << "" << 0 << 0 << 24.9;
+        QTest::newRow("a code the table lacks")
+            << true << true << Series{0.0, 42.0, 0.0, 0.0, 95.0} << dry << dry << dry << still << 0 << ""
+            << ""
+            << "" << 0 << 0 << 5.0;
     }
     void foldingAHalf() {
         QFETCH(bool, isDay);
@@ -275,8 +301,7 @@ private slots:
         QFETCH(bool, hasHours);
         QFETCH(int, icon);
         const std::int64_t seven = seconds("2026-06-20T07:00:00Z");
-        const Columns hours =
-            hasHours ? columns(seven, {{"cloud_cover", Series{50.0, 70.0}}}) : Columns{};
+        const Columns hours = hasHours ? columns(seven, {{"cloud_cover", Series{50.0, 70.0}}}) : Columns{};
         const auto half = makeHalf(hours, seven, seven + 12 * kHour, isDay, true, 61.0, "fr");
         QCOMPARE(half ? *half->icon : 0, icon);
         if (half) {

@@ -61,10 +61,10 @@ private slots:
         QTest::newRow("freezing") << 0.0 << 0.0 << 32.0;
         QTest::newRow("boiling") << 100.0 << 100.0 << 212.0;
         QTest::newRow("the scales meet") << -40.0 << -40.0 << -40.0;
-        QTest::newRow("body") << 36.64 << 36.6 << 98.0;   // 97.95 °F
+        QTest::newRow("body") << 36.64 << 36.6 << 98.0;    // 97.95 °F
         QTest::newRow("a half up") << 0.25 << 0.3 << 32.0; // 32.45 °F
-        QTest::newRow("warm") << 31.4 << 31.4 << 89.0;    // 88.52 °F
-        QTest::newRow("cold") << -12.3 << -12.3 << 10.0;  // 9.86 °F
+        QTest::newRow("warm") << 31.4 << 31.4 << 89.0;     // 88.52 °F
+        QTest::newRow("cold") << -12.3 << -12.3 << 10.0;   // 9.86 °F
     }
     void temperatures() {
         QFETCH(double, celsius);
@@ -115,8 +115,10 @@ private slots:
         QFETCH(double, miles);
         QCOMPARE(distanceIn(km, false), miles);
         QCOMPARE(distanceIn(km, true), round1(km));
-        QCOMPARE(dualDistance(km), (UnitSystem{UnitData{float(round1(km)), "km"}, UnitData{float(miles), "mi"}}));
-        QCOMPARE(dualSpeed(km), (UnitSystem{UnitData{float(round1(km)), "km/h"}, UnitData{float(miles), "mi/h"}}));
+        QCOMPARE(dualDistance(km),
+                 (UnitSystem{UnitData{float(round1(km)), "km"}, UnitData{float(miles), "mi"}}));
+        QCOMPARE(dualSpeed(km),
+                 (UnitSystem{UnitData{float(round1(km)), "km/h"}, UnitData{float(miles), "mi/h"}}));
         QCOMPARE(hourlyDistance(km, true), (HourlyTemperature{round1(km), kKilometres}));
         QCOMPARE(hourlyDistance(km, false), (HourlyTemperature{miles, kMiles}));
         QCOMPARE(hourlySpeed(km, true), (HourlyTemperature{round1(km), kKmPerHour}));

@@ -67,7 +67,8 @@ ProviderResult<std::string> CachedHttpsClient::fetchCached(const std::string& ke
     std::string why;
     if (!check(*body, &why)) {
         log(path + ": the answer could not be read (" + why + ")");
-        return ProviderError{502, "provider_bad_answer", m_settings.serviceName + "'s answer could not be read"};
+        return ProviderError{502, "provider_bad_answer",
+                             m_settings.serviceName + "'s answer could not be read"};
     }
     m_cache->store(key, nowMs, *body);
     return body;
@@ -101,7 +102,8 @@ ProviderResult<std::string> CachedHttpsClient::fetch(const Endpoint& endpoint, c
     }
     if (result->status != 200) {
         log(path + ": HTTP " + std::to_string(result->status));
-        return ProviderError{502, "provider_failed", name + " answered HTTP " + std::to_string(result->status)};
+        return ProviderError{502, "provider_failed",
+                             name + " answered HTTP " + std::to_string(result->status)};
     }
     return result->body;
 }

@@ -60,8 +60,9 @@ public:
 
     // The cached answer while it is young; else one request, kept when the check accepts it. Callers
     // asking for the same key at once wait for that one request rather than sending their own.
-    ProviderResult<std::string> fetchCached(const std::string& key, std::int64_t nowMs, const Endpoint& endpoint,
-                                            const std::string& path, const Query& query, const Check& check);
+    ProviderResult<std::string> fetchCached(const std::string& key, std::int64_t nowMs,
+                                            const Endpoint& endpoint, const std::string& path,
+                                            const Query& query, const Check& check);
     // One GET, verified against the trust store; only a 200's body is an answer.
     ProviderResult<std::string> fetch(const Endpoint& endpoint, const std::string& path, const Query& query);
 

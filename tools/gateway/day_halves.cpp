@@ -32,8 +32,8 @@ std::string_view windClause(double maxWind) {
     return {};
 }
 
-std::optional<Day> makeHalf(const Columns& hourly, std::int64_t from, std::int64_t to, bool isDay, bool metric,
-                            std::optional<double> fallbackWmo, const std::string& language) {
+std::optional<Day> makeHalf(const Columns& hourly, std::int64_t from, std::int64_t to, bool isDay,
+                            bool metric, std::optional<double> fallbackWmo, const std::string& language) {
     std::optional<int> wmo;
     double cloud = 0, maxRate = 0;
     int cloudHours = 0, wetHours = 0, rainHours = 0, snowHours = 0, iceHours = 0;

@@ -30,8 +30,8 @@ std::optional<DayHours> dayHours(const LocalClock& clock, const QDate& date);
 // The half of the hours in [from, to): its condition is the most severe hour's, as the forecast's own daily
 // code is the day's most severe hour; a daytime without hourly codes takes `fallbackWmo`. Nothing when no
 // code is known.
-std::optional<Day> makeHalf(const Columns& hourly, std::int64_t from, std::int64_t to, bool isDay, bool metric,
-                            std::optional<double> fallbackWmo, const std::string& language);
+std::optional<Day> makeHalf(const Columns& hourly, std::int64_t from, std::int64_t to, bool isDay,
+                            bool metric, std::optional<double> fallbackWmo, const std::string& language);
 
 // "Light", "Moderate" or "Heavy" for the wettest hour's rate in mm/h.
 std::string_view precipitationIntensity(double maxRate);

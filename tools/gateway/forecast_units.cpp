@@ -67,7 +67,8 @@ std::string_view pressureTendency(double change) {
 }
 
 TemperatureUnit temperatureUnit(double celsius, bool metric) {
-    return TemperatureUnit{temperatureIn(celsius, metric), metric ? "C" : "F", metric ? kCelsius : kFahrenheit};
+    return TemperatureUnit{temperatureIn(celsius, metric), metric ? "C" : "F",
+                           metric ? kCelsius : kFahrenheit};
 }
 
 std::optional<TemperatureUnit> temperatureUnit(std::optional<double> celsius, bool metric) {

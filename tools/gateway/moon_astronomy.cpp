@@ -37,7 +37,6 @@ double moonAltitude(double unixSeconds, double latitude, double longitude) {
            kRad;
 }
 
-
 // The first rise and set between two instants; either is absent on a day the moon does not cross the
 // horizon that way.
 MoonTimes moonTimes(std::int64_t from, std::int64_t to, double latitude, double longitude) {

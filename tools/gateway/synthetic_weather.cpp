@@ -8,9 +8,7 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <map>
 #include <numbers>
 #include <string_view>
@@ -486,7 +484,8 @@ WeatherDataDTO SyntheticWeather::info(std::int64_t nowMs, std::int64_t ttlSecond
         const auto& moon = *today.forecast.daily[0].moon;
         c.moon = RiseSetData{Time{moon.rise}, Time{moon.moonSet}};
     }
-    c.pressure = Pressure{pressureUnits(s.pressure), Tendency{std::string(pressureTendency(s.pressureChange))}};
+    c.pressure =
+        Pressure{pressureUnits(s.pressure), Tendency{std::string(pressureTendency(s.pressureChange))}};
     const auto aqIndex = std::clamp<std::int64_t>(
         std::llround(
             30.0 + 25.0 * noise(static_cast<double>(now) / 3600.0, 6) +

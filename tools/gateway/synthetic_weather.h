@@ -3,6 +3,8 @@
 // daily and hourly answers agree with each other and with themselves from one request to the next.
 
 #include "city_catalogue.h"
+// The condition phrases, units and document times the synthetic weather writes with; callers of this
+// header use them too.
 #include "condition_phrases.h"
 #include "forecast_units.h"
 #include "local_clock.h"
