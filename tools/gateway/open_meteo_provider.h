@@ -6,6 +6,7 @@
 // request in that time however many app requests ask about it.
 
 #include "weather_provider.h"
+#include "wmo_conditions.h"
 
 #include <chrono>
 #include <filesystem>
@@ -36,19 +37,5 @@ struct OpenMeteoOptions {
 std::unique_ptr<WeatherProvider> makeOpenMeteoProvider(OpenMeteoOptions options,
                                                        std::shared_ptr<const CityCatalogue> places,
                                                        std::string* error);
-
-// One row of the weather-code table: a WMO code of the provider, by day or by night, and the condition
-// code the app's catalogue knows.
-struct WmoCondition {
-    int wmo;
-    bool day;
-    int icon;
-};
-
-// Every WMO code the provider documents, once by day and once by night.
-extern const std::vector<WmoCondition> kWmoConditions;
-
-// The condition code of a WMO code by day or night; nothing for a code the provider does not document.
-std::optional<int> conditionForWmo(int wmo, bool day);
 
 } // namespace kivo::gatewaysim

@@ -1,13 +1,14 @@
 #include "synthetic_weather.h"
+
+#include "day_halves.h"
+#include "moon_astronomy.h"
 #include "weather_categories.h"
 
 #include <QDateTime>
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <map>
 #include <numbers>
 #include <string_view>
@@ -20,22 +21,6 @@ constexpr double kRad = kPi / 180.0;
 constexpr std::int64_t kHour = 3600;
 constexpr std::int64_t kDay = 86400;
 
-// Provider unit codes carried by the forecast documents.
-constexpr std::int64_t kCelsius = 17, kFahrenheit = 18, kKilometres = 6, kMiles = 2, kKmPerHour = 7,
-                       kMilesPerHour = 9;
-constexpr double kMileKm = 1.609344;
-
-std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
-    const std::int64_t q = a / b;
-    return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
-}
-
-double round1(double v) {
-    return std::round(v * 10.0) / 10.0;
-}
-double toFahrenheit(double c) {
-    return c * 9.0 / 5.0 + 32.0;
-}
 std::int64_t percent(double fraction) {
     return std::llround(std::clamp(fraction, 0.0, 1.0) * 100.0);
 }
@@ -157,102 +142,8 @@ int iconFor(const WeatherSample& s) {
     return 38;
 }
 
-struct Phrase {
-    int icon;
-    std::string_view en, es, fr, de;
-};
-
-constexpr Phrase kPhrases[] = {
-    {1, "Sunny", "Soleado", "Ensoleillé", "Sonnig"},
-    {2, "Mostly sunny", "Mayormente soleado", "Plutôt ensoleillé", "Überwiegend sonnig"},
-    {3, "Partly sunny", "Parcialmente soleado", "Partiellement ensoleillé", "Teilweise sonnig"},
-    {4, "Intermittent Clouds", "Nubes intermitentes", "Nuages intermittents", "Wechselnd bewölkt"},
-    {5, "Hazy sunshine", "Sol brumoso", "Soleil voilé", "Diesiger Sonnenschein"},
-    {6, "Mostly cloudy", "Mayormente nublado", "Plutôt nuageux", "Überwiegend bewölkt"},
-    {7, "Cloudy", "Nublado", "Nuageux", "Bewölkt"},
-    {8, "Dreary (Overcast)", "Cubierto", "Couvert", "Bedeckt"},
-    {11, "Fog", "Niebla", "Brouillard", "Nebel"},
-    {12, "Showers", "Chubascos", "Averses", "Schauer"},
-    {13, "Mostly cloudy with showers", "Mayormente nublado con chubascos", "Plutôt nuageux avec averses",
-     "Überwiegend bewölkt mit Schauern"},
-    {14, "Partly sunny with showers", "Parcialmente soleado con chubascos",
-     "Partiellement ensoleillé avec averses", "Teilweise sonnig mit Schauern"},
-    {15, "T-storms", "Tormentas", "Orages", "Gewitter"},
-    {16, "Mostly cloudy with t-storms", "Mayormente nublado con tormentas", "Plutôt nuageux avec orages",
-     "Überwiegend bewölkt mit Gewittern"},
-    {17, "Partly sunny with t-storms", "Parcialmente soleado con tormentas",
-     "Partiellement ensoleillé avec orages", "Teilweise sonnig mit Gewittern"},
-    {18, "Rain", "Lluvia", "Pluie", "Regen"},
-    {19, "Flurries", "Copos de nieve", "Averses de neige", "Schneegestöber"},
-    {20, "Mostly cloudy with flurries", "Mayormente nublado con copos de nieve",
-     "Plutôt nuageux avec averses de neige", "Überwiegend bewölkt mit Schneegestöber"},
-    {21, "Partly sunny with flurries", "Parcialmente soleado con copos de nieve",
-     "Partiellement ensoleillé avec averses de neige", "Teilweise sonnig mit Schneegestöber"},
-    {22, "Snow", "Nieve", "Neige", "Schnee"},
-    {23, "Mostly cloudy with snow", "Mayormente nublado con nieve", "Plutôt nuageux avec neige",
-     "Überwiegend bewölkt mit Schnee"},
-    {24, "Ice", "Hielo", "Glace", "Eis"},
-    {25, "Sleet", "Aguanieve", "Grésil", "Graupel"},
-    {26, "Freezing rain", "Lluvia helada", "Pluie verglaçante", "Eisregen"},
-    {29, "Rain and snow", "Lluvia y nieve", "Pluie et neige", "Regen und Schnee"},
-    {30, "Hot", "Caluroso", "Chaud", "Heiß"},
-    {31, "Cold", "Frío", "Froid", "Kalt"},
-    {32, "Windy", "Ventoso", "Venteux", "Windig"},
-    {33, "Clear", "Despejado", "Dégagé", "Klar"},
-    {34, "Mostly clear", "Mayormente despejado", "Plutôt dégagé", "Überwiegend klar"},
-    {35, "Partly cloudy", "Parcialmente nublado", "Partiellement nuageux", "Teilweise bewölkt"},
-    {36, "Intermittent Clouds", "Nubes intermitentes", "Nuages intermittents", "Wechselnd bewölkt"},
-    {37, "Hazy moonlight", "Luz de luna brumosa", "Clair de lune voilé", "Diesiges Mondlicht"},
-    {38, "Mostly cloudy", "Mayormente nublado", "Plutôt nuageux", "Überwiegend bewölkt"},
-    {39, "Partly cloudy with showers", "Parcialmente nublado con chubascos",
-     "Partiellement nuageux avec averses", "Teilweise bewölkt mit Schauern"},
-    {40, "Mostly cloudy with showers", "Mayormente nublado con chubascos", "Plutôt nuageux avec averses",
-     "Überwiegend bewölkt mit Schauern"},
-    {41, "Partly cloudy with t-storms", "Parcialmente nublado con tormentas",
-     "Partiellement nuageux avec orages", "Teilweise bewölkt mit Gewittern"},
-    {42, "Mostly cloudy with t-storms", "Mayormente nublado con tormentas", "Plutôt nuageux avec orages",
-     "Überwiegend bewölkt mit Gewittern"},
-    {43, "Mostly cloudy with flurries", "Mayormente nublado con copos de nieve",
-     "Plutôt nuageux avec averses de neige", "Überwiegend bewölkt mit Schneegestöber"},
-    {44, "Mostly cloudy with snow", "Mayormente nublado con nieve", "Plutôt nuageux avec neige",
-     "Überwiegend bewölkt mit Schnee"},
-};
-
-// "es-419" and "es" both read Spanish; anything without a table reads English.
-std::string_view languageOf(const std::string& language) {
-    const auto base = std::string_view(language).substr(0, language.find_first_of("-_"));
-    for (std::string_view known : {"es", "fr", "de"})
-        if (base == known)
-            return known;
-    return "en";
-}
-
-Category pollenCategory(double level) {
-    if (level < 0.25)
-        return {1, "Low"};
-    if (level < 0.5)
-        return {2, "Moderate"};
-    if (level < 0.75)
-        return {3, "High"};
-    return {4, "Very High"};
-}
-
-std::string_view tendencyText(double change) {
-    if (change > 1.0)
-        return "Rising";
-    if (change < -1.0)
-        return "Falling";
-    return "Steady";
-}
-
-UnitSystem dual(double metric, std::string metricUnit, double imperial, std::string imperialUnit) {
-    return UnitSystem{UnitData{static_cast<float>(metric), std::move(metricUnit)},
-                      UnitData{static_cast<float>(imperial), std::move(imperialUnit)}};
-}
-
-UnitSystem dualTemperature(double celsius) {
-    return dual(round1(celsius), "C", std::round(toFahrenheit(celsius)), "F");
-}
+// The synthetic weather's pollen level, from 0 (none) to 1 (the season's peak).
+constexpr PollenScale kPollenLevel{0.25, 0.5, 0.75};
 
 // One half (day or night) of a forecast day, folded from its hours.
 struct HalfSummary {
@@ -341,16 +232,13 @@ Day makeDay(const HalfSummary& h, bool metric, const std::string& language) {
     d.hasPrecipitation = h.precipitationHours > 0;
     if (h.precipitationHours > 0) {
         d.precipitationType = std::string(precipitationName(h.kind));
-        d.precipitationIntensity = h.maxRate < 1.0 ? "Light" : h.maxRate < 4.0 ? "Moderate" : "Heavy";
+        d.precipitationIntensity = std::string(precipitationIntensity(h.maxRate));
     }
     d.shortPhrase = d.iconPhrase;
     std::string longPhrase = *d.iconPhrase;
     if (h.look.thunder)
         longPhrase += "; a thunderstorm in spots";
-    if (h.maxWind >= 40)
-        longPhrase += "; windy";
-    else if (h.maxWind >= 28)
-        longPhrase += "; breezy";
+    longPhrase += windClause(h.maxWind);
     d.longPhrase = longPhrase;
     d.precipitationProbability = percent(h.chance);
     d.thunderstormProbability = percent(h.thunderChance);
@@ -362,36 +250,11 @@ Day makeDay(const HalfSummary& h, bool metric, const std::string& language) {
     d.hoursOfSnow = h.snowHours;
     d.hoursOfIce = h.iceHours;
     d.cloudCover = percent(h.cloud);
-    d.wind = DayWind{MaximumSpeed{round1(metric ? h.maxWind : h.maxWind / kMileKm)}};
+    d.wind = DayWind{MaximumSpeed{distanceIn(h.maxWind, metric)}};
     return d;
 }
 
 } // namespace
-
-std::string conditionPhrase(int icon, const std::string& language) {
-    const auto lang = languageOf(language);
-    for (const auto& p : kPhrases) {
-        if (p.icon != icon)
-            continue;
-        return std::string(lang == "es" ? p.es : lang == "fr" ? p.fr : lang == "de" ? p.de : p.en);
-    }
-    return {};
-}
-
-std::string expiryText(std::int64_t unixMs) {
-    using namespace std::chrono;
-    const auto ms = floorDiv(unixMs, 1000) * 1000 == unixMs ? 0 : unixMs - floorDiv(unixMs, 1000) * 1000;
-    const sys_seconds t{seconds{floorDiv(unixMs, 1000)}};
-    const auto day = floor<days>(t);
-    const year_month_day ymd{day};
-    const hh_mm_ss hms{t - day};
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT%02d:%02d:%02d.%03d+0000", static_cast<int>(ymd.year()),
-                  static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
-                  static_cast<int>(hms.hours().count()), static_cast<int>(hms.minutes().count()),
-                  static_cast<int>(hms.seconds().count()), static_cast<int>(ms));
-    return buf;
-}
 
 SyntheticWeather::SyntheticWeather(const Place& place)
     : m_place(place)
@@ -402,7 +265,7 @@ SyntheticWeather::SyntheticWeather(const Place& place)
     m_seed = splitmix(h);
     // A zone the system does not know still gets its solar offset, so local times stay plausible.
     if (!m_zone.isValid())
-        m_zone = QTimeZone(static_cast<int>(std::lround(place.longitude / 15.0)) * 3600);
+        m_zone = QTimeZone(solarOffset(place.longitude));
 }
 
 int SyntheticWeather::offsetAt(std::int64_t unixSeconds) const {
@@ -418,22 +281,6 @@ std::int64_t SyntheticWeather::localMidnight(std::int64_t unixSeconds) const {
     }
     const std::int64_t off = offsetAt(unixSeconds);
     return floorDiv(unixSeconds + off, kDay) * kDay - off;
-}
-
-std::string offsetTimeText(std::int64_t unixSeconds, int offsetSeconds) {
-    using namespace std::chrono;
-    const sys_seconds t{seconds{unixSeconds + offsetSeconds}};
-    const auto day = floor<days>(t);
-    const year_month_day ymd{day};
-    const hh_mm_ss hms{t - day};
-    const int absOff = std::abs(offsetSeconds);
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT%02d:%02d:%02d%c%02d:%02d", static_cast<int>(ymd.year()),
-                  static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
-                  static_cast<int>(hms.hours().count()), static_cast<int>(hms.minutes().count()),
-                  static_cast<int>(hms.seconds().count()), offsetSeconds < 0 ? '-' : '+', absOff / 3600,
-                  (absOff % 3600) / 60);
-    return buf;
 }
 
 std::string SyntheticWeather::localText(std::int64_t unixSeconds) const {
@@ -637,7 +484,8 @@ WeatherDataDTO SyntheticWeather::info(std::int64_t nowMs, std::int64_t ttlSecond
         const auto& moon = *today.forecast.daily[0].moon;
         c.moon = RiseSetData{Time{moon.rise}, Time{moon.moonSet}};
     }
-    c.pressure = Pressure{pressureUnits(s.pressure), Tendency{std::string(tendencyText(s.pressureChange))}};
+    c.pressure =
+        Pressure{pressureUnits(s.pressure), Tendency{std::string(pressureTendency(s.pressureChange))}};
     const auto aqIndex = std::clamp<std::int64_t>(
         std::llround(
             30.0 + 25.0 * noise(static_cast<double>(now) / 3600.0, 6) +
@@ -650,9 +498,9 @@ WeatherDataDTO SyntheticWeather::info(std::int64_t nowMs, std::int64_t ttlSecond
     c.airQuality = AirQuality{aqIndex, std::string(aq.text), aq.value, "Ozone"};
     const auto uv = std::llround(s.uvIndex);
     c.uvIndex = UVIndex{std::string(uvCategory(s.uvIndex).text), uv};
-    c.visibility = dual(round1(s.visibility), "km", round1(s.visibility / kMileKm), "mi");
+    c.visibility = dualDistance(s.visibility);
     c.rain = Rain{percent(s.precipitationChance)};
-    c.wind = Wind{dual(round1(s.wind), "km/h", round1(s.wind / kMileKm), "mi/h")};
+    c.wind = Wind{dualSpeed(s.wind)};
     dto.current = std::move(c);
 
     std::vector<HourlyForecast> hours;
@@ -690,10 +538,7 @@ DailyItemForecast SyntheticWeather::daily(std::int64_t nowMs, int days, bool met
     doc.source = "Kivo local gateway (synthetic)";
     doc.expires = expiryText(nowMs + ttlSeconds * 1000);
     const std::int64_t firstMidnight = localMidnight(now);
-    const auto temperature = [metric](double celsius) {
-        return TemperatureUnit{metric ? round1(celsius) : std::round(toFahrenheit(celsius)),
-                               metric ? "C" : "F", metric ? kCelsius : kFahrenheit};
-    };
+    const auto temperature = [metric](double celsius) { return temperatureUnit(celsius, metric); };
     for (int i = 0; i < days; ++i) {
         const std::int64_t midnight = localMidnight(firstMidnight + i * kDay + 12 * kHour);
         std::vector<WeatherSample> samples;
@@ -722,9 +567,7 @@ DailyItemForecast SyntheticWeather::daily(std::int64_t nowMs, int days, bool met
         item.sun = sunRecord;
 
         // The moon rises about 50 minutes later each day, at sunrise when new and at sunset when full.
-        const double julian = static_cast<double>(midnight) / 86400.0 + 2440587.5;
-        const double age =
-            std::fmod(std::fmod(julian - 2451550.1, 29.530588853) + 29.530588853, 29.530588853);
+        const double age = moonAge(midnight);
         const std::int64_t riseOfDay =
             (sunrise - midnight + static_cast<std::int64_t>(age * 50.47 * 60.0)) % kDay;
         const std::int64_t moonrise = midnight + riseOfDay;
@@ -744,7 +587,7 @@ DailyItemForecast SyntheticWeather::daily(std::int64_t nowMs, int days, bool met
                    (0.7 + 0.3 * (1 - range.cloud));
         };
         const auto pollen = [&](AirPollenName name, double level) {
-            const Category c = pollenCategory(level);
+            const Category c = pollenCategory(level, kPollenLevel);
             return AirPollen{name, std::string(c.text), c.value};
         };
         const double peakUv =
@@ -791,16 +634,10 @@ HourlyItemForecast SyntheticWeather::hourly(std::int64_t nowMs, int hours, bool 
         Hourly h;
         h.date = localText(s.time);
         h.icon = s.icon;
-        h.temperature =
-            HourlyTemperature{metric ? round1(s.temperature) : std::round(toFahrenheit(s.temperature)),
-                              metric ? kCelsius : kFahrenheit};
-        h.realFeelTemperature =
-            HourlyTemperature{metric ? round1(s.feelsLike) : std::round(toFahrenheit(s.feelsLike)),
-                              metric ? kCelsius : kFahrenheit};
-        h.visibility = HourlyTemperature{round1(metric ? s.visibility : s.visibility / kMileKm),
-                                         metric ? kKilometres : kMiles};
-        h.wind = HourlyWind{HourlyTemperature{round1(metric ? s.wind : s.wind / kMileKm),
-                                              metric ? kKmPerHour : kMilesPerHour}};
+        h.temperature = hourlyTemperature(s.temperature, metric);
+        h.realFeelTemperature = hourlyTemperature(s.feelsLike, metric);
+        h.visibility = hourlyDistance(s.visibility, metric);
+        h.wind = HourlyWind{hourlySpeed(s.wind, metric)};
         h.uvIndex = std::llround(s.uvIndex);
         h.uvIndexText = std::string(uvCategory(s.uvIndex).text);
         h.relativeHumidity = std::llround(s.humidity);
@@ -832,12 +669,6 @@ Location SyntheticWeather::location(std::int64_t nowMs, const std::string& langu
     if (!m_place.area.empty())
         l.administrativeArea = m_place.area;
     return l;
-}
-
-UnitSystem pressureUnits(double hectopascals) {
-    constexpr double kInchesOfMercuryPerHectopascal = 0.0295300;
-    return dual(std::round(hectopascals), "mb",
-                std::round(hectopascals * kInchesOfMercuryPerHectopascal * 100.0) / 100.0, "inHg");
 }
 
 } // namespace kivo::gatewaysim

@@ -3,6 +3,11 @@
 // daily and hourly answers agree with each other and with themselves from one request to the next.
 
 #include "city_catalogue.h"
+// The condition phrases, units and document times the synthetic weather writes with; callers of this
+// header use them too.
+#include "condition_phrases.h"
+#include "forecast_units.h"
+#include "local_clock.h"
 
 #include "model/location_records.h"
 
@@ -40,10 +45,6 @@ struct WeatherSample {
     int icon = 1;
 };
 
-// The wall-clock time of an instant at a UTC offset, with that offset, as every document carries its
-// times: 2026-06-20T14:00:00+05:30.
-std::string offsetTimeText(std::int64_t unixSeconds, int offsetSeconds);
-
 class SyntheticWeather {
 public:
     explicit SyntheticWeather(const Place& place);
@@ -74,12 +75,5 @@ private:
     std::uint64_t m_seed;
     QTimeZone m_zone;
 };
-
-// Condition phrase of an icon code in the requested language (English when there is no translation).
-std::string conditionPhrase(int icon, const std::string& language);
-// "yyyy-MM-dd'T'HH:mm:ss.SSSZ" in UTC, e.g. 2026-12-13T14:10:00.000+0000.
-std::string expiryText(std::int64_t unixMs);
-// Sea-level pressure as both systems carry it: whole millibars, and inches of mercury to two decimals.
-UnitSystem pressureUnits(double hectopascals);
 
 } // namespace kivo::gatewaysim

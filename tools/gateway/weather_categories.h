@@ -38,4 +38,20 @@ inline Category airQualityCategory(std::int64_t index) {
     return {4, "Unhealthy"};
 }
 
+// Where a pollen count starts to read moderate, high and very high.
+struct PollenScale {
+    double moderate, high, veryHigh;
+};
+
+// A pollen count on its scale, in four words.
+inline Category pollenCategory(double count, const PollenScale& scale) {
+    if (count < scale.moderate)
+        return {1, "Low"};
+    if (count < scale.high)
+        return {2, "Moderate"};
+    if (count < scale.veryHigh)
+        return {3, "High"};
+    return {4, "Very High"};
+}
+
 } // namespace kivo::gatewaysim
