@@ -33,6 +33,8 @@ constexpr std::chrono::milliseconds kWaitSlice{100};
 constexpr std::size_t kAheadPerStream = 256 * 1024;
 // Frames taken from the session before they are written to TLS.
 constexpr std::size_t kOutgoingBatch = 64 * 1024;
+// How long answers under way may still go out once the server stops.
+constexpr std::chrono::milliseconds kStopGrace{1000};
 // The window each stream (and the connection) offers for request bodies.
 constexpr int kWindow = 1 << 20;
 
@@ -426,6 +428,7 @@ struct Http2Connection::Impl {
         };
         nghttp2_submit_settings(session, NGHTTP2_FLAG_NONE, entries, std::size(entries));
         nghttp2_session_set_local_window_size(session, NGHTTP2_FLAG_NONE, 0, kWindow);
+        std::optional<Clock::time_point> stopDeadline;
 
         for (;;) {
             takeNews();
@@ -434,7 +437,18 @@ struct Http2Connection::Impl {
             if (!nghttp2_session_want_read(session) && !nghttp2_session_want_write(session) &&
                 outgoing.empty())
                 break;
-            if (stopping() || overdue()) {
+            if (stopping() && !stopDeadline) {
+                // GOAWAY: no new streams; the ones under way end (their handlers see the stop too) and
+                // their answers go out, within a grace time.
+                nghttp2_submit_goaway(session, NGHTTP2_FLAG_NONE,
+                                      nghttp2_session_get_last_proc_stream_id(session), NGHTTP2_NO_ERROR,
+                                      nullptr, 0);
+                stopDeadline = Clock::now() + kStopGrace;
+                continue;
+            }
+            if (stopDeadline && Clock::now() > *stopDeadline)
+                break;
+            if (!stopDeadline && overdue()) {
                 // GOAWAY, then whatever of it TLS takes at once.
                 nghttp2_session_terminate_session(session, NGHTTP2_NO_ERROR);
                 flush();
