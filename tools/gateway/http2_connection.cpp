@@ -407,12 +407,19 @@ struct Http2Connection::Impl {
     }
 
     void serve() {
+        if (open())
+            loop();
+        finish();
+    }
+
+    // The wake-up descriptor and the session with its settings; false when either cannot be had.
+    bool open() {
         wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
         if (wake < 0)
-            return;
+            return false;
         nghttp2_session_callbacks* callbacks = nullptr;
         if (nghttp2_session_callbacks_new(&callbacks) != 0)
-            return;
+            return false;
         nghttp2_session_callbacks_set_on_begin_headers_callback(callbacks, &Impl::onBeginHeaders);
         nghttp2_session_callbacks_set_on_header_callback(callbacks, &Impl::onHeader);
         nghttp2_session_callbacks_set_on_data_chunk_recv_callback(callbacks, &Impl::onData);
@@ -420,14 +427,20 @@ struct Http2Connection::Impl {
         nghttp2_session_callbacks_set_on_stream_close_callback(callbacks, &Impl::onStreamClose);
         const int made = nghttp2_session_server_new(&session, callbacks, this);
         nghttp2_session_callbacks_del(callbacks);
-        if (made != 0)
-            return;
+        if (made != 0) {
+            session = nullptr;
+            return false;
+        }
         const nghttp2_settings_entry entries[] = {
             {NGHTTP2_SETTINGS_MAX_CONCURRENT_STREAMS, static_cast<std::uint32_t>(settings.maxConcurrentStreams)},
             {NGHTTP2_SETTINGS_INITIAL_WINDOW_SIZE, kWindow},
         };
         nghttp2_submit_settings(session, NGHTTP2_FLAG_NONE, entries, std::size(entries));
         nghttp2_session_set_local_window_size(session, NGHTTP2_FLAG_NONE, 0, kWindow);
+        return true;
+    }
+
+    void loop() {
         std::optional<Clock::time_point> stopDeadline;
 
         for (;;) {
@@ -468,7 +481,6 @@ struct Http2Connection::Impl {
             if ((SSL_pending(ssl) > 0 || (entries[0].revents & (POLLIN | POLLHUP | POLLERR))) && !receive())
                 break;
         }
-        finish();
     }
 
     // Ends every stream for its handler and waits for the handler threads.
