@@ -88,14 +88,13 @@ TransportOutcome outcomeOf(QNetworkReply* reply, const std::function<bool()>& re
     const auto error = reply->error();
     // Qt also reports 4xx/5xx answers as errors (codes from 200 up); only network-level codes, or a
     // failure before any status arrived, are transport failures. So is an error on an answer whose status
-    // said success, or a protocol error: an HTTP/2 stream reset part-way through the body, which Qt names
-    // after the reset's code (INTERNAL_ERROR becomes InternalServerError, most others ProtocolFailure).
+    // said success, and ProtocolFailure, which no status maps to: an HTTP/2 stream reset part-way through
+    // the body, which Qt names after the reset's code (INTERNAL_ERROR becomes InternalServerError, most
+    // others ProtocolFailure).
     const bool succeeded = outcome.status && *outcome.status >= 200 && *outcome.status < 300;
-    const bool protocolError =
-        error >= QNetworkReply::ProtocolUnknownError && error <= QNetworkReply::ProtocolFailure;
-    const bool transportFailure = error != QNetworkReply::NoError &&
-                                  (error < QNetworkReply::ContentAccessDenied || !outcome.status ||
-                                   succeeded || protocolError);
+    const bool transportFailure =
+        error != QNetworkReply::NoError && (error < QNetworkReply::ContentAccessDenied || !outcome.status ||
+                                            succeeded || error == QNetworkReply::ProtocolFailure);
     if (transportFailure) {
         outcome.failed = true;
         outcome.offline = mayBeOffline(error) && !(reachable ? reachable() : platform::hasDefaultRoute());
