@@ -9,7 +9,7 @@ packages=(
     qml6-module-qtqml-workerscript qml6-module-qtquick-templates qml6-module-qtmultimedia
     qml6-module-qttest qml6-module-qtpositioning qt6-qpa-plugins
     qcoro-qt6-dev libsodium-dev libsqlite3-dev libsimdjson-dev libbenchmark-dev
-    libcpp-httplib-dev libssl-dev openssl
+    libcpp-httplib-dev libnghttp2-dev libssl-dev openssl
     xvfb xauth ffmpeg gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
     libgl1-mesa-dri fonts-dejavu-core
     dpkg-dev fakeroot lintian desktop-file-utils appstream xdg-utils

@@ -1,5 +1,7 @@
 #include "kivo_apps_server.h"
 
+#include "gateway/request_lanes.h"
+
 #include "platform/connectivity.h"
 #include "platform/tls_library.h"
 
@@ -85,9 +87,14 @@ TransportOutcome outcomeOf(QNetworkReply* reply, const std::function<bool()>& re
         outcome.status = status.toInt();
     const auto error = reply->error();
     // Qt also reports 4xx/5xx answers as errors (codes from 200 up); only network-level codes, or a
-    // failure before any status arrived, are transport failures.
+    // failure before any status arrived, are transport failures. So is an error on an answer whose status
+    // said success, and ProtocolFailure, which no status maps to: an HTTP/2 stream reset part-way through
+    // the body, which Qt names after the reset's code (INTERNAL_ERROR becomes InternalServerError, most
+    // others ProtocolFailure).
+    const bool succeeded = outcome.status && *outcome.status >= 200 && *outcome.status < 300;
     const bool transportFailure =
-        error != QNetworkReply::NoError && (error < QNetworkReply::ContentAccessDenied || !outcome.status);
+        error != QNetworkReply::NoError && (error < QNetworkReply::ContentAccessDenied || !outcome.status ||
+                                            succeeded || error == QNetworkReply::ProtocolFailure);
     if (transportFailure) {
         outcome.failed = true;
         outcome.offline = mayBeOffline(error) && !(reachable ? reachable() : platform::hasDefaultRoute());
@@ -230,117 +237,9 @@ HTTPMethod requestMethod(const QNetworkRequest& request) {
     return httpMethodFromRawValue(verb).value_or(HTTPMethod::get);
 }
 
-namespace detail {
-
-// How a request's wait for a connection ended.
-enum class Admission { admitted, withdrawn, closed };
-
-// The requests under way per host (scheme, host and port) and the normal ones waiting, on the loader's
-// thread only. A request enters its host's lane and is woken exactly once: admitted (at once, or when a
-// finished request leaves a place free), withdrawn (its caller cancelled while it waited) or closed (the
-// client went away). Every admitted request leaves once.
-class RequestLanes {
-public:
-    using Wake = std::function<void(Admission)>;
-
-    // Wakes the request at once when it may go, else queues it. The ticket names it for withdraw().
-    std::uint64_t enter(const QString& origin, RequestPriority priority, Wake wake) {
-        const std::uint64_t ticket = m_nextTicket++;
-        if (m_closed) {
-            wake(Admission::closed);
-            return ticket;
-        }
-        Lane& lane = m_lanes[origin];
-        if (priority == RequestPriority::high || (lane.held.empty() && hasRoom(lane))) {
-            ++lane.underWay;
-            wake(Admission::admitted);
-        } else {
-            lane.held.push_back({ticket, std::move(wake)});
-        }
-        return ticket;
-    }
-
-    // A request that was admitted has finished (or was never sent after all).
-    void leave(const QString& origin) {
-        Lane& lane = m_lanes[origin];
-        --lane.underWay;
-        admitHeld(origin);
-    }
-
-    // The request is woken as withdrawn when it is still waiting; nothing happens once it was admitted.
-    void withdraw(const QString& origin, std::uint64_t ticket) {
-        const auto lane = m_lanes.find(origin);
-        if (lane == m_lanes.end())
-            return;
-        auto& held = lane->second.held;
-        const auto it =
-            std::find_if(held.begin(), held.end(), [ticket](const Held& h) { return h.ticket == ticket; });
-        if (it == held.end())
-            return;
-        Wake wake = std::move(it->wake);
-        held.erase(it);
-        wake(Admission::withdrawn);
-    }
-
-    void markMultiplexed(const QString& origin) {
-        Lane& lane = m_lanes[origin];
-        if (lane.multiplexed)
-            return;
-        lane.multiplexed = true;
-        admitHeld(origin);
-    }
-
-    // Wakes every waiting request as closed; requests that enter later are closed at once.
-    void close() {
-        m_closed = true;
-        for (auto& [origin, lane] : m_lanes) {
-            // Taken out first: a woken request's caller may start another request (closed at once).
-            std::deque<Held> held = std::exchange(lane.held, {});
-            for (Held& h : held)
-                h.wake(Admission::closed);
-        }
-    }
-
-private:
-    struct Held {
-        std::uint64_t ticket;
-        Wake wake;
-    };
-    struct Lane {
-        int underWay = 0; // requests admitted and not finished, high-priority ones included
-        bool multiplexed = false;
-        std::deque<Held> held;
-    };
-
-    static bool hasRoom(const Lane& lane) {
-        return lane.multiplexed || lane.underWay < KivoAppsServerAPIManager::kConnectionsPerHost;
-    }
-
-    void admitHeld(const QString& origin) {
-        // Looked up afresh on every turn: a woken request runs its caller's code, which may enter, leave
-        // or withdraw requests of this lane (the map's nodes stay where they are).
-        for (;;) {
-            Lane& lane = m_lanes[origin];
-            if (m_closed || lane.held.empty() || !hasRoom(lane))
-                return;
-            Held next = std::move(lane.held.front());
-            lane.held.pop_front();
-            ++lane.underWay;
-            next.wake(Admission::admitted);
-        }
-    }
-
-    std::map<QString, Lane> m_lanes;
-    std::uint64_t m_nextTicket = 0;
-    bool m_closed = false;
-};
-
-} // namespace detail
+static_assert(KivoAppsServerAPIManager::kConnectionsPerHost == RequestLanes::kConnectionsPerHost);
 
 namespace {
-
-using detail::Admission;
-using detail::RequestLanes;
 
 QString originOf(const QUrl& url) {
     return url.scheme() + QStringLiteral("://") + url.host() + QLatin1Char(':') + QString::number(url.port());
@@ -365,7 +264,7 @@ public:
     // request may go.
     void finished(const QNetworkReply* reply) {
         if (m_lanes && reply->attribute(QNetworkRequest::Http2WasUsedAttribute).toBool())
-            m_lanes->markMultiplexed(m_origin);
+            m_lanes->setMultiplexed(m_origin, true);
         release();
     }
 
@@ -498,9 +397,26 @@ QNetworkReply* KivoAppsServerAPIManager::send(const QNetworkRequest& request,
                      : m_urlSession->deleteResource(request);
         break;
     }
-    if (reply)
+    if (reply) {
         limit(reply);
+        followProtocol(reply);
+    }
     return reply;
+}
+
+void KivoAppsServerAPIManager::followProtocol(QNetworkReply* reply) const {
+    // The TLS handshake tells what the host speaks long before any answer: HTTP/2 lets every held request
+    // go at once, HTTP/1.1 (a gateway that stopped offering h2) brings the holding back.
+    QObject::connect(reply, &QNetworkReply::encrypted, reply,
+                     [reply, lanes = std::weak_ptr<RequestLanes>(m_lanes), origin = originOf(reply->url())] {
+                         const QSslConfiguration tls = reply->sslConfiguration();
+                         const auto locked = lanes.lock();
+                         if (!locked || tls.nextProtocolNegotiationStatus() !=
+                                            QSslConfiguration::NextProtocolNegotiationNegotiated)
+                             return;
+                         locked->setMultiplexed(origin, tls.nextNegotiatedProtocol() ==
+                                                            QSslConfiguration::ALPNProtocolHTTP2);
+                     });
 }
 
 void KivoAppsServerAPIManager::limit(QNetworkReply* reply) const {

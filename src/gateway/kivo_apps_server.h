@@ -90,19 +90,15 @@ public:
 // The method a request from makeRequest carries; GET for one that carries none.
 HTTPMethod requestMethod(const QNetworkRequest& request);
 
-namespace detail {
 class RequestLanes;
-}
 
 class KivoAppsServerAPIManager : public KivoAppsServerServiceProtocol {
 public:
-    // Qt opens at most six connections to one host over HTTP/1.1 and, inside its own thread, hands a
-    // freed connection to the oldest request it has queued. So no normal request is queued there: one is
-    // held here while this many requests to its host are under way, and goes (oldest first) when one
-    // finishes. A high-priority request is never held (see RequestPriority), and a finished one keeps its
-    // place until the event loop turns, so the next request of the same chain, started from its
-    // completion, finds that connection free. A host that answered over HTTP/2 multiplexes every request
-    // on one connection, and nothing is held for it any more.
+    // Normal requests to a host that speaks HTTP/1.1 are held in the client's lanes (RequestLanes) while
+    // this many are under way. A high-priority request is never held (see RequestPriority), and a
+    // finished one keeps its place until the event loop turns, so the next request of the same chain,
+    // started from its completion, finds that connection free. A host whose TLS handshake chose HTTP/2
+    // multiplexes every request on one connection, and nothing is held for it.
     static constexpr int kConnectionsPerHost = 6;
 
     // urlSession is the process's loader and must outlive this object; requests run on its thread and
@@ -158,6 +154,7 @@ private:
                                                 RequestPriority priority) const;
     QNetworkReply* send(const QNetworkRequest& request, const std::optional<QByteArray>& body);
     void limit(QNetworkReply* reply) const;
+    void followProtocol(QNetworkReply* reply) const;
     void runWithCompletion(const QString& url, const std::optional<QueryParameters>& parameters,
                            HTTPMethod method, const QString& contentType,
                            const std::optional<QByteArray>& body, ServiceCompletion completion,
@@ -174,7 +171,7 @@ private:
     std::function<bool()> m_reachable;
     // Shared with the requests under way, which hand their connection on when they finish, even after
     // this object is gone.
-    std::shared_ptr<detail::RequestLanes> m_lanes;
+    std::shared_ptr<RequestLanes> m_lanes;
 };
 
 } // namespace kivo

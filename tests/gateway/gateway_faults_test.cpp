@@ -1,6 +1,8 @@
 // The weather endpoints against the local gateway's misbehaving answers: an answer that trickles in is
-// given up at the request's deadline however steadily it progresses, and an oversized answer is aborted
-// as it arrives and fails like a broken transfer. The deadline is short here; the app's is 60 seconds.
+// given up at the request's deadline however steadily it progresses, an answer dropped half-way fails
+// like a broken transfer, and an oversized answer is aborted as it arrives and fails the same way. The
+// deadline is short here; the app's is 60 seconds. The same over HTTP/2 (the gateway's default, which
+// the client negotiates) and over HTTP/1.1 (the gateway without h2): see support/gateway_protocol.h.
 
 #include "gateway/gateway_settings.h"
 #include "gateway/kivo_apps_server.h"
@@ -8,6 +10,7 @@
 #include "platform/sqlite_defaults_store.h"
 #include "repo/key_value_storage.h"
 #include "support/await_task.h"
+#include "support/gateway_protocol.h"
 #include "support/local_gateway.h"
 
 #include <QElapsedTimer>
@@ -23,8 +26,11 @@ namespace {
 const QString kVendor = QStringLiteral("E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
 const QString kCode = QStringLiteral("2988507");
 
+const GatewayProtocol kProtocol = gatewayProtocolUnderTest(GatewayProtocol::http2);
+
 gatewaysim::GatewayOptions withFaults(const QStringList& switches) {
     gatewaysim::GatewayOptions options;
+    options.http2 = kProtocol == GatewayProtocol::http2;
     for (const QString& entry : switches) {
         const auto equals = entry.indexOf(u'=');
         std::string error;
@@ -86,6 +92,12 @@ struct Bench {
         return {info.ok() ? std::nullopt : std::optional(info.error()),
                 daily.ok() ? std::nullopt : serviceError(daily.error())};
     }
+
+    // Whether the requests went over the protocol under test.
+    bool overTheProtocol() {
+        const auto counts = gateway.server().connectionCounts();
+        return counts.handshakes > 0 && (counts.http2 > 0) == (kProtocol == GatewayProtocol::http2);
+    }
 };
 
 } // namespace
@@ -94,6 +106,7 @@ class GatewayFaultsTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { qInfo("over %s", gatewayProtocolName(kProtocol)); }
     void cleanup() { KivoAppsServer::setHeaderProvider({}); }
 
     void healthyAnswersArrive() {
@@ -102,6 +115,17 @@ private slots:
         const auto [info, daily] = bench.askBoth();
         QCOMPARE(info, std::nullopt);
         QCOMPARE(daily, std::nullopt);
+        QVERIFY(bench.overTheProtocol());
+    }
+
+    // Half the body, then the connection closes (HTTP/1.1) or the stream is reset (HTTP/2): a broken
+    // transfer either way, never a short document.
+    void droppedAnswersFail() {
+        Bench bench({QStringLiteral("drop=all")});
+        const auto [info, daily] = bench.askBoth();
+        QCOMPARE(info, std::optional(KivoServiceError::corruptedDataError()));
+        QCOMPARE(daily, std::optional(KivoServiceError::otherError()));
+        QVERIFY(bench.overTheProtocol());
     }
 
     // 16 bytes every 40 ms never leaves the connection idle for the time-out, but the whole request is
@@ -117,6 +141,7 @@ private slots:
         QCOMPARE(daily, std::optional(KivoServiceError::otherError()));
         // Each document is several kilobytes: dripped whole it would take well over ten seconds.
         QVERIFY2(elapsed.elapsed() < 8000, qPrintable(QString::number(elapsed.elapsed())));
+        QVERIFY(bench.overTheProtocol());
     }
 
     // An answer far larger than any real one is refused whether its size is declared up front (dripped
@@ -134,6 +159,7 @@ private slots:
         const auto [info, daily] = bench.askBoth();
         QCOMPARE(info, std::optional(KivoServiceError::corruptedDataError()));
         QCOMPARE(daily, std::optional(KivoServiceError::otherError()));
+        QVERIFY(bench.overTheProtocol());
     }
 
     void hugeAnswerDoesNotFillMemory() {

@@ -1,7 +1,9 @@
-// kivo-gateway as a program: it announces its port, serves over HTTPS with the authority it created, stops
-// cleanly on SIGTERM, and refuses bad command lines.
+// kivo-gateway as a program: it announces its port, serves over HTTPS with the authority it created, offers
+// HTTP/2 unless started with --no-h2, stops cleanly on SIGTERM, and refuses bad command lines.
 
 #include <QProcess>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -41,6 +43,41 @@ private slots:
         QCOMPARE(gateway.exitCode(), 0);
     }
 
+    // The protocol the TLS handshake settles on for a client that offers both, h2 first.
+    void offersHttp2UnlessTold_data() {
+        QTest::addColumn<QStringList>("extra");
+        QTest::addColumn<QByteArray>("negotiated");
+        QTest::newRow("by default") << QStringList{} << QByteArray("h2");
+        QTest::newRow("--no-h2") << QStringList{"--no-h2"} << QByteArray("http/1.1");
+    }
+    void offersHttp2UnlessTold() {
+        QFETCH(QStringList, extra);
+        QFETCH(QByteArray, negotiated);
+        QTemporaryDir dir;
+        QProcess gateway;
+        gateway.start(KIVO_GATEWAY, QStringList{"--data-dir", dir.filePath("data"), "--port", "0", "--admin-port",
+                                                "off", "--quiet"} +
+                                        extra);
+        QVERIFY(gateway.waitForStarted());
+        QVERIFY(gateway.waitForReadyRead(20000));
+        const int port = QString::fromUtf8(gateway.readLine()).trimmed().section(':', -1).toInt();
+        QVERIFY(port > 0);
+
+        QSslSocket client;
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setCaCertificates(QSslCertificate::fromPath(dir.filePath("data/ca.pem")));
+        tls.setAllowedNextProtocols({QSslConfiguration::ALPNProtocolHTTP2, QSslConfiguration::NextProtocolHttp1_1});
+        client.setSslConfiguration(tls);
+        client.connectToHostEncrypted(QStringLiteral("127.0.0.1"), quint16(port));
+        QVERIFY2(client.waitForEncrypted(20000), qPrintable(client.errorString()));
+        QCOMPARE(client.sslConfiguration().nextNegotiatedProtocol(), negotiated);
+        client.disconnectFromHost();
+
+        ::kill(static_cast<pid_t>(gateway.processId()), SIGTERM);
+        QVERIFY(gateway.waitForFinished(20000));
+        QCOMPARE(gateway.exitCode(), 0);
+    }
+
     void badCommandLines_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::newRow("no data folder") << QStringList{"--port", "0"};
@@ -58,6 +95,7 @@ private slots:
         QTest::newRow("unknown provider") << QStringList{"--data-dir", "x", "--provider", "radar"};
         QTest::newRow("provider time-out of zero")
             << QStringList{"--data-dir", "x", "--provider-timeout", "0"};
+        QTest::newRow("--no-h2 takes no value") << QStringList{"--data-dir", "x", "--no-h2", "yes"};
     }
 
     void badCommandLines() {

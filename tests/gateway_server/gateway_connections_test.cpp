@@ -215,11 +215,14 @@ private slots:
     // trickles header lines; an idle kept-alive connection at the keep-alive deadline.
     void slowClientsAreCutOff_data() {
         QTest::addColumn<bool>("dribble");
-        QTest::newRow("one header line every 50 ms") << true;
-        QTest::newRow("idle after the handshake") << false;
+        QTest::addColumn<bool>("http2");
+        QTest::newRow("one header line every 50 ms") << true << false;
+        QTest::newRow("idle after the handshake") << false << false;
+        QTest::newRow("idle after an HTTP/2 handshake") << false << true;
     }
     void slowClientsAreCutOff() {
         QFETCH(bool, dribble);
+        QFETCH(bool, http2);
         GatewayOptions options;
         options.connections.requestRead = std::chrono::milliseconds(400);
         options.connections.keepAlive = std::chrono::milliseconds(400);
@@ -230,9 +233,13 @@ private slots:
         QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
         tls.setCaCertificates(
             QSslCertificate::fromPath(QString::fromStdString(gateway.server().caFile().string())));
+        if (http2)
+            tls.setAllowedNextProtocols({QSslConfiguration::ALPNProtocolHTTP2});
         client.setSslConfiguration(tls);
         client.connectToHostEncrypted(QStringLiteral("127.0.0.1"), quint16(gateway.server().port()));
         QVERIFY2(client.waitForEncrypted(20000), qPrintable(client.errorString()));
+        QCOMPARE(client.sslConfiguration().nextNegotiatedProtocol(),
+                 http2 ? QSslConfiguration::ALPNProtocolHTTP2 : QByteArray());
 
         int linesSent = 0;
         QTimer trickle;

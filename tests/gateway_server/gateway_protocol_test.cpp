@@ -1,13 +1,21 @@
 // The local gateway over real loopback HTTPS: a client that trusts only the gateway's own authority, every
-// request of the protocol, its header and parameter checks, saved places, faults and the admin port.
+// request of the protocol, its header and parameter checks, saved places, faults and the admin port. The
+// same tests run over HTTP/1.1 (cpp-httplib's client) and over HTTP/2 (Qt's client, which negotiates h2
+// with the gateway and must have used it for every answer): see support/gateway_protocol.h.
 
 #include "gateway_certificates.h"
 #include "gateway_server.h"
 
 #include "model/json.h"
+#include "support/gateway_protocol.h"
 #include "support/local_gateway.h"
 
+#include <QEventLoop>
 #include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
@@ -16,6 +24,7 @@
 #include <openssl/pem.h>
 #include <openssl/x509v3.h>
 
+#include <atomic>
 #include <fstream>
 #include <mutex>
 #include <set>
@@ -34,6 +43,7 @@ struct Reply {
     int status = -1; // -1: no answer (the connection failed or broke)
     std::string body;
     std::string contentType;
+    bool http2 = false;
 };
 
 httplib::Headers headers(const std::string& user = "user-a") {
@@ -47,6 +57,48 @@ Reply toReply(const httplib::Result& result) {
     if (!result)
         return {};
     return {result->status, result->body, result->get_header_value("Content-Type")};
+}
+
+// One request through Qt's client, which offers h2 in its TLS handshake, trusting only `caFile`. Usable
+// from any thread: it runs its own event loop.
+Reply http2Request(const std::string& url, const std::string& caFile, const std::string& method,
+                   const httplib::Headers& h, const std::string& body = {},
+                   const std::string& contentType = {}) {
+    QNetworkAccessManager session;
+    QNetworkRequest request(QUrl(QString::fromStdString(url)));
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setCaCertificates(QSslCertificate::fromPath(QString::fromStdString(caFile)));
+    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    request.setSslConfiguration(tls);
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, true);
+    request.setTransferTimeout(30000);
+    for (const auto& [name, value] : h)
+        request.setRawHeader(QByteArray::fromStdString(name), QByteArray::fromStdString(value));
+    QNetworkReply* reply = nullptr;
+    if (method == "POST") {
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray::fromStdString(contentType));
+        reply = session.post(request, QByteArray::fromStdString(body));
+    } else if (method == "DELETE") {
+        reply = session.deleteResource(request);
+    } else {
+        reply = session.get(request);
+    }
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    if (!reply->isFinished())
+        loop.exec();
+    Reply r;
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    // Qt reports 4xx and 5xx answers as errors too; any other error means the answer broke off.
+    const bool broken = reply->error() != QNetworkReply::NoError && (!status.isValid() || status.toInt() < 400);
+    if (!broken && status.isValid()) {
+        r.status = status.toInt();
+        r.body = reply->readAll().toStdString();
+        r.contentType = reply->rawHeader("Content-Type").toStdString();
+    }
+    r.http2 = reply->attribute(QNetworkRequest::Http2WasUsedAttribute).toBool();
+    delete reply;
+    return r;
 }
 
 QJsonObject jsonObject(const std::string& body) {
@@ -78,8 +130,11 @@ const std::vector<std::string> kCodes = {"2988507", "2643743", "1850147", "51285
 class GatewayProtocolTest : public QObject {
     Q_OBJECT
 
+    const kivo::test::GatewayProtocol m_protocol =
+        kivo::test::gatewayProtocolUnderTest(kivo::test::GatewayProtocol::http1);
     std::unique_ptr<kivo::test::LocalGateway> m_gateway;
     GatewayServer* m_server = nullptr;
+    std::atomic<int> m_answersNotOverHttp2{0};
     std::mutex m_logMutex;
     std::vector<std::string> m_log;
 
@@ -91,15 +146,36 @@ class GatewayProtocolTest : public QObject {
         return c;
     }
 
+    // One request over the protocol under test. Over HTTP/2, an answer that came over anything else is
+    // counted, and fails the test at its end.
+    Reply fetch(const std::string& method, const std::string& target, const httplib::Headers& h,
+                const std::string& body = {}, const std::string& contentType = {}) {
+        if (m_protocol == kivo::test::GatewayProtocol::http1) {
+            if (method == "POST")
+                return toReply(client()->Post(target.c_str(), h, body, contentType.c_str()));
+            if (method == "DELETE")
+                return toReply(client()->Delete(target.c_str(), h));
+            return toReply(client()->Get(target.c_str(), h));
+        }
+        const Reply r = http2Request("https://127.0.0.1:" + std::to_string(m_server->port()) + target,
+                                     m_server->caFile().string(), method, h, body, contentType);
+        if (r.status >= 0 && !r.http2)
+            ++m_answersNotOverHttp2;
+        return r;
+    }
+
     Reply get(const std::string& tail, const httplib::Params& params, const httplib::Headers& h = headers()) {
-        return toReply(client()->Get((kPrefix + tail).c_str(), params, h));
+        if (m_protocol == kivo::test::GatewayProtocol::http1)
+            return toReply(client()->Get((kPrefix + tail).c_str(), params, h));
+        return fetch("GET",
+                     kPrefix + tail + (params.empty() ? "" : "?" + httplib::detail::params_to_query_str(params)),
+                     h);
     }
     Reply post(const std::string& tail, const std::string& body, const httplib::Headers& h = headers()) {
-        return toReply(
-            client()->Post((kPrefix + tail + "?provider=accuweather").c_str(), h, body, "application/json"));
+        return fetch("POST", kPrefix + tail + "?provider=accuweather", h, body, "application/json");
     }
     Reply del(const std::string& tail, const httplib::Headers& h = headers()) {
-        return toReply(client()->Delete((kPrefix + tail + "?provider=accuweather").c_str(), h));
+        return fetch("DELETE", kPrefix + tail + "?provider=accuweather", h);
     }
     Reply admin(const std::string& method, const std::string& path) {
         httplib::Client c("127.0.0.1", m_server->adminPort());
@@ -137,14 +213,18 @@ class GatewayProtocolTest : public QObject {
     }
 
 private slots:
+    void initTestCase() { qInfo("over %s", kivo::test::gatewayProtocolName(m_protocol)); }
+
     void init() {
         m_log.clear();
+        m_answersNotOverHttp2 = 0;
         startServer();
     }
 
     void cleanup() {
         m_server = nullptr;
         m_gateway.reset();
+        QCOMPARE(m_answersNotOverHttp2.load(), 0);
     }
 
     // ---- every request answers its document, and the app's strict decoders accept it ----------
@@ -270,7 +350,7 @@ private slots:
             h.emplace("Kivo-User-Id", user.toStdString());
         if (!schema.isEmpty())
             h.emplace("X-Schema-Version", schema.toStdString());
-        const Reply r = toReply(client()->Get(path.toStdString().c_str(), h));
+        const Reply r = fetch("GET", path.toStdString(), h);
         QCOMPARE(r.status, status);
         if (status != 200)
             QVERIFY(jsonObject(r.body).contains("error"));
@@ -373,7 +453,7 @@ private slots:
         QFETCH(QString, query);
         QFETCH(int, status);
         const std::string path = kPrefix + route.toStdString() + "?" + query.toStdString();
-        const Reply r = toReply(client()->Get(path.c_str(), headers()));
+        const Reply r = fetch("GET", path, headers());
         QCOMPARE(r.status, status);
         if (status != 200) {
             QVERIFY(r.contentType.find("application/json") == 0);
@@ -751,6 +831,18 @@ private slots:
     // ---- transport and logging -----------------------------------------------------------------
 
     void untrustedClientsFailVerification() {
+        if (m_protocol == kivo::test::GatewayProtocol::http2) {
+            const std::string path = kPrefix + "weather/location";
+            const std::string port = std::to_string(m_server->port());
+            QCOMPARE(http2Request("https://127.0.0.1:" + port + path, "/nonexistent/ca.pem", "GET", headers())
+                         .status,
+                     -1);
+            const Reply r =
+                http2Request("https://localhost:" + port + path, m_server->caFile().string(), "GET", headers());
+            QCOMPARE(r.status, 200);
+            QVERIFY(r.http2);
+            return;
+        }
         httplib::SSLClient c("127.0.0.1", m_server->port());
         c.set_ca_cert_path("/nonexistent/ca.pem");
         c.enable_server_certificate_verification(true);
@@ -810,8 +902,7 @@ private slots:
         }
         const std::string user = "secret-user-42";
         get("weather/location/info", {{"codeType", "provider"}, {"code", "2988507"}}, headers(user));
-        toReply(
-            client()->Get("/aa_service=server7/aa_apikey=WRONGKEY123/v1/weather/location", headers(user)));
+        fetch("GET", "/aa_service=server7/aa_apikey=WRONGKEY123/v1/weather/location", headers(user));
         std::lock_guard lock(m_logMutex);
         QCOMPARE(m_log.size(), std::size_t(2));
         QVERIFY(m_log[0].find("GET ") != std::string::npos);

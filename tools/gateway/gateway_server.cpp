@@ -592,6 +592,15 @@ struct GatewayServer::Impl {
             }
             res.set_content(countersJson(), std::string(kJson).c_str());
         });
+        // The HTTPS port's connections: handshakes since the start, how many chose HTTP/2, and whether
+        // it is offered at all.
+        admin->Get("/connections", [this](const httplib::Request&, httplib::Response& res) {
+            const ConnectionCounts counts = server ? server->connectionCounts() : ConnectionCounts{};
+            res.set_content("{\"handshakes\":" + std::to_string(counts.handshakes) +
+                                ",\"http2\":" + std::to_string(counts.http2) + ",\"http2Offered\":" +
+                                (options.http2 ? "true" : "false") + "}",
+                            std::string(kJson).c_str());
+        });
         admin->Get("/clock", [this](const httplib::Request&, httplib::Response& res) {
             res.set_content(clockJson(), std::string(kJson).c_str());
         });
@@ -682,7 +691,7 @@ bool GatewayServer::start(std::string* error) {
 
     const auto paths = certificatePaths(o.dataDir);
     d->server = TlsConnectionServer::create(paths.serverCertificate.string(), paths.serverKey.string(),
-                                            o.connections, &why);
+                                            o.connections, &why, o.http2);
     if (!d->server)
         return fail(error, why);
     d->server->set_payload_max_length(64 * 1024);
@@ -692,6 +701,7 @@ bool GatewayServer::start(std::string* error) {
     d->server->Put(".*", handler);
     d->server->Delete(".*", handler);
     d->server->Patch(".*", handler);
+    d->server->setHttp2Handler(handler);
 
     d->port = o.port == 0 ? d->server->bind_to_any_port(o.host)
                           : (d->server->bind_to_port(o.host, o.port) ? o.port : -1);
@@ -752,6 +762,10 @@ std::map<std::string, int> GatewayServer::connectionsByAddress() const {
 
 std::map<std::string, int> GatewayServer::waitingByAddress() const {
     return d->server ? d->server->waitingByAddress() : std::map<std::string, int>{};
+}
+
+ConnectionCounts GatewayServer::connectionCounts() const {
+    return d->server ? d->server->connectionCounts() : ConnectionCounts{};
 }
 
 std::map<std::string, std::int64_t> GatewayServer::counters() const {

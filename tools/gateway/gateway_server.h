@@ -68,6 +68,7 @@ struct GatewayOptions {
     std::filesystem::path providerCaFile;
     std::chrono::milliseconds providerTimeout{10000};
     ConnectionLimits connections;              // workers, per-address cap and time-outs of the HTTPS port
+    bool http2 = true;                         // offer HTTP/2 (ALPN h2) beside HTTP/1.1
     std::uint64_t seed = 1;                    // for jitter and random failures
     std::function<void(std::string_view)> log; // one line per request; standard error when empty
 };
@@ -93,6 +94,8 @@ public:
     // The connections each client address holds on the HTTPS port now, and those waiting for a turn.
     std::map<std::string, int> connectionsByAddress() const;
     std::map<std::string, int> waitingByAddress() const;
+    // TLS handshakes completed on the HTTPS port since the start, and how many of them chose HTTP/2.
+    ConnectionCounts connectionCounts() const;
 
     // The bundled place list of this program: bundledPlacesFileFor() the executable's folder.
     static std::filesystem::path bundledPlacesFile();

@@ -18,7 +18,7 @@ namespace {
 constexpr std::string_view kUsage =
     "usage: kivo-gateway --data-dir DIR [--port PORT] [--admin-port PORT|off] [--host ADDRESS]\n"
     "                    [--api-key KEY] [--app-id ID] [--ttl SECONDS] [--clock ISO-8601]\n"
-    "                    [--places FILE] [--saved-limit N] [--seed N] [--quiet]\n"
+    "                    [--places FILE] [--saved-limit N] [--seed N] [--quiet] [--no-h2]\n"
     "                    [--provider synthetic|open-meteo] [--provider-base-url https://HOST[:PORT]]\n"
     "                    [--provider-ca-file FILE] [--provider-timeout MS]\n"
     "                    [--latency MS[:JITTER]] [--status ROUTE:CODE] [--fail ROUTE:CHANCE]\n"
@@ -68,6 +68,11 @@ int main(int argc, char** argv) {
         }
         if (flag == "--quiet") {
             quiet = true;
+            continue;
+        }
+        // HTTP/1.1 alone: the HTTPS port offers no h2 in its TLS handshake.
+        if (flag == "--no-h2") {
+            options.http2 = false;
             continue;
         }
         if (flag == "--") {
@@ -159,6 +164,7 @@ int main(int argc, char** argv) {
     if (server.adminPort() > 0)
         std::cout << "admin on http://" << options.host << ":" << server.adminPort() << std::endl;
     std::cerr << "kivo-gateway: trust " << server.caFile().string() << std::endl;
+    std::cerr << "kivo-gateway: " << (options.http2 ? "HTTP/2 and HTTP/1.1" : "HTTP/1.1 only") << std::endl;
     if (options.provider == ProviderKind::openMeteo)
         std::cerr << "kivo-gateway: weather from Open-Meteo.com (CC BY 4.0)" << std::endl;
 

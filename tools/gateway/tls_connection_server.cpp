@@ -1,5 +1,7 @@
 #include "tls_connection_server.h"
 
+#include "http2_connection.h"
+
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 
@@ -127,6 +129,32 @@ private:
     Clock::time_point m_readDeadline = Clock::now();
 };
 
+// ALPN: the server's preference first. A client that offers neither gets no ALPN answer and speaks
+// HTTP/1.1.
+constexpr unsigned char kHttp2First[] = {2, 'h', '2', 8, 'h', 't', 't', 'p', '/', '1', '.', '1'};
+constexpr unsigned char kHttp1Only[] = {8, 'h', 't', 't', 'p', '/', '1', '.', '1'};
+
+int selectProtocol(SSL*, const unsigned char** out, unsigned char* outLength, const unsigned char* in,
+                   unsigned int inLength, void* offerHttp2) {
+    const bool http2 = *static_cast<const bool*>(offerHttp2);
+    unsigned char* chosen = nullptr;
+    unsigned char chosenLength = 0;
+    if (SSL_select_next_proto(&chosen, &chosenLength, http2 ? kHttp2First : kHttp1Only,
+                              http2 ? sizeof kHttp2First : sizeof kHttp1Only, in,
+                              inLength) != OPENSSL_NPN_NEGOTIATED)
+        return SSL_TLSEXT_ERR_NOACK;
+    *out = chosen;
+    *outLength = chosenLength;
+    return SSL_TLSEXT_ERR_OK;
+}
+
+bool choseHttp2(const SSL* ssl) {
+    const unsigned char* protocol = nullptr;
+    unsigned int length = 0;
+    SSL_get0_alpn_selected(ssl, &protocol, &length);
+    return length == 2 && protocol[0] == 'h' && protocol[1] == '2';
+}
+
 } // namespace
 
 // Holds one of an address's connections for as long as it lives. When the address holds all it may, the
@@ -204,7 +232,7 @@ private:
 std::unique_ptr<TlsConnectionServer> TlsConnectionServer::create(const std::string& certificateFile,
                                                                  const std::string& keyFile,
                                                                  ConnectionLimits limits,
-                                                                 std::string* error) {
+                                                                 std::string* error, bool offerHttp2) {
     SSL_CTX* context = SSL_CTX_new(TLS_server_method());
     const bool ready = context && SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION) == 1 &&
                        SSL_CTX_use_certificate_chain_file(context, certificateFile.c_str()) == 1 &&
@@ -218,12 +246,14 @@ std::unique_ptr<TlsConnectionServer> TlsConnectionServer::create(const std::stri
         return nullptr;
     }
     SSL_CTX_set_options(context, SSL_OP_NO_COMPRESSION | SSL_OP_NO_RENEGOTIATION);
-    return std::unique_ptr<TlsConnectionServer>(new TlsConnectionServer(context, limits));
+    return std::unique_ptr<TlsConnectionServer>(new TlsConnectionServer(context, limits, offerHttp2));
 }
 
-TlsConnectionServer::TlsConnectionServer(SSL_CTX* context, ConnectionLimits limits)
+TlsConnectionServer::TlsConnectionServer(SSL_CTX* context, ConnectionLimits limits, bool offerHttp2)
     : m_context(context)
-    , m_limits(limits) {
+    , m_limits(limits)
+    , m_offerHttp2(offerHttp2) {
+    SSL_CTX_set_alpn_select_cb(m_context, &selectProtocol, &m_offerHttp2);
     const auto workers = static_cast<std::size_t>(std::max(1, m_limits.workers));
     new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
     set_keep_alive_max_count(static_cast<std::size_t>(std::max(1, m_limits.requestsPerConnection)));
@@ -320,6 +350,22 @@ bool TlsConnectionServer::process_and_close_socket(socket_t sock) {
             SSL_free(ssl);
             return false;
         }
+    }
+    ++m_handshakes;
+
+    if (choseHttp2(ssl) && m_http2Handler) {
+        ++m_http2Connections;
+        Http2Settings settings;
+        settings.maxRequestBody = payload_max_length_;
+        settings.requestRead = m_limits.requestRead;
+        settings.keepAlive = m_limits.keepAlive;
+        settings.write = m_limits.write;
+        Http2Connection connection(
+            sock, ssl, m_http2Handler, settings, [this] { return stopping(); },
+            [&slot] { return slot.makeWayForWaiting(); }, peer);
+        connection.serve();
+        ERR_clear_error();
+        return true;
     }
 
     for (int left = std::max(1, m_limits.requestsPerConnection); left > 0 && !stopping(); --left) {

@@ -6,11 +6,19 @@
 // waiting for the peer's delayed acknowledgement. A connection beyond an address's share waits a little
 // for one of the address's connections to close, and an idle kept-alive one closes for it at once: a
 // client that keeps idle connections open is not locked out by them.
+//
+// The handshake offers HTTP/2 through ALPN ("h2" first, then "http/1.1") unless told not to. A client that
+// chooses h2 is served by Http2Connection, every request on a stream of the one connection, with the same
+// handler; any other client speaks HTTP/1.1 as before.
 
 #include <httplib.h>
 
+#include <atomic>
+
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -37,13 +45,29 @@ struct ConnectionLimits {
     std::chrono::milliseconds write{10000};      // for the client to take each piece of an answer
 };
 
+// The connections whose TLS handshake completed since the server started, and how many of them chose
+// HTTP/2.
+struct ConnectionCounts {
+    std::int64_t handshakes = 0;
+    std::int64_t http2 = 0;
+};
+
 class TlsConnectionServer final : public httplib::Server {
 public:
-    // Reads the PEM certificate chain and key; nullptr with a message when they cannot be used.
+    using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
+
+    // Reads the PEM certificate chain and key; nullptr with a message when they cannot be used. With
+    // `offerHttp2` false the handshake offers HTTP/1.1 alone.
     static std::unique_ptr<TlsConnectionServer> create(const std::string& certificateFile,
                                                        const std::string& keyFile, ConnectionLimits limits,
-                                                       std::string* error);
+                                                       std::string* error, bool offerHttp2 = true);
     ~TlsConnectionServer() override;
+
+    // What answers every request that arrives over HTTP/2; requests over HTTP/1.1 go through the routes
+    // set with Get(), Post() and the others, which should call the same handler.
+    void setHttp2Handler(Handler handler) { m_http2Handler = std::move(handler); }
+    bool offersHttp2() const { return m_offerHttp2; }
+    ConnectionCounts connectionCounts() const { return {m_handshakes.load(), m_http2Connections.load()}; }
 
     // Lets more connections wait to be accepted than cpp-httplib's own backlog of 5, so a burst of
     // clients is not answered with dropped SYNs. Call after binding.
@@ -54,7 +78,7 @@ public:
     std::map<std::string, int> waitingByAddress() const;
 
 private:
-    TlsConnectionServer(SSL_CTX* context, ConnectionLimits limits);
+    TlsConnectionServer(SSL_CTX* context, ConnectionLimits limits, bool offerHttp2);
     bool process_and_close_socket(socket_t sock) override;
     bool stopping() const;
 
@@ -66,6 +90,10 @@ private:
 
     SSL_CTX* m_context;
     ConnectionLimits m_limits;
+    bool m_offerHttp2;
+    Handler m_http2Handler;
+    std::atomic<std::int64_t> m_handshakes{0};
+    std::atomic<std::int64_t> m_http2Connections{0};
     mutable std::mutex m_mutex;
     std::condition_variable m_slotFreed;
     std::map<std::string, AddressUse> m_addresses;
