@@ -89,8 +89,9 @@ void HomePages::merge(const std::vector<Location>& listed) {
             updated = true;
             continue;
         }
-        const auto pending = std::find_if(appended.begin(), appended.end(),
-                                          [&code](const FavouriteLocation& page) { return page.code() == code; });
+        const auto pending =
+            std::find_if(appended.begin(), appended.end(),
+                         [&code](const FavouriteLocation& page) { return page.code() == code; });
         if (pending != appended.end())
             pending->location = location;
         else

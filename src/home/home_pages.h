@@ -73,7 +73,8 @@ public:
     std::optional<int> removeLocation(const QString& id);
     // Writes a snapshot into the page with `pageId` and into every page of the same code; their place and
     // id stay. True when the visible page was written.
-    bool writeWeather(const std::optional<QUuid>& pageId, const QString& code, const FavouriteLocation& weather);
+    bool writeWeather(const std::optional<QUuid>& pageId, const QString& code,
+                      const FavouriteLocation& weather);
 
     // ---- paging of the saved places ----
     const SavedLocationsPaging& paging() const { return m_paging; }

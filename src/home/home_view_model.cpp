@@ -62,14 +62,17 @@ HomeViewModel::HomeViewModel(HomeDependencies dependencies, QObject* parent)
 
     connect(&m_search, &PlaceSearch::keywordChanged, this, &HomeViewModel::searchKeywordChanged);
     connect(&m_search, &PlaceSearch::resultsChanged, this, &HomeViewModel::searchResultsChanged);
-    connect(&m_search, &PlaceSearch::shouldShowNoResultsChanged, this, &HomeViewModel::shouldShowNoResultsChanged);
+    connect(&m_search, &PlaceSearch::shouldShowNoResultsChanged, this,
+            &HomeViewModel::shouldShowNoResultsChanged);
 
     connect(&m_refresher, &WeatherRefresher::loadingChanged, this, &HomeViewModel::setIsLoading);
     connect(&m_refresher, &WeatherRefresher::initialLoadCompleted, this,
             &HomeViewModel::setHasCompletedInitialWeatherLoad);
-    connect(&m_refresher, &WeatherRefresher::offlineFound, this, [this] { setShouldShowNoInternetView(true); });
+    connect(&m_refresher, &WeatherRefresher::offlineFound, this,
+            [this] { setShouldShowNoInternetView(true); });
     connect(&m_refresher, &WeatherRefresher::freshWeatherShown, this, [this] {
-        send(m_userSwipped ? AnalyticsEventName::homeSwipeTabs : AnalyticsEventName::weatherNorthStarConversion);
+        send(m_userSwipped ? AnalyticsEventName::homeSwipeTabs
+                           : AnalyticsEventName::weatherNorthStarConversion);
     });
     connect(&m_refresher, &WeatherRefresher::visibleWeatherReplaced, this, &HomeViewModel::weatherChanged);
     connect(&m_refresher, &WeatherRefresher::batchWritten, this, &HomeViewModel::clampActiveTabIndex);
@@ -282,7 +285,8 @@ void HomeViewModel::clampActiveTabIndex() {
 void HomeViewModel::updateHasNoPlaces() {
     const bool lookingUp = m_isResolvingFallbackLocation || m_newestPosition.has_value() ||
                            m_deps.currentLocationRepo->pendingRequest();
-    assign(m_hasNoPlaces, m_savedListLoaded && m_pages.empty() && !lookingUp, &HomeViewModel::hasNoPlacesChanged);
+    assign(m_hasNoPlaces, m_savedListLoaded && m_pages.empty() && !lookingUp,
+           &HomeViewModel::hasNoPlacesChanged);
 }
 
 void HomeViewModel::showTransientMessage(const QString& text) {
@@ -452,7 +456,8 @@ void HomeViewModel::removeFavourite(const std::optional<QString>& id) {
             const int count = m_pages.count();
             setTotalNumberOfFavouriteLocations(count);
             m_deps.storage->setHasFavouriteLocations(count > 0);
-            if (const std::optional<int> next = HomePages::indexAfterRemoval(activeTabIndex(), removed, count))
+            if (const std::optional<int> next =
+                    HomePages::indexAfterRemoval(activeTabIndex(), removed, count))
                 setActiveTabIndex(*next);
             if (count == 0) {
                 fallbackCheck();

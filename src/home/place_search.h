@@ -53,7 +53,8 @@ signals:
 private:
     void run(const QString& keyword);
     void cancel();
-    void setState(std::optional<QString> keyword, std::optional<std::vector<Location>> results, bool noResults);
+    void setState(std::optional<QString> keyword, std::optional<std::vector<Location>> results,
+                  bool noResults);
 
     std::shared_ptr<LocationDataSourcable> m_source;
     platform::Scheduler* m_scheduler;

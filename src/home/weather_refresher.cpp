@@ -229,7 +229,8 @@ QCoro::Task<void> WeatherRefresher::fetchWeatherTask(QString code, int index, bo
                                                              : WeatherDataType::specificLocation;
     const std::optional<QString> language = m_deps.language ? m_deps.language() : std::nullopt;
     // Asked for the page that just came on screen, so it goes ahead of any batch still loading.
-    const WeatherLoadResult load = co_await repo->loadWeather(code, type, language, force, RequestPriority::high);
+    const WeatherLoadResult load =
+        co_await repo->loadWeather(code, type, language, force, RequestPriority::high);
     if (!self)
         co_return;
     m_forecastRequestInFlight.erase(code);
