@@ -1,6 +1,7 @@
 #pragma once
 // The home pager's pages as a list model: one row per page, with what the page header and the pager dots
-// show. Texts are worked out when asked for, so a unit or language change only needs refreshTexts().
+// show. A page's texts are worked out when first asked for and kept until the page changes, so a unit or
+// language change only needs refreshTexts().
 
 #include "home/favourite_location.h"
 #include "home/page_presentation.h"
