@@ -84,7 +84,7 @@ Figures measure(bool http2, int latencyMs) {
         // A forced batch: every page asks the gateway, the visible one applied as soon as its chain ends.
         QElapsedTimer clock;
         double visibleMs = -1;
-        const auto connection = QObject::connect(&vm, &home::HomeViewModel::weatherChangedChanged, [&] {
+        const auto connection = QObject::connect(&vm, &home::HomeViewModel::weatherChanged, [&] {
             if (visibleMs < 0)
                 visibleMs = double(clock.nsecsElapsed()) / 1e6;
         });

@@ -10,17 +10,12 @@ std::optional<QString> FavouriteLocation::code() const {
     return QString::fromStdString(*location->code);
 }
 
-void FavouriteLocation::setWeather(WeatherData snapshot, const QDateTime& now) {
-    hourlyForecastArrayViewModel = makeHourlyStrip(snapshot);
-    weeklyForecast = makeWeekList(snapshot, now);
-    weatherData = std::move(snapshot);
+std::vector<HourlyForecastViewModel> FavouriteLocation::hourlyForecastArrayViewModel() const {
+    return weatherData ? makeHourlyStrip(*weatherData) : std::vector<HourlyForecastViewModel>{};
 }
 
-bool FavouriteLocation::operator==(const FavouriteLocation& other) const {
-    if (!location || !other.location)
-        return false;
-    return location->locationName == other.location->locationName && location->code == other.location->code &&
-           location->locationType == other.location->locationType;
+std::vector<WeekDayForecastViewModel> FavouriteLocation::weeklyForecast(const QDateTime& now) const {
+    return weatherData ? makeWeekList(*weatherData, now) : std::vector<WeekDayForecastViewModel>{};
 }
 
 SavedLocationsPaging pagingAfterReply(const std::optional<PaginationInfo>& meta, int requestedPage) {

@@ -1,6 +1,6 @@
 #pragma once
-// One page of the home pager: a place, the last snapshot shown for it and the rows derived from that
-// snapshot; and the values a batch refresh hands back to the home view model.
+// One page of the home pager: a place and the last snapshot shown for it, from which its forecast rows are
+// made when asked for; and the values a batch refresh hands back to the home view model.
 
 #include "home/forecast_models.h"
 #include "model/location_records.h"
@@ -16,12 +16,10 @@ struct FavouriteLocation {
     QUuid id = QUuid::createUuid();
     std::optional<Location> location;
     std::optional<WeatherData> weatherData;
-    std::vector<HourlyForecastViewModel> hourlyForecastArrayViewModel;
-    std::vector<WeekDayForecastViewModel> weeklyForecast;
     // When the snapshot was fetched from the gateway, when known.
     std::optional<QDateTime> updatedAt;
 
-    // A new page: fresh id, no snapshot, no rows.
+    // A new page: fresh id, no snapshot.
     static FavouriteLocation make(std::optional<Location> location) {
         FavouriteLocation page;
         page.location = std::move(location);
@@ -30,11 +28,10 @@ struct FavouriteLocation {
 
     // The place's code: the key of its weather requests and cache entry. Absent without a place or code.
     std::optional<QString> code() const;
-    // Sets the snapshot and rebuilds both row lists from it.
-    void setWeather(WeatherData snapshot, const QDateTime& now);
-
-    // The same place: name, code and type agree (absent equals absent); ids and weather do not count.
-    bool operator==(const FavouriteLocation& other) const;
+    // The snapshot's hourly strip and day list (empty without a snapshot); the screens build their own
+    // rows from the snapshot, so these are made only when asked for.
+    std::vector<HourlyForecastViewModel> hourlyForecastArrayViewModel() const;
+    std::vector<WeekDayForecastViewModel> weeklyForecast(const QDateTime& now) const;
 };
 
 struct WeatherRefreshResult {

@@ -1,6 +1,5 @@
 #include "favourite_locations_model.h"
 
-#include "home/page_presentation.h"
 #include "model/preferences.h"
 #include "present/language_manager.h"
 #include "present/resource_url.h"
@@ -69,10 +68,9 @@ QHash<int, QByteArray> FavouriteLocationsModel::roleNames() const {
 
 namespace {
 
-// What the page header shows: worked out once per page and shared by the header's roles.
-HomeHeader headerOf(const KeyValueStorageProtocol& prefs, const FavouriteLocation& page) {
+const WeatherData& weatherOf(const FavouriteLocation& page) {
     static const WeatherData noWeather;
-    return HomeHeader::make(prefs, page.weatherData ? *page.weatherData : noWeather, page.location);
+    return page.weatherData ? *page.weatherData : noWeather;
 }
 
 bool isHeaderRole(int role) {
@@ -102,10 +100,7 @@ bool isCardRole(int role) {
     return role >= FavouriteLocationsModel::CardTimeRole && role <= FavouriteLocationsModel::CardImageRole;
 }
 
-QVariant cardValue(const KeyValueStorageProtocol& prefs, const FavouriteLocation& page, int role) {
-    static const WeatherData noWeather;
-    const LocationCard card =
-        LocationCard::make(prefs, page.weatherData ? *page.weatherData : noWeather, page.location, false);
+QVariant cardValue(const LocationCard& card, int role) {
     switch (role) {
     case FavouriteLocationsModel::CardTimeRole:
         return card.subtitle;
@@ -152,13 +147,26 @@ QVariant FavouriteLocationsModel::pageValue(const FavouriteLocation& page, int r
     }
 }
 
+const FavouriteLocationsModel::PageTexts& FavouriteLocationsModel::textsOf(int row) const {
+    if (m_texts.size() != m_pages->size())
+        m_texts.resize(m_pages->size());
+    std::optional<PageTexts>& texts = m_texts[std::size_t(row)];
+    if (!texts) {
+        const FavouriteLocation& page = (*m_pages)[std::size_t(row)];
+        texts = PageTexts{HomeHeader::make(*m_storage, weatherOf(page), page.location),
+                          LocationCard::make(*m_storage, weatherOf(page), page.location, false)};
+    }
+    return *texts;
+}
+
 QVariant FavouriteLocationsModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() < 0 || index.row() >= rowCount())
         return {};
-    const FavouriteLocation& page = (*m_pages)[std::size_t(index.row())];
     if (isHeaderRole(role))
-        return headerValue(headerOf(*m_storage, page), role);
-    return isCardRole(role) ? cardValue(*m_storage, page, role) : pageValue(page, role);
+        return headerValue(textsOf(index.row()).header, role);
+    if (isCardRole(role))
+        return cardValue(textsOf(index.row()).card, role);
+    return pageValue((*m_pages)[std::size_t(index.row())], role);
 }
 
 QVariantMap FavouriteLocationsModel::get(int row) const {
@@ -166,10 +174,10 @@ QVariantMap FavouriteLocationsModel::get(int row) const {
     if (row < 0 || row >= rowCount())
         return values;
     const FavouriteLocation& page = (*m_pages)[std::size_t(row)];
-    const HomeHeader header = headerOf(*m_storage, page);
+    const PageTexts& texts = textsOf(row);
     for (const auto& [role, name] : roles())
-        values.insert(QString::fromLatin1(name), isHeaderRole(role) ? headerValue(header, role)
-                                                 : isCardRole(role) ? cardValue(*m_storage, page, role)
+        values.insert(QString::fromLatin1(name), isHeaderRole(role) ? headerValue(texts.header, role)
+                                                 : isCardRole(role) ? cardValue(texts.card, role)
                                                                     : pageValue(page, role));
     return values;
 }
@@ -181,14 +189,29 @@ bool FavouriteLocationsModel::weatherFromOpenMeteo() const {
     });
 }
 
+void FavouriteLocationsModel::beginReset() {
+    beginResetModel();
+    m_texts.clear();
+}
+
 void FavouriteLocationsModel::endReset() {
+    m_texts.clear();
     endResetModel();
     emit countChanged();
 }
 
 void FavouriteLocationsModel::pageChanged(int row) {
-    if (row >= 0 && row < rowCount())
-        emit dataChanged(index(row), index(row));
+    if (row < 0 || row >= rowCount())
+        return;
+    if (std::size_t(row) < m_texts.size())
+        m_texts[std::size_t(row)].reset();
+    emit dataChanged(index(row), index(row));
+}
+
+void FavouriteLocationsModel::beginRemove(int row) {
+    beginRemoveRows({}, row, row);
+    if (std::size_t(row) < m_texts.size())
+        m_texts.erase(m_texts.begin() + row);
 }
 
 void FavouriteLocationsModel::endRemove() {
@@ -206,6 +229,7 @@ void FavouriteLocationsModel::endAppend() {
 }
 
 void FavouriteLocationsModel::refreshTexts() {
+    m_texts.clear();
     if (rowCount() > 0)
         emit dataChanged(index(0), index(rowCount() - 1));
 }

@@ -1,13 +1,17 @@
 #pragma once
 // The home pager's pages as a list model: one row per page, with what the page header and the pager dots
-// show. Texts are worked out when asked for, so a unit or language change only needs refreshTexts().
+// show. A page's texts are worked out when first asked for and kept until the page changes, so a unit or
+// language change only needs refreshTexts().
 
 #include "home/favourite_location.h"
+#include "home/page_presentation.h"
 
 #include <QAbstractListModel>
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace kivo {
 class KeyValueStorageProtocol;
@@ -69,10 +73,10 @@ public:
     Q_INVOKABLE bool weatherFromOpenMeteo() const;
 
     // The view model calls these around its own changes to the list.
-    void beginReset() { beginResetModel(); }
+    void beginReset();
     void endReset();
     void pageChanged(int row);
-    void beginRemove(int row) { beginRemoveRows({}, row, row); }
+    void beginRemove(int row);
     void endRemove();
     void beginAppend(int count);
     void endAppend();
@@ -85,12 +89,21 @@ signals:
     void countChanged();
 
 private:
-    // The roles that do not need the page header.
+    // What a page's header and card show, worked out once per page and kept until the page, the list,
+    // the units or the language change.
+    struct PageTexts {
+        HomeHeader header;
+        LocationCard card;
+    };
+    const PageTexts& textsOf(int row) const;
+    // The roles that need neither the header nor the card.
     QVariant pageValue(const FavouriteLocation& page, int role) const;
 
     const std::vector<FavouriteLocation>* m_pages;
     std::shared_ptr<KeyValueStorageProtocol> m_storage;
     std::function<bool(const FavouriteLocation&)> m_isCurrentLocation;
+    // By row; empty entries are worked out when next read.
+    mutable std::vector<std::optional<PageTexts>> m_texts;
 };
 
 } // namespace kivo::home

@@ -7,26 +7,14 @@
 #include "repo/key_value_storage.h"
 
 #include <QScopeGuard>
-#include <QTextBoundaryFinder>
 
 #include <qcoro/qcorosignal.h>
 
 #include <algorithm>
-#include <numeric>
 
 namespace kivo::home {
 
 namespace {
-
-// What a person counts as characters: "Zü" is two, a flag or an accented letter built from two code
-// points is one.
-int characterCount(const QString& text) {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    while (finder.toNextBoundary() > 0)
-        ++count;
-    return count;
-}
 
 bool isRefused(LocationAccessStatus status) {
     return status == LocationAccessStatus::restricted || status == LocationAccessStatus::denied;
@@ -42,12 +30,6 @@ bool isUnreachable(const KivoServiceError& error) {
 bool isGranted(LocationAccessStatus status) {
     return status == LocationAccessStatus::authorizedWhenInUse ||
            status == LocationAccessStatus::authorizedAlways || status == LocationAccessStatus::authorized;
-}
-
-std::optional<QString> idOf(const FavouriteLocation& page) {
-    if (!page.location || !page.location->id)
-        return std::nullopt;
-    return QString::fromStdString(*page.location->id);
 }
 
 QVariantMap locationMap(const Location& location) {
@@ -66,13 +48,37 @@ QVariantMap locationMap(const Location& location) {
 HomeViewModel::HomeViewModel(HomeDependencies dependencies, QObject* parent)
     : QObject(parent)
     , m_deps(std::move(dependencies))
-    , m_model(
-          &m_favouriteLocations, m_deps.storage,
+    , m_pages(
+          m_deps.storage,
           [this](const FavouriteLocation& page) {
               return m_defaultLocation && m_defaultLocation->id == page.id;
           },
-          m_deps.languageManager) {
-    m_model.setParent(this);
+          m_deps.languageManager)
+    , m_search(m_deps.locationDataManager, m_deps.scheduler, m_operations)
+    , m_refresher(m_pages, {m_deps.weatherRepo, m_deps.storage, m_deps.connectivity, m_deps.language},
+                  m_operations) {
+    m_pages.model().setParent(this);
+    m_pages.setChangeObserver([this] { announceActivePage(); });
+
+    connect(&m_search, &PlaceSearch::keywordChanged, this, &HomeViewModel::searchKeywordChanged);
+    connect(&m_search, &PlaceSearch::resultsChanged, this, &HomeViewModel::searchResultsChanged);
+    connect(&m_search, &PlaceSearch::shouldShowNoResultsChanged, this,
+            &HomeViewModel::shouldShowNoResultsChanged);
+
+    connect(&m_refresher, &WeatherRefresher::loadingChanged, this, &HomeViewModel::setIsLoading);
+    connect(&m_refresher, &WeatherRefresher::initialLoadCompleted, this,
+            &HomeViewModel::setHasCompletedInitialWeatherLoad);
+    connect(&m_refresher, &WeatherRefresher::offlineFound, this,
+            [this] { setShouldShowNoInternetView(true); });
+    connect(&m_refresher, &WeatherRefresher::freshWeatherShown, this, [this] {
+        send(m_userSwipped ? AnalyticsEventName::homeSwipeTabs
+                           : AnalyticsEventName::weatherNorthStarConversion);
+    });
+    connect(&m_refresher, &WeatherRefresher::visibleWeatherReplaced, this, &HomeViewModel::weatherChanged);
+    connect(&m_refresher, &WeatherRefresher::batchWritten, this, &HomeViewModel::clampActiveTabIndex);
+    connect(&m_refresher, &WeatherRefresher::refreshEnded, this, &HomeViewModel::queueClearUserSwipped);
+    connect(&m_refresher, &WeatherRefresher::refreshProblem, this, &HomeViewModel::showTransientMessage);
+
     if (m_deps.locationPermissionManager) {
         m_deps.locationPermissionManager->setDelegate(this);
         m_deps.locationPermissionManager->requestCurrentLocation();
@@ -91,21 +97,15 @@ HomeViewModel::HomeViewModel(HomeDependencies dependencies, QObject* parent)
     }
 }
 
-// The location manager holds its delegate weakly, so it needs no word when the view model goes.
-HomeViewModel::~HomeViewModel() {
-    cancelSearch();
-}
+// The location manager holds its delegate weakly, so it needs no word when the view model goes; a search
+// under way is cancelled by its owner.
+HomeViewModel::~HomeViewModel() = default;
 
 // ---- small helpers -------------------------------------------------------------------------------
 
-HomeViewModel::OperationToken HomeViewModel::beginOperation() const {
-    ++*m_pendingOperations;
-    return OperationToken(nullptr, [counter = m_pendingOperations](void*) { --*counter; });
-}
-
-void HomeViewModel::send(const char* event) const {
+void HomeViewModel::send(const QString& event) const {
     if (m_deps.analytics)
-        m_deps.analytics->logEvent(QString::fromLatin1(event));
+        m_deps.analytics->logEvent(event);
 }
 
 bool HomeViewModel::isOnline() const {
@@ -121,28 +121,6 @@ void HomeViewModel::post(std::function<void()> work) {
         this, [work = std::move(work), token = beginOperation()] { work(); }, Qt::QueuedConnection);
 }
 
-std::vector<int> HomeViewModel::pageIndices() const {
-    std::vector<int> indices(m_favouriteLocations.size());
-    std::iota(indices.begin(), indices.end(), 0);
-    return indices;
-}
-
-std::optional<int> HomeViewModel::indexOfCode(const QString& code) const {
-    for (std::size_t i = 0; i < m_favouriteLocations.size(); ++i) {
-        if (m_favouriteLocations[i].code() == code)
-            return int(i);
-    }
-    return std::nullopt;
-}
-
-WeatherDataType HomeViewModel::weatherDataType(int index, const FavouriteLocation& page) const {
-    if (index != 0)
-        return WeatherDataType::specificLocation;
-    const bool specific =
-        m_deps.storage->currentLocation().has_value() || !page.code().value_or(QString()).isEmpty();
-    return specific ? WeatherDataType::specificLocation : WeatherDataType::defaultLocation;
-}
-
 bool HomeViewModel::isLocationAuthorized() const {
     return m_deps.locationPermissionManager && m_deps.locationPermissionManager->isAuthorized();
 }
@@ -156,9 +134,7 @@ bool HomeViewModel::isOfflineOnRefresh() const {
 }
 
 std::optional<FavouriteLocation> HomeViewModel::favourite(int index) const {
-    if (!isValidIndex(index))
-        return std::nullopt;
-    return m_favouriteLocations[std::size_t(index)];
+    return m_pages.at(index);
 }
 
 // ---- published state -----------------------------------------------------------------------------
@@ -201,7 +177,6 @@ void HomeViewModel::setIsLoadingMoreSavedLocations(bool value) {
 void HomeViewModel::setTotalNumberOfFavouriteLocations(int value) {
     assign(m_totalNumberOfFavouriteLocations, value, &HomeViewModel::totalNumberOfFavouriteLocationsChanged);
 }
-
 void HomeViewModel::setHasCompletedInitialWeatherLoad() {
     // Only ever goes from false to true.
     if (m_hasCompletedInitialWeatherLoad)
@@ -210,60 +185,37 @@ void HomeViewModel::setHasCompletedInitialWeatherLoad() {
     emit hasCompletedInitialWeatherLoadChanged();
 }
 
-void HomeViewModel::setSearchState(std::optional<QString> keyword,
-                                   std::optional<std::vector<Location>> results, bool noResults) {
-    if (m_searchKeyword != keyword) {
-        m_searchKeyword = std::move(keyword);
-        emit searchKeywordChanged();
-    }
-    if (m_searchResults != results) {
-        m_searchResults = std::move(results);
-        emit searchResultsChanged();
-    }
-    if (m_shouldShowNoResults != noResults) {
-        m_shouldShowNoResults = noResults;
-        emit shouldShowNoResultsChanged();
-    }
-}
-
 QVariantList HomeViewModel::searchResultsList() const {
     QVariantList list;
-    if (m_searchResults) {
-        for (const Location& location : *m_searchResults)
+    if (searchResults()) {
+        for (const Location& location : *searchResults())
             list.append(locationMap(location));
     }
     return list;
 }
 
-void HomeViewModel::setActiveLocation(std::optional<FavouriteLocation> page) {
-    // Observers only care which page and whether its weather changed; the weather itself is announced by
+void HomeViewModel::announceActivePage() {
+    // Observers only care which page and whether it has weather; the weather itself is announced by
     // weatherChanged.
-    const bool same = m_activeLocation.has_value() == page.has_value() &&
-                      (!page || (m_activeLocation->id == page->id &&
-                                 m_activeLocation->weatherData.has_value() == page->weatherData.has_value()));
-    m_activeLocation = std::move(page);
-    if (!same)
-        emit activeLocationChanged();
+    std::optional<std::pair<QUuid, bool>> visible;
+    if (m_pages.isValidIndex(activeTabIndex())) {
+        const FavouriteLocation& page = m_pages[activeTabIndex()];
+        visible = std::pair(page.id, page.weatherData.has_value());
+    }
+    if (visible == m_announcedActivePage)
+        return;
+    m_announcedActivePage = visible;
+    emit activeLocationChanged();
 }
 
 QVariantMap HomeViewModel::activeLocationMap() const {
-    if (!m_activeLocation)
+    if (!m_pages.isValidIndex(activeTabIndex()))
         return {};
-    QVariantMap map = m_activeLocation->location ? locationMap(*m_activeLocation->location) : QVariantMap();
-    map.insert(QStringLiteral("pageId"), m_activeLocation->id.toString(QUuid::WithoutBraces));
-    map.insert(QStringLiteral("hasWeather"), m_activeLocation->weatherData.has_value());
+    const FavouriteLocation& page = m_pages[activeTabIndex()];
+    QVariantMap map = page.location ? locationMap(*page.location) : QVariantMap();
+    map.insert(QStringLiteral("pageId"), page.id.toString(QUuid::WithoutBraces));
+    map.insert(QStringLiteral("hasWeather"), page.weatherData.has_value());
     return map;
-}
-
-void HomeViewModel::toggleWeatherChanged() {
-    m_weatherChanged = !m_weatherChanged;
-    emit weatherChangedChanged();
-}
-
-void HomeViewModel::setFavouriteLocations(std::vector<FavouriteLocation> pages) {
-    m_model.beginReset();
-    m_favouriteLocations = std::move(pages);
-    m_model.endReset();
 }
 
 void HomeViewModel::markUserSwipe() {
@@ -280,8 +232,8 @@ void HomeViewModel::markUserSwipe() {
 
 DailyViewModel* HomeViewModel::makeDailyViewModel(int pageIndex, int dayIndex) const {
     std::optional<WeatherData> snapshot;
-    if (isValidIndex(pageIndex))
-        snapshot = m_favouriteLocations[std::size_t(pageIndex)].weatherData;
+    if (m_pages.isValidIndex(pageIndex))
+        snapshot = m_pages[pageIndex].weatherData;
     if (m_deps.languageManager)
         return new DailyViewModel(*m_deps.storage, *m_deps.languageManager, std::move(snapshot), dayIndex,
                                   now());
@@ -290,8 +242,8 @@ DailyViewModel* HomeViewModel::makeDailyViewModel(int pageIndex, int dayIndex) c
 
 HourlyViewModel* HomeViewModel::makeHourlyViewModel(int pageIndex, int hourIndex) const {
     std::optional<HourlyItemForecast> document;
-    if (isValidIndex(pageIndex)) {
-        const auto& snapshot = m_favouriteLocations[std::size_t(pageIndex)].weatherData;
+    if (m_pages.isValidIndex(pageIndex)) {
+        const auto& snapshot = m_pages[pageIndex].weatherData;
         if (snapshot)
             document = snapshot->hourlyForecast;
     }
@@ -305,23 +257,35 @@ void HomeViewModel::queueClearUserSwipped() {
 }
 
 void HomeViewModel::setActiveTabIndex(int index) {
-    const int old = m_activeTabIndex;
-    m_activeTabIndex = index;
-    send("Home_Tap_Swipe");
-    if (old == index)
+    const bool changed = m_pages.setActiveIndex(index);
+    send(AnalyticsEventName::homeTapSwipe);
+    if (!changed)
         return;
     emit activeTabIndexChanged();
-    if (!isValidIndex(index))
+    fetchWeatherIfMissing(index);
+}
+
+void HomeViewModel::fetchWeatherIfMissing(int index) {
+    if (!m_pages.isValidIndex(index))
         return;
-    const FavouriteLocation& page = m_favouriteLocations[std::size_t(index)];
+    const FavouriteLocation& page = m_pages[index];
     if (!page.weatherData && page.code())
-        fetchWeather(*page.code(), false);
+        m_refresher.fetchWeather(*page.code(), false);
+}
+
+void HomeViewModel::clampActiveTabIndex() {
+    if (m_pages.empty()) {
+        if (m_pages.setActiveIndex(0))
+            emit activeTabIndexChanged();
+    } else if (!m_pages.isValidIndex(activeTabIndex())) {
+        setActiveTabIndex(m_pages.count() - 1);
+    }
 }
 
 void HomeViewModel::updateHasNoPlaces() {
     const bool lookingUp = m_isResolvingFallbackLocation || m_newestPosition.has_value() ||
                            m_deps.currentLocationRepo->pendingRequest();
-    assign(m_hasNoPlaces, m_savedListLoaded && m_favouriteLocations.empty() && !lookingUp,
+    assign(m_hasNoPlaces, m_savedListLoaded && m_pages.empty() && !lookingUp,
            &HomeViewModel::hasNoPlacesChanged);
 }
 
@@ -335,13 +299,6 @@ void HomeViewModel::showTransientMessage(const QString& text) {
         if (generation == m_transientMessageGeneration)
             assign(m_transientMessage, QString(), &HomeViewModel::transientMessageChanged);
     });
-}
-
-void HomeViewModel::clearActiveTabIndex() {
-    if (m_activeTabIndex == 0)
-        return;
-    m_activeTabIndex = 0;
-    emit activeTabIndexChanged();
 }
 
 // ---- saved places --------------------------------------------------------------------------------
@@ -370,11 +327,11 @@ void HomeViewModel::reloadFirstPage(std::function<void()> completion) {
         [this, completion = std::move(completion),
          token = beginOperation()](ServiceResult<LocationList> result) {
             if (!m_isLoading)
-                setIsLoading(!m_isWeatherDataCached);
+                setIsLoading(!m_refresher.isWeatherDataCached());
             const auto ended = qScopeGuard([this] { emit savedLocationsLoadEnded(); });
             if (!result && isUnreachable(result.error()) && showKeptPages())
                 return;
-            setFavouriteLocations({});
+            m_pages.replace({});
             if (!result) {
                 setShowLocationsViewAlert(true);
                 return;
@@ -403,15 +360,11 @@ void HomeViewModel::reloadFirstPage(std::function<void()> completion) {
             }
             for (const Location& location : listed)
                 pages.push_back(FavouriteLocation::make(location));
-            setFavouriteLocations(std::move(pages));
-            if (refusedWithPlaces)
-                setActiveLocation(m_favouriteLocations.front());
-            else if (m_defaultLocation)
-                setActiveLocation(m_defaultLocation);
-            else if (!m_activeLocation)
-                setActiveLocation(favourite(0));
+            // The visible index stays as it was: the batch refresh that follows brings it back into the
+            // list if it no longer fits.
+            m_pages.replace(std::move(pages));
 
-            m_paging = pagingAfterReply(reply.meta, 1);
+            m_pages.setPaging(pagingAfterReply(reply.meta, 1));
             keepSavedList();
             if (completion)
                 completion();
@@ -422,44 +375,18 @@ void HomeViewModel::reloadFirstPage(std::function<void()> completion) {
 }
 
 void HomeViewModel::loadMoreSavedLocations() {
-    if (!m_paging.hasAnotherSavedLocationPage || m_isLoadingMoreSavedLocations)
+    if (!paging().hasAnotherSavedLocationPage || m_isLoadingMoreSavedLocations)
         return;
     setIsLoadingMoreSavedLocations(true);
-    const int requested = m_paging.loadedSavedLocationPage + 1;
+    const int requested = paging().loadedSavedLocationPage + 1;
     m_deps.locationDataManager->savedLocations(
         requested, this, [this, requested, token = beginOperation()](ServiceResult<LocationList> result) {
             setIsLoadingMoreSavedLocations(false);
             if (!result)
                 return;
-            m_paging = pagingAfterReply(result.value().meta, requested);
-            std::vector<FavouriteLocation> appended;
-            for (const Location& location : result.value().locationList.value_or(std::vector<Location>{})) {
-                const std::optional<QString> code =
-                    location.code ? std::optional<QString>(QString::fromStdString(*location.code))
-                                  : std::nullopt;
-                const auto match =
-                    std::find_if(m_favouriteLocations.begin(), m_favouriteLocations.end(),
-                                 [&code](const FavouriteLocation& page) { return page.code() == code; });
-                if (match != m_favouriteLocations.end()) {
-                    match->location = location;
-                    m_model.pageChanged(int(match - m_favouriteLocations.begin()));
-                    continue;
-                }
-                const auto pending =
-                    std::find_if(appended.begin(), appended.end(),
-                                 [&code](const FavouriteLocation& page) { return page.code() == code; });
-                if (pending != appended.end())
-                    pending->location = location;
-                else
-                    appended.push_back(FavouriteLocation::make(location));
-            }
-            if (!appended.empty()) {
-                m_model.beginAppend(int(appended.size()));
-                for (FavouriteLocation& page : appended)
-                    m_favouriteLocations.push_back(std::move(page));
-                m_model.endAppend();
-            }
-            setTotalNumberOfFavouriteLocations(int(m_favouriteLocations.size()));
+            m_pages.setPaging(pagingAfterReply(result.value().meta, requested));
+            m_pages.merge(result.value().locationList.value_or(std::vector<Location>{}));
+            setTotalNumberOfFavouriteLocations(m_pages.count());
             keepSavedList();
         });
 }
@@ -481,49 +408,38 @@ void HomeViewModel::addFavourite(const Location& location) {
 }
 
 void HomeViewModel::addSearchResult(int index) {
-    if (m_searchResults && index >= 0 && index < int(m_searchResults->size()))
-        addFavourite((*m_searchResults)[std::size_t(index)]);
+    if (searchResults() && index >= 0 && index < int(searchResults()->size()))
+        addFavourite((*searchResults())[std::size_t(index)]);
 }
 
 void HomeViewModel::afterAddReload(const std::optional<QString>& addedCode) {
     // This reload has no batch refresh of its own; the cached snapshots fill the rebuilt pages at once so
     // no page that had weather turns blank.
-    warmUpFromCache(pageIndices());
+    m_refresher.warmUpFromCache(m_pages.indices());
 
-    const auto match =
-        std::find_if(m_favouriteLocations.begin(), m_favouriteLocations.end(),
-                     [&addedCode](const FavouriteLocation& page) { return page.code() == addedCode; });
-    if (match != m_favouriteLocations.end()) {
-        const int index = int(match - m_favouriteLocations.begin());
-        setActiveTabIndex(index);
-        setActiveLocation(m_favouriteLocations[std::size_t(index)]);
-        setTotalNumberOfFavouriteLocations(int(m_favouriteLocations.size()));
-        const FavouriteLocation& page = m_favouriteLocations[std::size_t(index)];
-        if (!page.weatherData && page.code())
-            fetchWeather(*page.code(), false);
+    if (const std::optional<int> index = m_pages.indexOfCode(addedCode)) {
+        setActiveTabIndex(*index);
+        setTotalNumberOfFavouriteLocations(m_pages.count());
+        fetchWeatherIfMissing(*index);
         return;
     }
     const std::optional<QString> defaultCode = m_defaultLocation ? m_defaultLocation->code() : std::nullopt;
-    const auto saved = std::count_if(m_favouriteLocations.begin(), m_favouriteLocations.end(),
+    const auto saved = std::count_if(m_pages.all().begin(), m_pages.all().end(),
                                      [&defaultCode](const FavouriteLocation& page) {
                                          return page.code() && (!defaultCode || page.code() != defaultCode);
                                      });
     if (saved >= 8)
         setShowSavedLocationLimitAlert(true);
-    else if (isValidIndex(m_activeTabIndex) &&
-             !m_favouriteLocations[std::size_t(m_activeTabIndex)].weatherData) {
-        const FavouriteLocation& page = m_favouriteLocations[std::size_t(m_activeTabIndex)];
-        if (page.code())
-            fetchWeather(*page.code(), false);
-    }
+    else
+        fetchWeatherIfMissing(activeTabIndex());
 }
 
 void HomeViewModel::removeFavourite(const std::optional<QString>& id) {
     if (!id)
         return;
     if (m_fallbackLocationCode) {
-        for (const FavouriteLocation& page : m_favouriteLocations) {
-            if (idOf(page) == id && page.code() == m_fallbackLocationCode)
+        for (const FavouriteLocation& page : m_pages.all()) {
+            if (locationIdOf(page) == id && page.code() == m_fallbackLocationCode)
                 return;
         }
     }
@@ -536,32 +452,14 @@ void HomeViewModel::removeFavourite(const std::optional<QString>& id) {
             }
             if (m_deps.savedLocationsCache)
                 m_deps.savedLocationsCache->remove(id);
-            std::optional<int> removedIndex;
-            for (std::size_t i = 0; i < m_favouriteLocations.size(); ++i) {
-                if (idOf(m_favouriteLocations[i]) == id) {
-                    removedIndex = int(i);
-                    break;
-                }
-            }
-            for (int i = int(m_favouriteLocations.size()) - 1; i >= 0; --i) {
-                if (idOf(m_favouriteLocations[std::size_t(i)]) == id) {
-                    m_model.beginRemove(i);
-                    m_favouriteLocations.erase(m_favouriteLocations.begin() + i);
-                    m_model.endRemove();
-                }
-            }
-            const int count = int(m_favouriteLocations.size());
+            const std::optional<int> removed = m_pages.removeLocation(id);
+            const int count = m_pages.count();
             setTotalNumberOfFavouriteLocations(count);
             m_deps.storage->setHasFavouriteLocations(count > 0);
-            if (count > 0) {
-                if (removedIndex && *removedIndex < m_activeTabIndex)
-                    setActiveTabIndex(std::max(m_activeTabIndex - 1, 0));
-                else if (removedIndex && *removedIndex == m_activeTabIndex)
-                    setActiveTabIndex(std::min(count - 1, m_activeTabIndex));
-                setActiveLocation(favourite(m_activeTabIndex));
-            } else {
-                setActiveTabIndex(0);
-                setActiveLocation(std::nullopt);
+            if (const std::optional<int> next =
+                    HomePages::indexAfterRemoval(activeTabIndex(), removed, count))
+                setActiveTabIndex(*next);
+            if (count == 0) {
                 fallbackCheck();
                 updateHasNoPlaces();
             }
@@ -569,27 +467,23 @@ void HomeViewModel::removeFavourite(const std::optional<QString>& id) {
 }
 
 void HomeViewModel::selectFavourite(const QUuid& id) {
-    send("Locations_Tap_Recents");
-    for (std::size_t i = 0; i < m_favouriteLocations.size(); ++i) {
-        if (m_favouriteLocations[i].id == id) {
-            setActiveTabIndex(int(i));
-            break;
-        }
-    }
+    send(AnalyticsEventName::locationsTapRecents);
+    if (const std::optional<int> index = m_pages.indexOfId(id))
+        setActiveTabIndex(*index);
     queueClearUserSwipped();
 }
 
 void HomeViewModel::closeLocations() {
-    send("Locations_Tap_Close");
+    send(AnalyticsEventName::locationsTapClose);
     m_deps.storage->setIsFirstTimeUser(false);
     setShowSearch(false);
-    send("Location_End");
+    send(AnalyticsEventName::locationEnd);
     if (m_deps.storage->locationAccessStatus() == LocationAccessStatus::denied)
         loadSavedLocations({});
 }
 
 void HomeViewModel::useCurrentLocation() {
-    send("Locations_Tap_CurrentLocation");
+    send(AnalyticsEventName::locationsTapCurrentLocation);
     if (m_deps.storage->currentLocation()) {
         closeLocations();
         setActiveTabIndex(0);
@@ -612,58 +506,12 @@ void HomeViewModel::requestLocationAuthorizationIfNeeded() {
 // ---- search --------------------------------------------------------------------------------------
 
 void HomeViewModel::search(const QString& keyword) {
-    send("Locations_Tap_Search");
-    m_latestSearchKeyword = keyword;
-    if (!keyword.isEmpty()) {
-        if (m_shouldShowNoResults) {
-            m_shouldShowNoResults = false;
-            emit shouldShowNoResultsChanged();
-        }
-    } else {
-        clearSearch();
-        cancelSearch();
-    }
-    // Debounced: only the last keyword of a burst is looked at, once typing has paused.
-    const std::uint64_t generation = ++m_searchGeneration;
-    m_deps.scheduler->schedule(kSearchDebounce, this, [this, generation, keyword] {
-        if (generation != m_searchGeneration || characterCount(keyword) <= 2)
-            return;
-        if (keyword == m_latestSearchKeyword && !keyword.isEmpty())
-            runSearch(keyword);
-    });
+    send(AnalyticsEventName::locationsTapSearch);
+    m_search.keywordTyped(keyword);
 }
 
 void HomeViewModel::clearSearch() {
-    setSearchState(std::nullopt, std::nullopt, false);
-}
-
-void HomeViewModel::cancelSearch() {
-    if (m_searchForKeywordTask) {
-        m_searchForKeywordTask->cancel();
-        m_searchForKeywordTask.reset();
-    }
-}
-
-void HomeViewModel::runSearch(const QString& keyword) {
-    cancelSearch();
-    const CancellationSource cancellation;
-    m_searchForKeywordTask = cancellation;
-    [](QPointer<HomeViewModel> self, QString keyword, CancellationSource cancellation,
-       std::shared_ptr<LocationDataSourcable> source, OperationToken) -> QCoro::Task<void> {
-        DocumentResult<LocationList> result = co_await source->searchLocations(keyword, cancellation.token());
-        // A cancelled search was replaced or cleared: it says nothing, not even "no results".
-        if (!self || cancellation.isCancelled() || (!result && isCancelled(result.error())))
-            co_return;
-        if (keyword != self->m_latestSearchKeyword)
-            co_return;
-        std::vector<Location> found;
-        if (result)
-            found = result.value().locationList.value_or(std::vector<Location>{});
-        if (!found.empty())
-            self->setSearchState(keyword, std::move(found), false);
-        else
-            self->setSearchState(keyword, std::nullopt, true);
-    }(this, keyword, cancellation, m_deps.locationDataManager, beginOperation());
+    m_search.clear();
 }
 
 // ---- device position and access ------------------------------------------------------------------
@@ -725,7 +573,6 @@ void HomeViewModel::useResolvedLocation(const Location& location) {
     m_deps.storage->setCurrentLocation(location);
     m_defaultLocation = FavouriteLocation::make(location);
     loadSavedLocations({});
-    post([this] { setActiveLocation(m_defaultLocation); });
 }
 
 void HomeViewModel::locationAccessDidChange(LocationAccessStatus status) {
@@ -754,12 +601,12 @@ void HomeViewModel::dropStoredCurrentLocationPage() {
     if (!stored)
         return;
     std::vector<FavouriteLocation> kept;
-    for (const FavouriteLocation& page : m_favouriteLocations) {
+    for (const FavouriteLocation& page : m_pages.all()) {
         if (!page.location || page.location->id != stored->id)
             kept.push_back(page);
     }
-    if (kept.size() != m_favouriteLocations.size())
-        setFavouriteLocations(std::move(kept));
+    if (int(kept.size()) != m_pages.count())
+        m_pages.replace(std::move(kept));
     m_defaultLocation.reset();
     m_deps.storage->setCurrentLocation(std::nullopt);
 }
@@ -776,7 +623,7 @@ void HomeViewModel::firstRunStep(LocationAccessStatus status) {
 }
 
 void HomeViewModel::fallbackCheck() {
-    if (!isRefused(m_latestLocationAccessStatus) || !m_favouriteLocations.empty() || m_defaultLocation ||
+    if (!isRefused(m_latestLocationAccessStatus) || !m_pages.empty() || m_defaultLocation ||
         m_didAttemptSanFranciscoFallback)
         return;
     m_didAttemptSanFranciscoFallback = true;
@@ -796,7 +643,7 @@ void HomeViewModel::resolveFallbackLocation() {
         kFallbackLatitude, kFallbackLongitude, this,
         [this, token = beginOperation()](std::optional<Location> location, std::optional<KivoServiceError>) {
             m_isResolvingFallbackLocation = false;
-            if (isLocationAuthorized() || !m_favouriteLocations.empty())
+            if (isLocationAuthorized() || !m_pages.empty())
                 return;
             if (location) {
                 setIsUsingFallbackLocation(true);
@@ -804,7 +651,6 @@ void HomeViewModel::resolveFallbackLocation() {
                                              ? std::optional<QString>(QString::fromStdString(*location->code))
                                              : std::nullopt;
                 m_defaultLocation = FavouriteLocation::make(*location);
-                setActiveLocation(m_defaultLocation);
             }
             if (m_defaultLocation)
                 loadSavedLocations({});
@@ -818,8 +664,8 @@ void HomeViewModel::resolveFallbackLocation() {
 QCoro::Task<void> HomeViewModel::refresh() {
     QPointer<HomeViewModel> self(this);
     const OperationToken token = beginOperation();
-    send("Home_Refresh_Weather");
-    m_pendingWeatherRefresh = {};
+    send(AnalyticsEventName::homeRefreshWeather);
+    m_refresher.discardPending();
     if (hasFailedLoads()) {
         // Loaded again as at launch; the pull ends when the list has answered (or the request's own
         // time-out has long passed).
@@ -827,7 +673,7 @@ QCoro::Task<void> HomeViewModel::refresh() {
         co_await qCoro(this, &HomeViewModel::savedLocationsLoadEnded, kRetryWaitLimit);
         // Still the kept pages: nothing could be loaded again.
         if (self && self->m_isShowingKeptPages)
-            self->m_pendingWeatherRefresh.failedPages = int(self->m_favouriteLocations.size());
+            self->m_refresher.markPullFailed(self->m_pages.count());
     } else {
         co_await refreshWeather(true, false, true);
     }
@@ -839,258 +685,8 @@ void HomeViewModel::startRefresh() {
     [](QCoro::Task<void> task) -> QCoro::Task<void> { co_await std::move(task); }(refresh());
 }
 
-QCoro::Task<void> HomeViewModel::refreshWeather(bool forceRefresh, bool isInitialLoad, bool defersApply) {
-    QPointer<HomeViewModel> self(this);
-    const OperationToken token = beginOperation();
-
-    std::vector<int> indices = pageIndices();
-    if (!forceRefresh)
-        indices = warmUpFromCache(indices);
-
-    if (indices.empty()) {
-        if (isInitialLoad) {
-            setIsLoading(false);
-            setHasCompletedInitialWeatherLoad();
-        }
-        queueClearUserSwipped();
-        co_return;
-    }
-    if (!isOnline()) {
-        if (defersApply) {
-            m_pendingWeatherRefresh.showsNoInternet = true;
-        } else {
-            setShouldShowNoInternetView(true);
-            queueClearUserSwipped();
-        }
-        co_return;
-    }
-    if (isInitialLoad &&
-        (!isValidIndex(m_activeTabIndex) || !m_favouriteLocations[std::size_t(m_activeTabIndex)].weatherData))
-        setIsLoading(true);
-
-    // Every chain starts before any is awaited, so the pages load side by side; awaiting in page order
-    // keeps the results in page order whatever order the answers come in.
-    std::vector<QCoro::Task<std::optional<WeatherRefreshResult>>> tasks;
-    const auto failures = std::make_shared<int>(0);
-    tasks.reserve(indices.size());
-    for (const int index : indices)
-        tasks.push_back(refreshTask(index, isInitialLoad, defersApply, forceRefresh, failures));
-    std::vector<WeatherRefreshResult> results;
-    for (auto& task : tasks) {
-        std::optional<WeatherRefreshResult> result = co_await std::move(task);
-        if (result)
-            results.push_back(std::move(*result));
-    }
-    if (!self)
-        co_return;
-    if (defersApply) {
-        m_pendingWeatherRefresh.locations = std::move(results);
-        m_pendingWeatherRefresh.failedPages = *failures;
-    } else
-        applyBatch(std::move(results), isInitialLoad);
-}
-
-std::vector<int> HomeViewModel::warmUpFromCache(const std::vector<int>& indices) {
-    std::vector<int> remaining;
-    bool visibleFromCache = false;
-    for (const int index : indices) {
-        if (!isValidIndex(index))
-            continue;
-        const std::optional<QString> code = m_favouriteLocations[std::size_t(index)].code();
-        if (!code)
-            continue;
-        std::optional<WeatherData> cached = m_deps.weatherRepo->cachedWeatherData(*code);
-        if (!cached) {
-            remaining.push_back(index);
-            continue;
-        }
-        const bool expired = m_deps.weatherRepo->isExpired(*cached);
-        applyWeather(*cached, true, *code);
-        if (expired)
-            remaining.push_back(index);
-        if (index == m_activeTabIndex)
-            visibleFromCache = true;
-    }
-    if (visibleFromCache) {
-        setHasCompletedInitialWeatherLoad();
-        setIsLoading(false);
-    }
-    return remaining;
-}
-
-QCoro::Task<std::optional<WeatherRefreshResult>> HomeViewModel::refreshTask(int index, bool isInitialLoad,
-                                                                            bool defersApply,
-                                                                            bool forceRefresh,
-                                                                            std::shared_ptr<int> failures) {
-    if (!isValidIndex(index))
-        co_return std::nullopt;
-    FavouriteLocation page = m_favouriteLocations[std::size_t(index)];
-    const std::optional<QString> code = page.code();
-    if (!code)
-        co_return std::nullopt;
-
-    QPointer<HomeViewModel> self(this);
-    const OperationToken token = beginOperation();
-    const std::shared_ptr<WeatherRepoProtocol> repo = m_deps.weatherRepo;
-    const std::optional<QString> language = m_deps.language ? m_deps.language() : std::nullopt;
-    // The page on screen is applied as soon as its chain ends, so its requests never queue behind the
-    // other pages' (a deferred batch shows nothing before the whole batch is done).
-    const RequestPriority priority =
-        index == m_activeTabIndex && !defersApply ? RequestPriority::high : RequestPriority::normal;
-    const WeatherLoadResult load =
-        co_await repo->loadWeather(*code, weatherDataType(index, page), language, forceRefresh, priority);
-    if (!self)
-        co_return std::nullopt;
-    if (load.failed && failures)
-        ++*failures;
-
-    std::optional<WeatherRefreshResult> result;
-    if (load.weatherData) {
-        page.setWeather(*load.weatherData, now());
-        page.updatedAt = repo->lastUpdated(*code);
-        result = WeatherRefreshResult{index, page};
-    }
-    const bool fetchedFresh = load.weatherData && !load.fromCache;
-    if (!forceRefresh)
-        m_isWeatherDataCached = !fetchedFresh;
-
-    // The list may have been rebuilt while the chain ran (the device page put in front, a place added or
-    // deleted), so "visible" means the page on screen now is this place, not that the index still matches.
-    const bool visible = isVisiblePage(page);
-    if (visible && !defersApply) {
-        if (fetchedFresh && !forceRefresh)
-            send(m_userSwipped ? "Home_Swipe_Tabs" : "Weather_North_Star_Conversion");
-        if (result) {
-            writeWeather(*result);
-            setActiveLocation(favourite(m_activeTabIndex));
-            toggleWeatherChanged();
-        }
-    }
-    if (isInitialLoad && !defersApply && visible)
-        setHasCompletedInitialWeatherLoad();
-    co_return result;
-}
-
-void HomeViewModel::applyBatch(std::vector<WeatherRefreshResult> results, bool isInitialLoad) {
-    bool visibleWritten = false;
-    for (const WeatherRefreshResult& result : results)
-        visibleWritten = writeWeather(result) || visibleWritten;
-    if (visibleWritten)
-        setActiveLocation(favourite(m_activeTabIndex));
-    if (m_favouriteLocations.empty())
-        clearActiveTabIndex();
-    else if (!isValidIndex(m_activeTabIndex))
-        setActiveTabIndex(int(m_favouriteLocations.size()) - 1);
-    if (isInitialLoad)
-        setIsLoading(false);
-    queueClearUserSwipped();
-}
-
 void HomeViewModel::applyPendingWeatherRefresh() {
-    PendingWeatherRefresh pending = std::exchange(m_pendingWeatherRefresh, PendingWeatherRefresh{});
-    if (pending.showsNoInternet) {
-        setShouldShowNoInternetView(true);
-    } else {
-        for (const WeatherRefreshResult& result : pending.locations)
-            writeWeather(result);
-        setActiveLocation(favourite(m_activeTabIndex));
-        toggleWeatherChanged();
-    }
-    // The pages keep what they showed; the person who pulled is told it did not work.
-    if (pending.showsNoInternet || (pending.failedPages > 0 && pending.locations.empty()))
-        showTransientMessage(present::translate("The weather could not be refreshed."));
-    else if (pending.failedPages > 0)
-        showTransientMessage(present::translate("Some places could not be refreshed."));
-    queueClearUserSwipped();
-}
-
-void HomeViewModel::fetchWeather(const QString& code, bool force) {
-    if (m_forecastRequestInFlight.count(code))
-        return;
-    if (!indexOfCode(code))
-        return;
-    if (!force) {
-        if (std::optional<CachedWeather> cached = m_deps.weatherRepo->cachedWeatherWithExpiry(code)) {
-            applyWeather(cached->weatherData, true, code);
-            if (!cached->isExpired)
-                return;
-        }
-    }
-    if (!isOnline()) {
-        setShouldShowNoInternetView(true);
-        return;
-    }
-    m_forecastRequestInFlight.insert(code);
-    const std::optional<int> index = indexOfCode(code);
-    if (index && !m_favouriteLocations[std::size_t(*index)].weatherData)
-        setIsLoading(true);
-    fetchWeatherTask(code, index.value_or(-1), force);
-}
-
-QCoro::Task<void> HomeViewModel::fetchWeatherTask(QString code, int index, bool force) {
-    QPointer<HomeViewModel> self(this);
-    const OperationToken token = beginOperation();
-    const std::shared_ptr<WeatherRepoProtocol> repo = m_deps.weatherRepo;
-    const WeatherDataType type = isValidIndex(index)
-                                     ? weatherDataType(index, m_favouriteLocations[std::size_t(index)])
-                                     : WeatherDataType::specificLocation;
-    const std::optional<QString> language = m_deps.language ? m_deps.language() : std::nullopt;
-    // Asked for the page that just came on screen, so it goes ahead of any batch still loading.
-    const WeatherLoadResult load =
-        co_await repo->loadWeather(code, type, language, force, RequestPriority::high);
-    if (!self)
-        co_return;
-    m_forecastRequestInFlight.erase(code);
-    if (load.weatherData)
-        applyWeather(*load.weatherData, load.fromCache, code);
-    else
-        setIsLoading(false);
-}
-
-void HomeViewModel::applyWeather(const WeatherData& weatherData, bool fromCache, const QString& code) {
-    if (indexOfCode(code)) {
-        FavouriteLocation rows;
-        rows.setWeather(weatherData, now());
-        rows.updatedAt = m_deps.weatherRepo->lastUpdated(code);
-        const bool visible = writeWeather(std::nullopt, code, rows);
-        m_isWeatherDataCached = fromCache;
-        if (visible) {
-            if (!fromCache)
-                send(m_userSwipped ? "Home_Swipe_Tabs" : "Weather_North_Star_Conversion");
-            setActiveLocation(favourite(m_activeTabIndex));
-            toggleWeatherChanged();
-        }
-    }
-    setIsLoading(false);
-}
-
-bool HomeViewModel::writeWeather(const WeatherRefreshResult& result) {
-    const std::optional<QString> code = result.forecast.code();
-    return code && writeWeather(result.forecast.id, *code, result.forecast);
-}
-
-bool HomeViewModel::writeWeather(const std::optional<QUuid>& pageId, const QString& code,
-                                 const FavouriteLocation& weather) {
-    bool visible = false;
-    for (std::size_t i = 0; i < m_favouriteLocations.size(); ++i) {
-        FavouriteLocation& page = m_favouriteLocations[i];
-        if (page.id != pageId && page.code() != code)
-            continue;
-        page.weatherData = weather.weatherData;
-        page.hourlyForecastArrayViewModel = weather.hourlyForecastArrayViewModel;
-        page.weeklyForecast = weather.weeklyForecast;
-        page.updatedAt = weather.updatedAt;
-        m_model.pageChanged(int(i));
-        visible = visible || int(i) == m_activeTabIndex;
-    }
-    return visible;
-}
-
-bool HomeViewModel::isVisiblePage(const FavouriteLocation& page) const {
-    if (!isValidIndex(m_activeTabIndex))
-        return false;
-    const FavouriteLocation& visible = m_favouriteLocations[std::size_t(m_activeTabIndex)];
-    return visible.id == page.id || (page.code() && visible.code() == page.code());
+    m_refresher.applyPending();
 }
 
 // ---- offline: the kept list ----------------------------------------------------------------------
@@ -1106,7 +702,7 @@ void HomeViewModel::keepSavedList() {
     if (!m_deps.savedLocationsCache)
         return;
     std::vector<Location> saved;
-    for (const FavouriteLocation& page : m_favouriteLocations) {
+    for (const FavouriteLocation& page : m_pages.all()) {
         if (page.location && !(m_defaultLocation && page.id == m_defaultLocation->id))
             saved.push_back(*page.location);
     }
@@ -1128,13 +724,12 @@ bool HomeViewModel::showKeptPages() {
 
     m_isShowingKeptPages = true;
     setShowLocationsViewAlert(false);
-    setFavouriteLocations(std::move(pages));
+    m_pages.replace(std::move(pages));
     updateHasNoPlaces();
-    if (!isValidIndex(m_activeTabIndex))
+    if (!m_pages.isValidIndex(activeTabIndex()))
         setActiveTabIndex(0);
     // Expired or not, a cached snapshot is what there is to show.
-    warmUpFromCache(pageIndices());
-    setActiveLocation(favourite(m_activeTabIndex));
+    m_refresher.warmUpFromCache(m_pages.indices());
     setIsLoading(false);
     setHasCompletedInitialWeatherLoad();
     updateOfflineNotice();
@@ -1143,7 +738,7 @@ bool HomeViewModel::showKeptPages() {
 
 void HomeViewModel::updateOfflineNotice() {
     NoInternetMessage message{NoInternetMessageType::refresh, std::nullopt};
-    for (const FavouriteLocation& page : m_favouriteLocations) {
+    for (const FavouriteLocation& page : m_pages.all()) {
         if (page.updatedAt && (!message.timeOfLastUpdate || *page.updatedAt < *message.timeOfLastUpdate))
             message.timeOfLastUpdate = page.updatedAt;
     }

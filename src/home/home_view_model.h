@@ -4,12 +4,20 @@
 // search state and the loading, alert and offline flags. Lives on the main thread for the life of the
 // process; every observable change happens there. Network work runs as coroutines that hold the view
 // model weakly, so an answer that arrives after it is gone does nothing.
+//
+// It decides which pages there are (saved places, device position, fallback place, the kept list when
+// offline) and publishes the state; the work is done by the parts it owns: HomePages (the list, the
+// visible index, paging), PlaceSearch (debounce, cancellation) and WeatherRefresher (batch,
+// pull-to-refresh, applying snapshots).
 
-#include "gateway/cancellation.h"
 #include "home/detail_view_models.h"
 #include "home/favourite_location.h"
 #include "home/favourite_locations_model.h"
+#include "home/home_pages.h"
 #include "home/no_internet_message.h"
+#include "home/operation_counter.h"
+#include "home/place_search.h"
+#include "home/weather_refresher.h"
 #include "location/location_manager.h"
 #include "repo/current_location_repo.h"
 #include "repo/saved_locations_cache.h"
@@ -25,7 +33,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <set>
 #include <vector>
 
 namespace kivo {
@@ -66,7 +73,6 @@ class HomeViewModel : public QObject, public CurrentLocationDataSourceable {
     Q_OBJECT
     Q_PROPERTY(bool shouldShowNoResults READ shouldShowNoResults NOTIFY shouldShowNoResultsChanged)
     Q_PROPERTY(QVariantList searchResults READ searchResultsList NOTIFY searchResultsChanged)
-    Q_PROPERTY(bool hasSearchResults READ hasSearchResults NOTIFY searchResultsChanged)
     Q_PROPERTY(QString searchKeyword READ searchKeywordText NOTIFY searchKeywordChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     Q_PROPERTY(bool isLoadingMoreSavedLocations READ isLoadingMoreSavedLocations NOTIFY
@@ -80,7 +86,6 @@ class HomeViewModel : public QObject, public CurrentLocationDataSourceable {
     Q_PROPERTY(bool showSavedLocationLimitAlert READ showSavedLocationLimitAlert WRITE
                    setShowSavedLocationLimitAlert NOTIFY showSavedLocationLimitAlertChanged)
     Q_PROPERTY(QVariantMap activeLocation READ activeLocationMap NOTIFY activeLocationChanged)
-    Q_PROPERTY(bool weatherChanged READ weatherChanged NOTIFY weatherChangedChanged)
     Q_PROPERTY(bool shouldShowNoInternetView READ shouldShowNoInternetView WRITE setShouldShowNoInternetView
                    NOTIFY shouldShowNoInternetViewChanged)
     Q_PROPERTY(bool showAlertToRedirectToSettings READ showAlertToRedirectToSettings WRITE
@@ -93,10 +98,6 @@ class HomeViewModel : public QObject, public CurrentLocationDataSourceable {
     // The first page is the fallback place, shown because location use is refused and nothing is saved.
     Q_PROPERTY(
         bool isUsingFallbackLocation READ isUsingFallbackLocation NOTIFY isUsingFallbackLocationChanged)
-    // The saved places were loaded and there is still nothing to show (nothing saved, no device place, no
-    // fallback place) and no lookup under way that could bring a page: the screen offers the ways to a
-    // place instead of waiting.
-    Q_PROPERTY(bool hasNoPlaces READ hasNoPlaces NOTIFY hasNoPlacesChanged)
     // A short message the screens show for a few seconds (a refresh, an add or a delete that failed);
     // empty when there is none.
     Q_PROPERTY(QString transientMessage READ transientMessage NOTIFY transientMessageChanged)
@@ -105,7 +106,7 @@ class HomeViewModel : public QObject, public CurrentLocationDataSourceable {
     Q_PROPERTY(kivo::KeyValueStorageProtocol* preferencesStore READ preferencesStore CONSTANT)
 
 public:
-    static constexpr std::chrono::milliseconds kSearchDebounce{300};
+    static constexpr std::chrono::milliseconds kSearchDebounce = PlaceSearch::kDebounce;
     // How long a swipe of the pager counts as the reason for what the pages do next.
     static constexpr std::chrono::milliseconds kSwipeMarkerLifetime{4000};
     // How long a transient message stays up.
@@ -122,32 +123,31 @@ public:
     ~HomeViewModel() override;
 
     // ---- published state ----
-    bool shouldShowNoResults() const { return m_shouldShowNoResults; }
-    const std::optional<std::vector<Location>>& searchResults() const { return m_searchResults; }
+    bool shouldShowNoResults() const { return m_search.shouldShowNoResults(); }
+    const std::optional<std::vector<Location>>& searchResults() const { return m_search.results(); }
     QVariantList searchResultsList() const;
-    bool hasSearchResults() const { return m_searchResults.has_value(); }
-    const std::optional<QString>& searchKeyword() const { return m_searchKeyword; }
-    QString searchKeywordText() const { return m_searchKeyword.value_or(QString()); }
+    const std::optional<QString>& searchKeyword() const { return m_search.keyword(); }
+    QString searchKeywordText() const { return searchKeyword().value_or(QString()); }
     bool isLoading() const { return m_isLoading; }
     bool isLoadingMoreSavedLocations() const { return m_isLoadingMoreSavedLocations; }
     bool hasCompletedInitialWeatherLoad() const { return m_hasCompletedInitialWeatherLoad; }
-    const std::vector<FavouriteLocation>& favouriteLocations() const { return m_favouriteLocations; }
-    FavouriteLocationsModel* favouriteLocationsModel() { return &m_model; }
+    const std::vector<FavouriteLocation>& favouriteLocations() const { return m_pages.all(); }
+    FavouriteLocationsModel* favouriteLocationsModel() { return &m_pages.model(); }
     bool showSearch() const { return m_showSearch; }
     void setShowSearch(bool value);
     bool showLocationsViewAlert() const { return m_showLocationsViewAlert; }
     void setShowLocationsViewAlert(bool value);
     bool showSavedLocationLimitAlert() const { return m_showSavedLocationLimitAlert; }
     void setShowSavedLocationLimitAlert(bool value);
-    const std::optional<FavouriteLocation>& activeLocation() const { return m_activeLocation; }
+    // The page at activeTabIndex; none while the index does not fit the list.
+    std::optional<FavouriteLocation> activeLocation() const { return m_pages.activePage(); }
     QVariantMap activeLocationMap() const;
-    bool weatherChanged() const { return m_weatherChanged; }
     bool shouldShowNoInternetView() const { return m_shouldShowNoInternetView; }
     void setShouldShowNoInternetView(bool value);
     bool showAlertToRedirectToSettings() const { return m_showAlertToRedirectToSettings; }
     void setShowAlertToRedirectToSettings(bool value);
     int totalNumberOfFavouriteLocations() const { return m_totalNumberOfFavouriteLocations; }
-    int activeTabIndex() const { return m_activeTabIndex; }
+    int activeTabIndex() const { return m_pages.activeIndex(); }
     // Every write is reported ("Home_Tap_Swipe"); a change to a page without weather fetches it.
     void setActiveTabIndex(int index);
     bool userSwipped() const { return m_userSwipped; }
@@ -159,13 +159,16 @@ public:
     // The pages are the kept list's, shown because the gateway could not be reached; the notice says so
     // until a load succeeds.
     bool isShowingKeptPages() const { return m_isShowingKeptPages; }
-    const PendingWeatherRefresh& pendingWeatherRefresh() const { return m_pendingWeatherRefresh; }
-    const SavedLocationsPaging& paging() const { return m_paging; }
+    const PendingWeatherRefresh& pendingWeatherRefresh() const { return m_refresher.pending(); }
+    const SavedLocationsPaging& paging() const { return m_pages.paging(); }
     bool isUsingFallbackLocation() const { return m_isUsingFallbackLocation; }
+    // The saved places were loaded and there is still nothing to show (nothing saved, no device place, no
+    // fallback place) and no lookup under way that could bring a page: the screen offers the ways to a
+    // place instead of waiting.
     bool hasNoPlaces() const { return m_hasNoPlaces; }
     const QString& transientMessage() const { return m_transientMessage; }
     // Requests, callbacks and coroutines of this view model still under way (kivo-tool waits for none).
-    int pendingOperations() const { return *m_pendingOperations; }
+    int pendingOperations() const { return m_operations.count(); }
 
     // ---- operations ----
     Q_INVOKABLE void loadMoreSavedLocations();
@@ -210,9 +213,13 @@ public:
     present::LanguageManager* languageManager() const { return m_deps.languageManager; }
 
     // ---- weather of the pages ----
-    QCoro::Task<void> refreshWeather(bool forceRefresh, bool isInitialLoad, bool defersApply);
-    void fetchWeather(const QString& code, bool force);
-    void applyWeather(const WeatherData& weatherData, bool fromCache, const QString& code);
+    QCoro::Task<void> refreshWeather(bool forceRefresh, bool isInitialLoad, bool defersApply) {
+        return m_refresher.refreshWeather(forceRefresh, isInitialLoad, defersApply);
+    }
+    void fetchWeather(const QString& code, bool force) { m_refresher.fetchWeather(code, force); }
+    void applyWeather(const WeatherData& weatherData, bool fromCache, const QString& code) {
+        m_refresher.applyWeather(weatherData, fromCache, code);
+    }
 
     // ---- location manager's delegate ----
     void locationAccessDidChange(LocationAccessStatus status) override;
@@ -230,7 +237,8 @@ signals:
     void showLocationsViewAlertChanged();
     void showSavedLocationLimitAlertChanged();
     void activeLocationChanged();
-    void weatherChangedChanged();
+    // The visible page's weather was replaced (also after a pull is applied, whatever it brought).
+    void weatherChanged();
     void shouldShowNoInternetViewChanged();
     void showAlertToRedirectToSettingsChanged();
     void totalNumberOfFavouriteLocationsChanged();
@@ -248,35 +256,29 @@ signals:
     void openAppSettingsRequested();
 
 private:
-    // Keeps pendingOperations() counted while alive; safe to outlive the view model.
-    using OperationToken = std::shared_ptr<void>;
-    OperationToken beginOperation() const;
+    using OperationToken = OperationCounter::Token;
+    OperationToken beginOperation() const { return m_operations.begin(); }
 
-    void send(const char* event) const;
+    void send(const QString& event) const;
     bool isOnline() const;
     QDateTime now() const;
-    bool isValidIndex(int index) const { return index >= 0 && index < int(m_favouriteLocations.size()); }
-    // 0, 1, … for every page, in order.
-    std::vector<int> pageIndices() const;
-    std::optional<int> indexOfCode(const QString& code) const;
-    WeatherDataType weatherDataType(int index, const FavouriteLocation& page) const;
     void post(std::function<void()> work);
 
     template <class T> void assign(T& field, T value, void (HomeViewModel::*changed)());
     void setIsUsingFallbackLocation(bool value);
-    void setSearchState(std::optional<QString> keyword, std::optional<std::vector<Location>> results,
-                        bool noResults);
     void setIsLoading(bool value);
     void setIsLoadingMoreSavedLocations(bool value);
     void setHasCompletedInitialWeatherLoad();
-    void setActiveLocation(std::optional<FavouriteLocation> page);
     void setTotalNumberOfFavouriteLocations(int value);
-    void toggleWeatherChanged();
-    void setFavouriteLocations(std::vector<FavouriteLocation> pages);
+    // Announces activeLocationChanged when the visible page became another page, or got or lost weather.
+    void announceActivePage();
     void queueClearUserSwipped();
-    // With no page left nothing was swiped to: the index goes back to 0 (which every reader takes as "no
-    // page" while the list is empty) without the swipe event or a fetch.
-    void clearActiveTabIndex();
+    // After a batch: an index that no longer fits the list goes to the last page, through the ordinary
+    // write; with no page left it goes back to 0 (which every reader takes as "no page" while the list
+    // is empty) without the swipe event or a fetch.
+    void clampActiveTabIndex();
+    // Fetches the weather of the page at `index` when it has none.
+    void fetchWeatherIfMissing(int index);
     void updateHasNoPlaces();
     // Shows `text` for kTransientMessageLifetime; a newer message replaces it and gets its own time.
     void showTransientMessage(const QString& text);
@@ -299,61 +301,34 @@ private:
     void firstRunStep(LocationAccessStatus status);
     void useResolvedLocation(const Location& location);
     void afterAddReload(const std::optional<QString>& addedCode);
-    void runSearch(const QString& keyword);
-    void cancelSearch();
-
-    std::vector<int> warmUpFromCache(const std::vector<int>& indices);
-    // A page whose weather request failed adds one to `failures`.
-    QCoro::Task<std::optional<WeatherRefreshResult>> refreshTask(int index, bool isInitialLoad,
-                                                                 bool defersApply, bool forceRefresh,
-                                                                 std::shared_ptr<int> failures = nullptr);
-    void applyBatch(std::vector<WeatherRefreshResult> results, bool isInitialLoad);
-    // Writes a snapshot and its rows into the pages it belongs to, never their place or id: the page it
-    // was fetched for (by id) and every page of the same place (the device page and a saved copy of the
-    // same city both). A page that is gone takes nothing. True when the visible page was written.
-    bool writeWeather(const WeatherRefreshResult& result);
-    bool writeWeather(const std::optional<QUuid>& pageId, const QString& code,
-                      const FavouriteLocation& weather);
-    // The page on screen is this page, or the same place.
-    bool isVisiblePage(const FavouriteLocation& page) const;
-    QCoro::Task<void> fetchWeatherTask(QString code, int index, bool force);
 
     HomeDependencies m_deps;
-    FavouriteLocationsModel m_model;
+    OperationCounter m_operations;
+    HomePages m_pages;
+    PlaceSearch m_search;
+    WeatherRefresher m_refresher;
 
-    bool m_shouldShowNoResults = false;
-    std::optional<std::vector<Location>> m_searchResults;
-    std::optional<QString> m_searchKeyword;
     bool m_isLoading = false;
     bool m_isLoadingMoreSavedLocations = false;
     bool m_hasCompletedInitialWeatherLoad = false;
-    std::vector<FavouriteLocation> m_favouriteLocations;
     bool m_showSearch = false;
     bool m_showLocationsViewAlert = false;
     bool m_showSavedLocationLimitAlert = false;
-    std::optional<FavouriteLocation> m_activeLocation;
-    bool m_weatherChanged = false;
     bool m_shouldShowNoInternetView = false;
     bool m_showAlertToRedirectToSettings = false;
     int m_totalNumberOfFavouriteLocations = 0;
-    int m_activeTabIndex = 0;
+    // The visible page as last announced by activeLocationChanged: its id and whether it had weather.
+    std::optional<std::pair<QUuid, bool>> m_announcedActivePage;
 
     NoInternetMessage m_message;
     bool m_userSwipped = false;
     std::uint64_t m_swipeGeneration = 0;
-    QString m_latestSearchKeyword;
-    std::uint64_t m_searchGeneration = 0;
-    std::optional<CancellationSource> m_searchForKeywordTask;
     std::optional<FavouriteLocation> m_defaultLocation;
     bool m_isUsingFallbackLocation = false;
     bool m_isResolvingFallbackLocation = false;
     bool m_didAttemptSanFranciscoFallback = false;
     std::optional<QString> m_fallbackLocationCode;
-    std::set<QString> m_forecastRequestInFlight;
-    SavedLocationsPaging m_paging;
     LocationAccessStatus m_latestLocationAccessStatus = LocationAccessStatus::notDetermined;
-    bool m_isWeatherDataCached = false;
-    PendingWeatherRefresh m_pendingWeatherRefresh;
     bool m_isShowingKeptPages = false;
     // A position whose place could not be looked up; asked again with the next retry.
     std::optional<std::pair<double, double>> m_unresolvedPosition;
@@ -364,7 +339,6 @@ private:
     bool m_hasNoPlaces = false;
     QString m_transientMessage;
     std::uint64_t m_transientMessageGeneration = 0;
-    std::shared_ptr<int> m_pendingOperations = std::make_shared<int>(0);
 };
 
 } // namespace kivo::home

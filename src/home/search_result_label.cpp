@@ -12,14 +12,6 @@ QString text(const Text& value) {
     return value ? QString::fromStdString(*value) : QString();
 }
 
-qsizetype graphemeCount(const QString& s) {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, s);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() >= 0)
-        ++count;
-    return count;
-}
-
 // A text in lower case without accents, with the grapheme cluster each of its characters came from, so a
 // match in the folded text maps back to whole characters of the original.
 struct FoldedText {
@@ -71,6 +63,18 @@ std::optional<std::pair<qsizetype, qsizetype>> findKeyword(const QString& name, 
 
 } // namespace
 
+int characterCount(const QString& text) {
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int count = 0;
+    while (finder.toNextBoundary() > 0)
+        ++count;
+    return count;
+}
+
+bool isSearchableKeyword(const QString& keyword) {
+    return characterCount(keyword) >= kMinimumSearchCharacters;
+}
+
 QString searchResultDisplayName(const Location& location) {
     QString name = text(location.locationName);
     if (location.locationCountry && location.locationCountry->id && location.locationCountry->name)
@@ -116,8 +120,8 @@ SearchContent searchContent(bool fieldActive, const QString& searchText,
                             const std::optional<QString>& keyword, bool shouldShowNoResults) {
     if (!fieldActive)
         return SearchContent::savedLocations;
-    const qsizetype length = graphemeCount(searchText);
-    if (length >= 3)
+    const int length = characterCount(searchText);
+    if (length >= kMinimumSearchCharacters)
         return keyword && *keyword == searchText ? SearchContent::suggestions : SearchContent::searching;
     if (length > 0)
         return SearchContent::typeMore;

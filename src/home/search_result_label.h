@@ -34,6 +34,13 @@ SearchResultLabel searchResultLabel(const Location& location, const std::optiona
 std::vector<SearchResultLabel> searchResultLabels(const std::vector<Location>& results,
                                                   const std::optional<QString>& keyword);
 
+// What a person counts as characters: grapheme clusters ("Zü" is two; a flag, or an accented letter
+// built from two code points, is one).
+int characterCount(const QString& text);
+// A keyword is looked up, and its results shown, from this many characters on.
+inline constexpr int kMinimumSearchCharacters = 3;
+bool isSearchableKeyword(const QString& keyword);
+
 // What the area under the search field shows.
 enum class SearchContent {
     savedLocations,     // the field is inactive

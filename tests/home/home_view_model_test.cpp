@@ -28,7 +28,7 @@ void verifyEachPageHasItsOwnWeather(const HomeBench& bench) {
         const QString name = QString::fromStdString(page.location->locationName.value_or(""));
         QVERIFY2(page.weatherData.has_value(), qPrintable(name + " has no weather"));
         QCOMPARE(page.weatherData->locationName, page.location->code);
-        QVERIFY2(!page.weeklyForecast.empty(), qPrintable(name + " has no day rows"));
+        QVERIFY2(!page.weeklyForecast(bench.now).empty(), qPrintable(name + " has no day rows"));
     }
 }
 
@@ -86,8 +86,8 @@ private slots:
         QVERIFY(!vm.isLoading());
         for (const FavouriteLocation& page : vm.favouriteLocations()) {
             QVERIFY(page.weatherData.has_value());
-            QVERIFY(!page.hourlyForecastArrayViewModel.empty());
-            QCOMPARE(page.weeklyForecast.size(), std::size_t(15));
+            QVERIFY(!page.hourlyForecastArrayViewModel().empty());
+            QCOMPARE(page.weeklyForecast(bench.now).size(), std::size_t(15));
         }
         QVERIFY(vm.activeLocation());
         QCOMPARE(vm.activeLocation()->id, vm.favouriteLocations().front().id);
@@ -300,7 +300,7 @@ private slots:
         HomeBench bench;
         bench.savePlaces({"Paris"});
         HomeViewModel& vm = bench.startAt(kLisbon);
-        QSignalSpy weatherToggles(&vm, &HomeViewModel::weatherChangedChanged);
+        QSignalSpy weatherToggles(&vm, &HomeViewModel::weatherChanged);
         const std::vector<FavouriteLocation> before = vm.favouriteLocations();
         bench.gateway.server().clock().advance(3'600'000);
 

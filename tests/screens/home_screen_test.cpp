@@ -118,7 +118,7 @@ private slots:
 
         QQuickItem* week = onVisiblePage(*view, QStringLiteral("weekCard"));
         QVERIFY(week);
-        const int days = int(vm.favourite(0)->weeklyForecast.size());
+        const int days = int(vm.favourite(0)->weeklyForecast(vm.currentTime()).size());
         QVERIFY(days > 0);
         QCOMPARE(week->property("listedRows").toInt(), days);
         QCOMPARE(visibleTexts(week, QStringLiteral("dayLabel")).first(), QStringLiteral("Today"));
