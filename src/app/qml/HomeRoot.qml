@@ -47,14 +47,14 @@ Item {
     Rectangle {
         anchors.fill: parent
         visible: root.locationQuestionOpen
-        color: Theme.color(14)
+        color: Theme.scrim
         MouseArea { anchors.fill: parent }
         Rectangle {
             anchors.centerIn: parent
             width: Math.min(parent.width - 64, 300)
             height: question.implicitHeight + 32
             radius: Theme.cornerRadius
-            color: Theme.color(5)
+            color: Theme.raisedSurface
             Column {
                 id: question
                 objectName: "locationQuestion"
@@ -103,7 +103,7 @@ Item {
         background: Rectangle {
             implicitHeight: 44
             radius: 12
-            color: answer.down ? Theme.color(6) : Theme.fill
+            color: answer.down ? Theme.raisedSurfacePressed : Theme.fill
         }
     }
 }

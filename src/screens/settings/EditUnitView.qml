@@ -27,7 +27,7 @@ Item {
         width: Math.min(parent.width - 32, 600)
         height: rows.height
         radius: 12
-        color: Theme.color(11)
+        color: Theme.fill
         clip: true
 
         Column {
@@ -71,7 +71,7 @@ Item {
                         contentItem: Text {
                             text: picker.displayText
                             font: picker.font
-                            color: Theme.color(8)
+                            color: Theme.secondaryLabel
                             horizontalAlignment: Text.AlignRight
                             verticalAlignment: Text.AlignVCenter
                         }
@@ -79,8 +79,8 @@ Item {
                         // The menu is drawn in the theme: the style's light menu would hide the light text.
                         popup.background: Rectangle {
                             radius: 12
-                            color: Theme.color(5)
-                            border.color: Theme.color(13)
+                            color: Theme.raisedSurface
+                            border.color: Theme.separator
                         }
                         delegate: ItemDelegate {
                             id: option
@@ -91,11 +91,11 @@ Item {
                             contentItem: Text {
                                 text: option.modelData
                                 font: picker.font
-                                color: Theme.color(21)
+                                color: Theme.label
                             }
                             background: Rectangle {
                                 radius: 8
-                                color: option.down ? Theme.color(6)
+                                color: option.down ? Theme.raisedSurfacePressed
                                      : option.highlighted ? Theme.highlight : "transparent"
                             }
                             highlighted: picker.highlightedIndex === index
