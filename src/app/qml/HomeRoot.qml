@@ -17,21 +17,17 @@ Item {
     signal settingsRequested()
     Component.onCompleted: Theme.applyControlPalette(root)
 
-    // "daily:N" and "hourly:N" open the visible page's detail sheet on day or hour N; "search" the
-    // locations screen. Other names belong to screens that are not part of this build.
-    function openScreen(name) {
-        const detail = /^(daily|hourly):(\d+)$/.exec(name)
-        if (detail) {
-            const index = parseInt(detail[2])
-            if (detail[1] === "daily")
-                home.openDaily(viewModel.activeTabIndex, index)
-            else
-                home.openHourly(viewModel.activeTabIndex, index)
-        } else if (name === "search") {
+    // A detail sheet opens on the visible page at the screen's day or hour; the search screen opens the
+    // locations screen. The settings screens are the window's.
+    function openScreen(requested: screen) {
+        if (requested.opensDaily)
+            home.openDaily(viewModel.activeTabIndex, requested.index)
+        else if (requested.opensHourly)
+            home.openHourly(viewModel.activeTabIndex, requested.index)
+        else if (requested.opensSearch)
             home.openSearch()
-        } else {
-            console.info("screen " + name + " is not available yet")
-        }
+        else
+            console.info("screen " + requested.name + " is not available yet")
     }
 
     HomeView {

@@ -149,6 +149,9 @@ public:
     Q_INVOKABLE QUrl stillImage(const QString& name) const;
     Q_INVOKABLE QUrl cardImage(const QString& name) const;
 
+    // A window wider than this many points is laid out as a tablet.
+    static constexpr qreal kTabletMinimumWidth = 700;
+    Q_INVOKABLE bool isTabletWidth(qreal width) const { return width > kTabletMinimumWidth; }
     bool isTablet() const { return m_isTablet; }
     void setIsTablet(bool value);
     bool isNewestPlatform() const { return true; }

@@ -12,7 +12,7 @@ FocusScope {
     id: root
     required property HomeViewModel viewModel
     // A window wider than 700 is laid out as a tablet; a tablet wider than tall is in landscape.
-    readonly property bool isTablet: width > 700
+    readonly property bool isTablet: Theme.isTabletWidth(width)
     readonly property bool isLandScape: isTablet && width > height
     property bool refreshing: false
     // The whole screen is hidden under something opaque: the background's clips wait.
