@@ -10,9 +10,9 @@ Item {
     id: root
 
     required property HomeViewModel viewModel
-    property bool locationQuestionOpen: false
+    property alias locationQuestionOpen: home.locationQuestionOpen
     // Something opaque lies over the whole home screen (the launch overlay): its clips wait.
-    property bool covered: false
+    property alias covered: home.covered
     signal locationAnswered(bool granted)
     signal settingsRequested()
     Component.onCompleted: Theme.applyControlPalette(root)
@@ -34,8 +34,6 @@ Item {
         id: home
         anchors.fill: parent
         viewModel: root.viewModel
-        covered: root.covered
-        locationQuestionOpen: root.locationQuestionOpen
         onSettingsRequested: root.settingsRequested()
     }
 

@@ -38,7 +38,7 @@ Item {
                 delegate: Item {
                     id: row
                     required property int index
-                    readonly property var options: root.units.options(index)
+                    readonly property list<string> options: root.units.options(index)
 
                     objectName: "unitRow" + index
                     width: rows.width
@@ -63,9 +63,9 @@ Item {
                         width: 104
                         flat: true
                         model: row.options
-                        // Read again at every revision, also when the stored choice stayed the same: the
-                        // menu has already moved to the option taken, which may not have been saved.
-                        currentIndex: root.units.revision, root.units.selected(row.index)
+                        // Read again at every announcement, also when the stored choice stayed the same:
+                        // the menu has already moved to the option taken, which may not have been saved.
+                        currentIndex: root.units.selections[row.index]
                         font: Theme.body
                         onActivated: (i) => root.units.select(row.index, i)
                         contentItem: Text {
