@@ -1,6 +1,6 @@
 #include "launch_options.h"
 
-#include "root_view_controller.h"
+#include "screen.h"
 
 #include <QCommandLineParser>
 #include <QRegularExpression>
@@ -124,7 +124,7 @@ LaunchOptionsResult parseLaunchOptions(const QStringList& arguments, const QProc
     }
     o.afterLoad = parser.isSet(QStringLiteral("after-load"));
     o.openScreen = value("open");
-    if (o.openScreen && !RootViewController::isScreenName(*o.openScreen)) {
+    if (o.openScreen && !Screen::fromLinkName(*o.openScreen)) {
         result.error = QStringLiteral("--open takes search, settings, units, daily:N or hourly:N");
         return result;
     }

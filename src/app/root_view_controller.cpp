@@ -4,15 +4,7 @@
 #include "platform/location_authorization.h"
 #include "platform/logger.h"
 
-#include <QRegularExpression>
-
 namespace kivo {
-
-bool RootViewController::isScreenName(const QString& name) {
-    static const QRegularExpression pattern(
-        QStringLiteral("^(search|settings|units|(daily|hourly):[0-9]{1,3})$"));
-    return pattern.match(name).hasMatch();
-}
 
 RootViewController::RootViewController(std::unique_ptr<HomeComposition> composition,
                                        std::shared_ptr<platform::Scheduler> scheduler,
@@ -32,7 +24,7 @@ RootViewController::RootViewController(std::unique_ptr<HomeComposition> composit
     // The app's own settings page stands in for the system's: it opens on the location setting, which is
     // what the user is sent there for.
     connect(homeViewModel(), &home::HomeViewModel::openAppSettingsRequested, this,
-            [this] { emit screenRequested(kLocationSettingsScreen); });
+            [this] { open(Screen(Screen::LocationSetting)); });
 }
 
 RootViewController::~RootViewController() = default;
@@ -63,12 +55,26 @@ void RootViewController::followFlags() {
 }
 
 void RootViewController::openScreen(const QString& name) {
-    if (!isScreenName(name)) {
-        m_logger->log(QStringLiteral("RootViewController"), QStringLiteral("openScreen(_:)"),
+    const std::optional<Screen> screen = Screen::fromLinkName(name);
+    if (!screen) {
+        m_logger->log(QStringLiteral("RootViewController"), QStringLiteral("opening a screen by name"),
                       QStringLiteral("no screen is called ") + name.left(40));
         return;
     }
-    emit screenRequested(name);
+    open(*screen);
+}
+
+void RootViewController::open(const Screen& screen) {
+    if (screen.opensSettings())
+        setSettingsOpen(true);
+    emit screenRequested(screen);
+}
+
+void RootViewController::setSettingsOpen(bool open) {
+    if (m_settingsOpen == open)
+        return;
+    m_settingsOpen = open;
+    emit settingsOpenChanged();
 }
 
 bool RootViewController::showPlace(const QString& code) {

@@ -10,6 +10,7 @@
 
 #include "home_composition.h"
 #include "launch_overlay.h"
+#include "screen.h"
 
 #include <QObject>
 #include <QPointer>
@@ -35,14 +36,11 @@ class RootViewController : public QObject {
     // Location use as the app's own settings page shows and switches it (the desktop has no system page
     // for it): on is "authorized when in use", off is "denied".
     Q_PROPERTY(bool locationUse READ locationUse WRITE setLocationUse NOTIFY locationUseChanged)
+    // The settings flow is shown over the home screen; opened by a settings screen request or the
+    // settings button, closed by its "Done".
+    Q_PROPERTY(bool settingsOpen READ settingsOpen WRITE setSettingsOpen NOTIFY settingsOpenChanged)
 
 public:
-    // The screens that can be opened by name ("search", "settings", "units", "daily:N", "hourly:N").
-    static bool isScreenName(const QString& name);
-    // The settings page scrolled to its location setting, asked for by the view model's
-    // openAppSettings(); not a name links can ask for.
-    static inline const QString kLocationSettingsScreen = QStringLiteral("settings:location");
-
     // `composition` must hold a view model; a null scheduler is a TimerScheduler; a null clock the steady
     // one.
     RootViewController(std::unique_ptr<HomeComposition> composition,
@@ -58,8 +56,13 @@ public:
     // Runs once; a second call does nothing.
     void viewDidLoad();
 
-    // Asks the window to open a screen by name; unknown names are logged and dropped.
+    // Asks the window to open a screen by the name a link or --open gives (Screen::fromLinkName);
+    // unknown names are logged and dropped.
     Q_INVOKABLE void openScreen(const QString& name);
+    // Asks the window to open `screen`: a settings screen opens the settings flow first.
+    void open(const Screen& screen);
+    bool settingsOpen() const { return m_settingsOpen; }
+    void setSettingsOpen(bool open);
     // The page of a place, by its provider code; false when no page has it.
     Q_INVOKABLE bool showPlace(const QString& code);
 
@@ -77,9 +80,10 @@ signals:
     void hasMountedHomeChanged();
     void locationQuestionOpenChanged();
     void locationUseChanged();
-    // The window opens the screen of that name (the root QML item handles it), kLocationSettingsScreen
-    // included.
-    void screenRequested(const QString& name);
+    void settingsOpenChanged();
+    // The window opens `screen` (the root QML item handles it); for a settings screen settingsOpen is
+    // already true.
+    void screenRequested(kivo::Screen screen);
 
 private:
     void followFlags();
@@ -89,6 +93,7 @@ private:
     LaunchOverlayController m_overlay;
     bool m_viewLoaded = false;
     bool m_hasMountedHome = false;
+    bool m_settingsOpen = false;
 };
 
 } // namespace kivo

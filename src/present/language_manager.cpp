@@ -102,12 +102,7 @@ void LanguageManager::install(const QString& code) {
         m_translator = std::move(translator);
     }
     m_language = code;
-    ++m_revision;
     emit languageChanged();
-}
-
-QString LanguageManager::tr(const QString& key) const {
-    return translate(key);
 }
 
 } // namespace kivo::present

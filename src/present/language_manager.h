@@ -20,7 +20,6 @@ namespace kivo::present {
 class LanguageManager : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString language READ language WRITE setLanguage NOTIFY languageChanged)
-    Q_PROPERTY(int revision READ revision NOTIFY languageChanged)
     Q_PROPERTY(QStringList availableLanguages READ availableLanguages CONSTANT)
 
 public:
@@ -42,13 +41,10 @@ public:
     // a language without a catalogue shows English. Publishes a change when the language changes. When the
     // choice cannot be written to the store, the language stays as it was.
     void setLanguage(const QString& code);
-    int revision() const { return m_revision; }
 
     // "en" first, then every language with a shipped catalogue.
     static QStringList availableLanguages();
     static bool hasCatalogue(const QString& code);
-
-    Q_INVOKABLE QString tr(const QString& key) const;
 
 signals:
     void languageChanged();
@@ -57,7 +53,6 @@ private:
     void install(const QString& code);
 
     QString m_language = QStringLiteral("en");
-    int m_revision = 0;
     std::unique_ptr<QTranslator> m_translator;
     platform::DefaultsStore* m_store = nullptr;
 };

@@ -96,6 +96,16 @@ void DesignTest::semanticColours_data() {
     QTest::newRow("highlight") << "highlight" << 17;
     QTest::newRow("pressOverlay") << "pressOverlay" << 20;
     QTest::newRow("label") << "label" << 21;
+    QTest::newRow("positive") << "positive" << 4;
+    QTest::newRow("raisedSurface") << "raisedSurface" << 5;
+    QTest::newRow("raisedSurfacePressed") << "raisedSurfacePressed" << 6;
+    QTest::newRow("groupedBackground") << "groupedBackground" << 10;
+    QTest::newRow("separator") << "separator" << 13;
+    QTest::newRow("scrim") << "scrim" << 14;
+    QTest::newRow("placeholderBase") << "placeholderBase" << 15;
+    QTest::newRow("placeholderShine") << "placeholderShine" << 16;
+    QTest::newRow("link") << "link" << 18;
+    QTest::newRow("shadow") << "shadow" << 23;
 }
 
 void DesignTest::semanticColours() {

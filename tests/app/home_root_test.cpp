@@ -4,6 +4,7 @@
 
 #include "app_qml_modules.h"
 #include "home/home_test_bench.h"
+#include "screen.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -59,7 +60,47 @@ class HomeRootTest : public QObject {
     Q_OBJECT
 private slots:
     void showsTheVisiblePage();
+    void screenNames_data();
+    void screenNames();
 };
+
+void HomeRootTest::screenNames_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("fromLinks");
+    QTest::addColumn<int>("kind"); // -1: no screen
+    QTest::addColumn<int>("index");
+    QTest::newRow("search") << "search" << true << int(Screen::Search) << 0;
+    QTest::newRow("settings") << "settings" << true << int(Screen::Settings) << 0;
+    QTest::newRow("units") << "units" << true << int(Screen::Units) << 0;
+    QTest::newRow("daily:0") << "daily:0" << true << int(Screen::Daily) << 0;
+    QTest::newRow("daily:007") << "daily:007" << true << int(Screen::Daily) << 7;
+    QTest::newRow("hourly:999") << "hourly:999" << true << int(Screen::Hourly) << 999;
+    QTest::newRow("location setting") << "settings:location" << false << int(Screen::LocationSetting) << 0;
+    QTest::newRow("four digits") << "hourly:1000" << true << -1 << 0;
+    QTest::newRow("no number") << "hourly:" << true << -1 << 0;
+    QTest::newRow("sign") << "daily:+1" << true << -1 << 0;
+    QTest::newRow("other digits") << QString::fromUtf8("daily:\u0663") << true << -1 << 0;
+    QTest::newRow("prefix only") << "daily" << true << -1 << 0;
+    QTest::newRow("upper case") << "Units" << true << -1 << 0;
+    QTest::newRow("empty") << "" << true << -1 << 0;
+}
+
+// One grammar for links, --open and the view model's request for the location setting; a screen's name
+// reads back as a name of the same screen.
+void HomeRootTest::screenNames() {
+    QFETCH(QString, name);
+    QFETCH(bool, fromLinks);
+    QFETCH(int, kind);
+    QFETCH(int, index);
+    const std::optional<Screen> screen = Screen::fromName(name);
+    QCOMPARE(screen.has_value(), kind >= 0);
+    QCOMPARE(Screen::fromLinkName(name).has_value(), kind >= 0 && fromLinks);
+    if (!screen)
+        return;
+    QCOMPARE(int(screen->kind()), kind);
+    QCOMPARE(screen->index(), index);
+    QCOMPARE(Screen::fromName(screen->name()), screen);
+}
 
 void HomeRootTest::showsTheVisiblePage() {
     test::HomeBench bench;

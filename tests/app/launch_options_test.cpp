@@ -2,7 +2,7 @@
 // screenshot mode and the screen to open; and what is refused, with a one-line reason.
 
 #include "launch_options.h"
-#include "root_view_controller.h"
+#include "screen.h"
 
 #include <QTest>
 
@@ -147,7 +147,7 @@ void LaunchOptionsTest::screenNames_data() {
 void LaunchOptionsTest::screenNames() {
     QFETCH(QString, name);
     QFETCH(bool, known);
-    QCOMPARE(RootViewController::isScreenName(name), known);
+    QCOMPARE(Screen::fromLinkName(name).has_value(), known);
 }
 
 QTEST_GUILESS_MAIN(LaunchOptionsTest)

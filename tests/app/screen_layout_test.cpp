@@ -8,6 +8,7 @@
 #include "app_qml_modules.h"
 #include "app_theme_manager.h"
 #include "home/home_test_bench.h"
+#include "screen.h"
 #include "present/language_manager.h"
 
 #include <QFontMetricsF>
@@ -27,7 +28,7 @@ const platform::GeoCoordinate kLisbon{38.7223, -9.1393};
 constexpr qreal kTolerance = 0.5;
 
 // One screen: the QML that builds it and what to do once it is shown.
-struct Screen {
+struct ScreenCase {
     const char* qml;
     // The one required property of the screen's root: "viewModel", "preferences" or none.
     const char* input;
@@ -281,7 +282,7 @@ private slots:
 private:
     std::unique_ptr<test::HomeBench> m_bench;
     std::unique_ptr<QQmlEngine> m_engine;
-    QMap<QString, Screen> m_screens;
+    QMap<QString, ScreenCase> m_screens;
 };
 
 void ScreenLayoutTest::initTestCase() {
@@ -303,7 +304,8 @@ void ScreenLayoutTest::initTestCase() {
         return [homeShown, name](QQuickItem* root, home::HomeViewModel& vm) {
             if (!homeShown(root, vm))
                 return false;
-            QMetaObject::invokeMethod(root, "openScreen", Q_ARG(QVariant, QString::fromLatin1(name)));
+            QMetaObject::invokeMethod(root, "openScreen",
+                                      Q_ARG(QVariant, QVariant::fromValue(*Screen::fromLinkName(name))));
             const char* sheet = QByteArray(name).startsWith("daily") ? "dailySheet" : "hourlySheet";
             return QTest::qWaitFor([&] {
                 QQuickItem* opened = firstNamed(root, sheet);
@@ -405,7 +407,7 @@ void ScreenLayoutTest::noTextIsCutAndNothingSticksOut() {
     vm.setShowAlertToRedirectToSettings(false);
     vm.setActiveTabIndex(0);
 
-    const Screen& shown = m_screens[screen];
+    const ScreenCase& shown = m_screens[screen];
     QQuickWindow window;
     window.resize(size);
     QQmlComponent component(m_engine.get());

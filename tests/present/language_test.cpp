@@ -27,7 +27,9 @@ import QtQuick
 import Kivo.Present
 Item {
     property alias today: label.text
-    property string phrase: Language.revision, Language.tr("Partly sunny")
+    // The engine's Language, which retranslates the qsTranslate() bindings on a change.
+    property string language: Language.language
+    property string phrase: qsTranslate("Kivo", "Partly sunny")
     property string day: qsTranslate("Kivo", "May %@").replace("%@", 7)
     property string icon: Catalogue.conditionIcon(44)
     property string clip: Catalogue.loopingVideo(19).file
@@ -101,7 +103,6 @@ void LanguageTest::catalogueLookup() {
 void LanguageTest::switchingAtRunTime() {
     auto& manager = LanguageManager::shared();
     QSignalSpy spy(&manager, &LanguageManager::languageChanged);
-    const int revision = manager.revision();
     const platform::ScopedLocaleFacts facts(platform::localeFactsFor("en_US", "Europe/Paris"));
     const QDateTime wednesday = QDateTime::fromString("2026-05-06T12:00:00Z", Qt::ISODate);
     CurrentWeather current;
@@ -110,7 +111,6 @@ void LanguageTest::switchingAtRunTime() {
     QCOMPARE(dayLabel(ForecastDayStyle::date, wednesday), "Wednesday, May 6");
     manager.setLanguage("fr");
     QCOMPARE(spy.count(), 1);
-    QCOMPARE(manager.revision(), revision + 1);
     QCOMPARE(manager.language(), "fr");
     QCOMPARE(dayLabel(ForecastDayStyle::date, wednesday), "mercredi, 6 mai");
     QCOMPARE(dayLabel(ForecastDayStyle::today, wednesday), QString::fromUtf8("Aujourd’hui"));

@@ -10,36 +10,30 @@ Item {
     id: root
 
     required property HomeViewModel viewModel
-    property bool locationQuestionOpen: false
+    property alias locationQuestionOpen: home.locationQuestionOpen
     // Something opaque lies over the whole home screen (the launch overlay): its clips wait.
-    property bool covered: false
+    property alias covered: home.covered
     signal locationAnswered(bool granted)
     signal settingsRequested()
     Component.onCompleted: Theme.applyControlPalette(root)
 
-    // "daily:N" and "hourly:N" open the visible page's detail sheet on day or hour N; "search" the
-    // locations screen. Other names belong to screens that are not part of this build.
-    function openScreen(name) {
-        const detail = /^(daily|hourly):(\d+)$/.exec(name)
-        if (detail) {
-            const index = parseInt(detail[2])
-            if (detail[1] === "daily")
-                home.openDaily(viewModel.activeTabIndex, index)
-            else
-                home.openHourly(viewModel.activeTabIndex, index)
-        } else if (name === "search") {
+    // A detail sheet opens on the visible page at the screen's day or hour; the search screen opens the
+    // locations screen. The settings screens are the window's.
+    function openScreen(requested: screen) {
+        if (requested.opensDaily)
+            home.openDaily(viewModel.activeTabIndex, requested.index)
+        else if (requested.opensHourly)
+            home.openHourly(viewModel.activeTabIndex, requested.index)
+        else if (requested.opensSearch)
             home.openSearch()
-        } else {
-            console.info("screen " + name + " is not available yet")
-        }
+        else
+            console.info("screen " + requested.name + " is not available yet")
     }
 
     HomeView {
         id: home
         anchors.fill: parent
         viewModel: root.viewModel
-        covered: root.covered
-        locationQuestionOpen: root.locationQuestionOpen
         onSettingsRequested: root.settingsRequested()
     }
 
@@ -47,14 +41,14 @@ Item {
     Rectangle {
         anchors.fill: parent
         visible: root.locationQuestionOpen
-        color: Theme.color(14)
+        color: Theme.scrim
         MouseArea { anchors.fill: parent }
         Rectangle {
             anchors.centerIn: parent
             width: Math.min(parent.width - 64, 300)
             height: question.implicitHeight + 32
             radius: Theme.cornerRadius
-            color: Theme.color(5)
+            color: Theme.raisedSurface
             Column {
                 id: question
                 objectName: "locationQuestion"
@@ -103,7 +97,7 @@ Item {
         background: Rectangle {
             implicitHeight: 44
             radius: 12
-            color: answer.down ? Theme.color(6) : Theme.fill
+            color: answer.down ? Theme.raisedSurfacePressed : Theme.fill
         }
     }
 }

@@ -18,31 +18,34 @@ Window {
     // The window's tint; the scene delegate keeps it on the theme's semantic colour 0.
     property color tint: Theme.blue
 
-    // Asks the home screen for a screen by name ("search", "settings", "units", "daily:N", "hourly:N"),
-    // or the settings page on its location setting ("settings:location").
-    function openScreen(name) {
-        if (name === "settings" || name === "units" || name === "settings:location") {
-            settings.active = true
-            if (name === "units")
-                settings.item.openUnits()
-            else if (name === "settings:location")
-                settings.item.showLocationSetting()
-        } else if (name === "search" && window.controller && window.controller.hasMountedHome) {
+    // Opens a screen the controller was asked for (the settings flow is already open for the settings
+    // screens): the units page or the location setting inside it, the locations screen, a detail sheet.
+    function openScreen(requested: screen) {
+        if (requested.opensUnits)
+            settings.item.openUnits()
+        else if (requested.opensLocationSetting)
+            settings.item.showLocationSetting()
+        else if (requested.opensSettings)
+            return
+        else if (requested.opensSearch && window.controller.hasMountedHome)
             window.controller.homeViewModel.showSearch = true
-        } else if (home.item && typeof home.item.openScreen === "function")
-            home.item.openScreen(name)
+        else if (home.item)
+            home.item.openScreen(requested)
         else
-            console.info("screen " + name + " is not available yet")
+            console.info("screen " + requested.name + " is not available yet")
     }
 
     title: "Weather Kivo"
     color: Theme.background
     minimumWidth: 320
     minimumHeight: 560
-    onWidthChanged: Theme.isTablet = width > 700
-    Component.onCompleted: {
-        Theme.isTablet = width > 700
-        Theme.applyControlPalette(window)
+    Component.onCompleted: Theme.applyControlPalette(window)
+
+    // Every screen lays itself out as a tablet's while the window is wide.
+    Binding {
+        target: Theme
+        property: "isTablet"
+        value: Theme.isTabletWidth(window.width)
     }
 
     Loader {
@@ -55,7 +58,7 @@ Window {
                 locationQuestionOpen: window.controller.locationQuestionOpen
                 covered: window.controller.launchOverlay.visible
                 onLocationAnswered: (granted) => window.controller.answerLocationQuestion(granted)
-                onSettingsRequested: settings.active = true
+                onSettingsRequested: window.controller.settingsOpen = true
             }
         }
     }
@@ -73,7 +76,7 @@ Window {
     Loader {
         id: settings
         anchors.fill: parent
-        active: false
+        active: window.controller !== null && window.controller.settingsOpen
         sourceComponent: Component {
             SettingsView {
                 preferences: window.controller.homeViewModel.preferencesStore
@@ -89,7 +92,7 @@ Window {
                 openMeteoData: window.controller.homeViewModel.favouriteLocations.weatherFromOpenMeteo()
                 about: window.about
                 onProjectPageTapped: (url) => Qt.openUrlExternally(url)
-                onClosed: settings.active = false
+                onClosed: window.controller.settingsOpen = false
             }
         }
     }
@@ -105,6 +108,6 @@ Window {
 
     Connections {
         target: window.controller
-        function onScreenRequested(name) { window.openScreen(name) }
+        function onScreenRequested(screen) { window.openScreen(screen) }
     }
 }

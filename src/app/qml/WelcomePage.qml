@@ -86,7 +86,7 @@ Item {
                         x: consent.leftPadding
                         y: (consent.height - height) / 2
                         radius: height / 2
-                        color: consent.checked ? Theme.color(4) : Theme.fill
+                        color: consent.checked ? Theme.positive : Theme.fill
                         Behavior on color { ColorAnimation { duration: 150 } }
                         Rectangle {
                             width: 27

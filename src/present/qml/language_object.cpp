@@ -29,16 +29,8 @@ void LanguageObject::setLanguage(const QString& code) {
     m_manager.setLanguage(code);
 }
 
-int LanguageObject::revision() const {
-    return m_manager.revision();
-}
-
 QStringList LanguageObject::availableLanguages() const {
     return LanguageManager::availableLanguages();
-}
-
-QString LanguageObject::tr(const QString& key) const {
-    return m_manager.tr(key);
 }
 
 } // namespace kivo::present

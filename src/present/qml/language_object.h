@@ -1,8 +1,8 @@
 #pragma once
 // The application's language as QML sees it (singleton `Language` of module "Kivo.Present"): the
-// manager's language, revision and choices, and its translation. Each engine gets its own instance, which
-// re-evaluates the engine's qsTranslate() bindings before announcing a change, so bindings that depend on
-// `revision` and those written with qsTranslate() agree.
+// manager's language and choices. QML translates with qsTranslate("Kivo", key) only. Each engine gets its
+// own instance, which re-evaluates the engine's qsTranslate() bindings before announcing a change, so
+// whatever follows languageChanged (C++ texts included) and the qsTranslate() bindings agree.
 
 #include <QObject>
 #include <QPointer>
@@ -22,7 +22,6 @@ class LanguageObject : public QObject {
     QML_NAMED_ELEMENT(Language)
     QML_SINGLETON
     Q_PROPERTY(QString language READ language WRITE setLanguage NOTIFY languageChanged)
-    Q_PROPERTY(int revision READ revision NOTIFY languageChanged)
     Q_PROPERTY(QStringList availableLanguages READ availableLanguages CONSTANT)
 
 public:
@@ -33,9 +32,7 @@ public:
 
     QString language() const;
     void setLanguage(const QString& code);
-    int revision() const;
     QStringList availableLanguages() const;
-    Q_INVOKABLE QString tr(const QString& key) const;
 
 signals:
     void languageChanged();

@@ -12,7 +12,7 @@ Rectangle {
     implicitHeight: Theme.shimmerRowHeight
     implicitWidth: 120
     radius: Math.min(height / 2, 8)
-    color: Theme.color(15)
+    color: Theme.placeholderBase
     opacity: 0.55
     clip: true
 
@@ -25,7 +25,7 @@ Rectangle {
         gradient: Gradient {
             orientation: Gradient.Horizontal
             GradientStop { position: 0.0; color: "transparent" }
-            GradientStop { position: 0.5; color: Theme.color(16) }
+            GradientStop { position: 0.5; color: Theme.placeholderShine }
             GradientStop { position: 1.0; color: "transparent" }
         }
 

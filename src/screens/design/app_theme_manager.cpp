@@ -31,26 +31,26 @@ std::array<QColor, AppThemeManager::kPaletteSize> AppThemeManager::defaultPalett
     p[1] = QColor(0x8E, 0xC9, 0xFF);                    // accent, lighter
     p[2] = QColor(0xFF, 0xC8, 0x57);                    // warm accent (sun, heat)
     p[3] = QColor(0xFF, 0x6B, 0x6B);                    // destructive
-    p[4] = QColor(0x4C, 0xD9, 0x7B);                    // positive
-    p[5] = QColor(0x1C, 0x2B, 0x40);                    // raised surface
-    p[6] = QColor(0x24, 0x36, 0x4F);                    // raised surface, pressed
+    p[Positive] = QColor(0x4C, 0xD9, 0x7B);             // positive
+    p[RaisedSurface] = QColor(0x1C, 0x2B, 0x40);        // raised surface
+    p[RaisedSurfacePressed] = QColor(0x24, 0x36, 0x4F); // raised surface, pressed
     p[7] = QColor(0xFF, 0xFF, 0xFF, 0xB3);              // tertiary label (70 %)
     p[SecondaryLabel] = QColor(0xEB, 0xF0, 0xF7, 0x99); // 60 %
     p[Background] = QColor(0x0E, 0x1A, 0x2B);
-    p[10] = QColor(0x14, 0x23, 0x38);                 // grouped background
+    p[GroupedBackground] = QColor(0x14, 0x23, 0x38);  // grouped background
     p[Fill] = QColor(0xFF, 0xFF, 0xFF, 0x24);         // control fills, search field (14 %)
     p[12] = QColor(0xFF, 0xFF, 0xFF, 0x14);           // secondary fill (8 %)
-    p[13] = QColor(0xFF, 0xFF, 0xFF, 0x29);           // separators (16 %)
-    p[14] = QColor(0x00, 0x00, 0x00, 0x66);           // scrim behind sheets
-    p[15] = QColor(0x3A, 0x4A, 0x60);                 // placeholder base
-    p[16] = QColor(0x52, 0x63, 0x7A);                 // placeholder shine
+    p[Separator] = QColor(0xFF, 0xFF, 0xFF, 0x29);    // separators (16 %)
+    p[Scrim] = QColor(0x00, 0x00, 0x00, 0x66);        // scrim behind sheets
+    p[PlaceholderBase] = QColor(0x3A, 0x4A, 0x60);    // placeholder base
+    p[PlaceholderShine] = QColor(0x52, 0x63, 0x7A);   // placeholder shine
     p[Highlight] = QColor(0xFF, 0xFF, 0xFF, 0x33);    // selection (20 %)
-    p[18] = QColor(0x0A, 0x84, 0xFF);                 // links
+    p[Link] = QColor(0x0A, 0x84, 0xFF);               // links
     p[19] = QColor(0xFF, 0x9F, 0x0A);                 // warnings
     p[PressOverlay] = QColor(0xFF, 0xFF, 0xFF, 0x1F); // a pressed control (12 %)
     p[Label] = QColor(0xFF, 0xFF, 0xFF);
     p[22] = QColor(0x0B, 0x14, 0x22, 0xCC); // bars over content
-    p[23] = QColor(0x00, 0x00, 0x00);
+    p[Shadow] = QColor(0x00, 0x00, 0x00);
     return p;
 }
 
@@ -111,16 +111,25 @@ void AppThemeManager::applyControlPalette(QObject* item) {
         if (!palette)
             return;
         const std::pair<const char*, QColor> roles[] = {
-            {"window", color(5)},     {"windowText", label()},
-            {"base", color(5)},       {"alternateBase", color(6)},
-            {"text", label()},        {"button", color(6)},
-            {"buttonText", label()},  {"brightText", label()},
-            {"highlight", tint()},    {"highlightedText", background()},
-            {"light", color(6)},      {"midlight", color(15)},
-            {"mid", color(15)},       {"dark", color(10)},
-            {"shadow", color(23)},    {"toolTipBase", color(5)},
-            {"toolTipText", label()}, {"placeholderText", secondaryLabel()},
-            {"link", color(18)},
+            {"window", raisedSurface()},
+            {"windowText", label()},
+            {"base", raisedSurface()},
+            {"alternateBase", raisedSurfacePressed()},
+            {"text", label()},
+            {"button", raisedSurfacePressed()},
+            {"buttonText", label()},
+            {"brightText", label()},
+            {"highlight", tint()},
+            {"highlightedText", background()},
+            {"light", raisedSurfacePressed()},
+            {"midlight", placeholderBase()},
+            {"mid", placeholderBase()},
+            {"dark", groupedBackground()},
+            {"shadow", shadow()},
+            {"toolTipBase", raisedSurface()},
+            {"toolTipText", label()},
+            {"placeholderText", secondaryLabel()},
+            {"link", link()},
         };
         for (const auto& [role, value] : roles)
             palette->setProperty(role, value);

@@ -1,6 +1,7 @@
 #pragma once
 // The design system's theme (singleton `Theme` of module "Kivo.Design"): one fixed palette addressed by
-// semantic colour number, the named fonts, the device checks and the loading-placeholder defaults. The
+// semantic colour number, each number in use also a named colour property (screens read colours by
+// name, never by number), the named fonts, the device checks and the loading-placeholder defaults. The
 // screens sit over a looping weather clip, so the palette is a dark one with white text; colours for
 // text over the clip are separate properties, as they must stay legible whatever the clip shows.
 //
@@ -32,6 +33,16 @@ class AppThemeManager : public QObject {
     Q_PROPERTY(QColor highlight READ highlight NOTIFY themeChanged)
     Q_PROPERTY(QColor pressOverlay READ pressOverlay NOTIFY themeChanged)
     Q_PROPERTY(QColor label READ label NOTIFY themeChanged)
+    Q_PROPERTY(QColor positive READ positive NOTIFY themeChanged)
+    Q_PROPERTY(QColor raisedSurface READ raisedSurface NOTIFY themeChanged)
+    Q_PROPERTY(QColor raisedSurfacePressed READ raisedSurfacePressed NOTIFY themeChanged)
+    Q_PROPERTY(QColor groupedBackground READ groupedBackground NOTIFY themeChanged)
+    Q_PROPERTY(QColor separator READ separator NOTIFY themeChanged)
+    Q_PROPERTY(QColor scrim READ scrim NOTIFY themeChanged)
+    Q_PROPERTY(QColor placeholderBase READ placeholderBase NOTIFY themeChanged)
+    Q_PROPERTY(QColor placeholderShine READ placeholderShine NOTIFY themeChanged)
+    Q_PROPERTY(QColor link READ link NOTIFY themeChanged)
+    Q_PROPERTY(QColor shadow READ shadow NOTIFY themeChanged)
     Q_PROPERTY(QColor blue READ blue NOTIFY themeChanged)
     Q_PROPERTY(QColor onMedia READ onMedia NOTIFY themeChanged)
     Q_PROPERTY(QColor onMediaSecondary READ onMediaSecondary NOTIFY themeChanged)
@@ -57,15 +68,25 @@ class AppThemeManager : public QObject {
     Q_PROPERTY(int cornerRadius READ cornerRadius CONSTANT)
 
 public:
-    // The semantic colour numbers the screens use by name.
+    // The semantic colour numbers the screens and the control palette use, each read by name.
     enum SemanticColor {
         Tint = 0,
+        Positive = 4,
+        RaisedSurface = 5,
+        RaisedSurfacePressed = 6,
         SecondaryLabel = 8,
         Background = 9,
+        GroupedBackground = 10,
         Fill = 11,
+        Separator = 13,
+        Scrim = 14,
+        PlaceholderBase = 15,
+        PlaceholderShine = 16,
         Highlight = 17,
+        Link = 18,
         PressOverlay = 20,
         Label = 21,
+        Shadow = 23,
     };
     Q_ENUM(SemanticColor)
     static constexpr int kPaletteSize = 24;
@@ -88,6 +109,16 @@ public:
     QColor highlight() const { return color(Highlight); }
     QColor pressOverlay() const { return color(PressOverlay); }
     QColor label() const { return color(Label); }
+    QColor positive() const { return color(Positive); }
+    QColor raisedSurface() const { return color(RaisedSurface); }
+    QColor raisedSurfacePressed() const { return color(RaisedSurfacePressed); }
+    QColor groupedBackground() const { return color(GroupedBackground); }
+    QColor separator() const { return color(Separator); }
+    QColor scrim() const { return color(Scrim); }
+    QColor placeholderBase() const { return color(PlaceholderBase); }
+    QColor placeholderShine() const { return color(PlaceholderShine); }
+    QColor link() const { return color(Link); }
+    QColor shadow() const { return color(Shadow); }
     QColor blue() const;
     QColor onMedia() const;
     QColor onMediaSecondary() const;
@@ -118,6 +149,9 @@ public:
     Q_INVOKABLE QUrl stillImage(const QString& name) const;
     Q_INVOKABLE QUrl cardImage(const QString& name) const;
 
+    // A window wider than this many points is laid out as a tablet.
+    static constexpr qreal kTabletMinimumWidth = 700;
+    Q_INVOKABLE bool isTabletWidth(qreal width) const { return width > kTabletMinimumWidth; }
     bool isTablet() const { return m_isTablet; }
     void setIsTablet(bool value);
     bool isNewestPlatform() const { return true; }

@@ -32,7 +32,7 @@ EmptyStateView {
         signal activated()
         visible: root.showsWaysOut
         font: Theme.bodySemibold
-        color: Theme.color(0)
+        color: Theme.tint
         Accessible.role: Accessible.Button
         Accessible.name: text
         Accessible.onPressAction: link.activated()

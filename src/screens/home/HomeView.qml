@@ -1,5 +1,7 @@
 import QtQuick
+import Kivo.Background
 import Kivo.Design
+import Kivo.Present
 import Kivo.HomeModel
 import Kivo.Details
 import Kivo.Home
@@ -12,7 +14,7 @@ FocusScope {
     id: root
     required property HomeViewModel viewModel
     // A window wider than 700 is laid out as a tablet; a tablet wider than tall is in landscape.
-    readonly property bool isTablet: width > 700
+    readonly property bool isTablet: Theme.isTabletWidth(width)
     readonly property bool isLandScape: isTablet && width > height
     property bool refreshing: false
     // The whole screen is hidden under something opaque: the background's clips wait.
@@ -42,7 +44,8 @@ FocusScope {
         refreshing = true
         viewModel.startRefresh()
     }
-    // The sheets show the page's snapshot as it is now; the models are kept alive by these properties.
+    // The sheets show the page's snapshot as it is now; the models, owned by the script engine, are kept
+    // alive by these properties (a typed object property would not hold them).
     property var dailyModel: null
     property var hourlyModel: null
     function openDaily(pageIndex, day) {
@@ -60,7 +63,7 @@ FocusScope {
         searchRequested()
     }
 
-    readonly property var pages: viewModel.favouriteLocations
+    readonly property FavouriteLocationsModel pages: viewModel.favouriteLocations
 
     Keys.onLeftPressed: pageBy(-1)
     Keys.onRightPressed: pageBy(1)
@@ -90,15 +93,18 @@ FocusScope {
     HomeScreenState {
         id: screenState
         viewModel: root.viewModel
+        language: Language
         locationQuestionOpen: root.locationQuestionOpen
     }
 
+    // The visible page's still and looping clip; where no page has a background, the theme's.
     Component {
         id: pageBackground
-        HomeBackground {
+        BackgroundView {
             pages: root.pages
             currentIndex: root.viewModel.activeTabIndex
             covered: root.covered
+            color: Theme.background
         }
     }
     Loader {

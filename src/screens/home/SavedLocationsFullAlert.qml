@@ -26,7 +26,7 @@ FocusScope {
         width: Math.min(300, root.width - 48)
         height: column.height
         radius: 16
-        color: Theme.color(5)
+        color: Theme.raisedSurface
         Accessible.role: Accessible.AlertMessage
         Accessible.name: title.text
 
@@ -58,13 +58,13 @@ FocusScope {
                 color: Theme.secondaryLabel
             }
             Item { width: 1; height: 18 }
-            Rectangle { width: parent.width; height: 1; color: Theme.color(13) }
+            Rectangle { width: parent.width; height: 1; color: Theme.separator }
             Rectangle {
                 objectName: "alertOkButton"
                 width: parent.width
                 height: 46
                 radius: 16
-                color: okArea.pressed ? Theme.color(6) : "transparent"
+                color: okArea.pressed ? Theme.raisedSurfacePressed : "transparent"
                 Accessible.role: Accessible.Button
                 Accessible.name: okText.text
                 Accessible.onPressAction: root.dismissed()

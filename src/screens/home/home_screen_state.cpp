@@ -1,14 +1,22 @@
 #include "home_screen_state.h"
 
 #include "present/language.h"
-#include "present/language_manager.h"
 
 namespace kivo::screens {
 
 HomeScreenState::HomeScreenState(QObject* parent)
-    : QObject(parent) {
-    connect(&present::LanguageManager::shared(), &present::LanguageManager::languageChanged, this,
-            &HomeScreenState::changed);
+    : QObject(parent) {}
+
+void HomeScreenState::setLanguage(present::LanguageObject* language) {
+    if (language == m_language)
+        return;
+    disconnect(m_languageConnection);
+    m_language = language;
+    if (language)
+        m_languageConnection =
+            connect(language, &present::LanguageObject::languageChanged, this, &HomeScreenState::changed);
+    emit languageChanged();
+    emit changed();
 }
 
 void HomeScreenState::setViewModel(home::HomeViewModel* viewModel) {

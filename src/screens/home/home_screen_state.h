@@ -6,6 +6,7 @@
 // the location question is open nothing has been tried yet, so nothing there reads as a problem.
 
 #include "home/home_view_model.h"
+#include "language_object.h"
 
 #include <QObject>
 #include <QPointer>
@@ -17,6 +18,8 @@ class HomeScreenState : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(kivo::home::HomeViewModel* viewModel READ viewModel WRITE setViewModel NOTIFY viewModelChanged)
+    // The language the texts are in (the engine's `Language`): they are read again when it changes.
+    Q_PROPERTY(kivo::present::LanguageObject* language READ language WRITE setLanguage NOTIFY languageChanged)
     Q_PROPERTY(bool showsEmptyState READ showsEmptyState NOTIFY changed)
     Q_PROPERTY(Reason reason READ reason NOTIFY changed)
     Q_PROPERTY(QString emptyTitle READ emptyTitle NOTIFY changed)
@@ -43,6 +46,8 @@ public:
 
     home::HomeViewModel* viewModel() const { return m_viewModel; }
     void setViewModel(home::HomeViewModel* viewModel);
+    present::LanguageObject* language() const { return m_language; }
+    void setLanguage(present::LanguageObject* language);
 
     Reason reason() const;
     bool showsEmptyState() const { return reason() != Reason::none; }
@@ -63,6 +68,7 @@ public:
 
 signals:
     void viewModelChanged();
+    void languageChanged();
     void changed();
 
 private:
@@ -70,6 +76,8 @@ private:
 
     QPointer<home::HomeViewModel> m_viewModel;
     QList<QMetaObject::Connection> m_connections;
+    QPointer<present::LanguageObject> m_language;
+    QMetaObject::Connection m_languageConnection;
     bool m_locationQuestionOpen = false;
     bool m_retrying = false;
     // What the page showed when the retry started; it keeps showing that until the retry ends.

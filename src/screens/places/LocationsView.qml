@@ -128,7 +128,7 @@ FocusScope {
                 anchors.verticalCenter: parent.verticalCenter
                 text: qsTranslate("Kivo", "Cancel")
                 font: Theme.body
-                color: Theme.color(0)
+                color: Theme.tint
                 function leave() {
                     field.text = ""
                     field.focus = false
@@ -242,7 +242,7 @@ FocusScope {
                                 radius: 24
                                 color: "transparent"
                                 border.width: 2
-                                border.color: Theme.color(0)
+                                border.color: Theme.tint
                                 visible: row.activeFocus
                             }
                         }
@@ -303,13 +303,13 @@ FocusScope {
                         anchors.horizontalCenter: parent.horizontalCenter
                         name: "magnifyingglass"
                         size: 41
-                        color: Theme.color(8)
+                        color: Theme.secondaryLabel
                     }
                     Text {
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: qsTranslate("Kivo", "No Results Found")
                         font: Theme.headlineSemibold
-                        color: Theme.color(8)
+                        color: Theme.secondaryLabel
                     }
                 }
 

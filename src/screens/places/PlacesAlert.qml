@@ -27,7 +27,7 @@ FocusScope {
         width: Math.min(300, root.width - 48)
         height: column.height
         radius: 16
-        color: Theme.color(5)
+        color: Theme.raisedSurface
         Accessible.role: Accessible.AlertMessage
         Accessible.name: root.title
 
@@ -57,7 +57,7 @@ FocusScope {
                 color: Theme.secondaryLabel
             }
             Item { width: 1; height: 18 }
-            Rectangle { width: parent.width; height: 1; color: Theme.color(13) }
+            Rectangle { width: parent.width; height: 1; color: Theme.separator }
             Row {
                 width: parent.width
                 Repeater {
@@ -71,14 +71,14 @@ FocusScope {
                         objectName: modelData.name
                         width: parent.width / 2
                         height: Math.max(46, label.height + 20)
-                        color: area.pressed ? Theme.color(6) : "transparent"
+                        color: area.pressed ? Theme.raisedSurfacePressed : "transparent"
                         Accessible.role: Accessible.Button
                         Accessible.name: modelData.text
                         Rectangle {
                             visible: index === 1
                             width: 1
                             height: parent.height
-                            color: Theme.color(13)
+                            color: Theme.separator
                         }
                         Text {
                             id: label

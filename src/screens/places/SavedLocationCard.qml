@@ -129,7 +129,7 @@ Item {
     // Press feedback, kept out of the accessibility tree.
     Rectangle {
         anchors.fill: parent
-        color: Theme.color(20)
+        color: Theme.pressOverlay
         opacity: root.pressed ? 0.35 : 0
         Accessible.ignored: true
     }

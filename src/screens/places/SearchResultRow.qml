@@ -11,7 +11,7 @@ Rectangle {
     property string city
     property string area
     property string region
-    property color highlightColor: Theme.color(17)
+    property color highlightColor: Theme.highlight
     readonly property bool isPressed: area.pressed
     signal activated()
 
@@ -35,21 +35,21 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             text: root.leading
             font: Theme.body
-            color: Theme.color(8)
+            color: Theme.secondaryLabel
         }
         Text {
             objectName: "matchingText"
             anchors.verticalCenter: parent.verticalCenter
             text: root.matching
             font: Theme.body
-            color: Theme.color(21)
+            color: Theme.label
         }
         Text {
             objectName: "cityText"
             anchors.verticalCenter: parent.verticalCenter
             text: root.city
             font: Theme.body
-            color: Theme.color(8)
+            color: Theme.secondaryLabel
         }
         Text {
             objectName: "areaText"
@@ -57,7 +57,7 @@ Rectangle {
             visible: root.area.length > 0
             text: ", " + root.area
             font: Theme.body
-            color: Theme.color(8)
+            color: Theme.secondaryLabel
         }
         Item { width: root.region.length > 0 ? 8 : 0; height: 1 }
         Text {
@@ -65,7 +65,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             text: root.region
             font: Theme.subheadline
-            color: Theme.color(8)
+            color: Theme.secondaryLabel
         }
     }
     Rectangle {

@@ -13,7 +13,7 @@ Item {
         anchors.fill: parent
         anchors.margins: 16
         radius: 24
-        color: area.pressed ? Qt.darker(Theme.color(11), 1.08) : Theme.color(11)
+        color: area.pressed ? Qt.darker(Theme.fill, 1.08) : Theme.fill
         Accessible.role: Accessible.Button
         Accessible.name: label.text
         Accessible.onPressAction: root.activated()
@@ -26,14 +26,14 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 name: "location.fill"
                 size: 17
-                color: Theme.color(0)
+                color: Theme.tint
             }
             Text {
                 id: label
                 anchors.verticalCenter: parent.verticalCenter
                 text: qsTranslate("Kivo", "Use Current Location")
                 font: Theme.bodySemibold
-                color: Theme.color(0)
+                color: Theme.tint
             }
         }
         MouseArea {

@@ -15,7 +15,7 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             text: "\u2726"
             font: Theme.font(44, Font.Normal)
-            color: Theme.color(0)
+            color: Theme.tint
         }
         Text {
             width: parent.width

@@ -27,7 +27,7 @@ Item {
         width: Math.min(parent.width - 32, 600)
         height: rows.height
         radius: 12
-        color: Theme.color(11)
+        color: Theme.fill
         clip: true
 
         Column {
@@ -38,7 +38,7 @@ Item {
                 delegate: Item {
                     id: row
                     required property int index
-                    readonly property var options: root.units.options(index)
+                    readonly property list<string> options: root.units.options(index)
 
                     objectName: "unitRow" + index
                     width: rows.width
@@ -63,15 +63,15 @@ Item {
                         width: 104
                         flat: true
                         model: row.options
-                        // Read again at every revision, also when the stored choice stayed the same: the
-                        // menu has already moved to the option taken, which may not have been saved.
-                        currentIndex: root.units.revision, root.units.selected(row.index)
+                        // Read again at every announcement, also when the stored choice stayed the same:
+                        // the menu has already moved to the option taken, which may not have been saved.
+                        currentIndex: root.units.selections[row.index]
                         font: Theme.body
                         onActivated: (i) => root.units.select(row.index, i)
                         contentItem: Text {
                             text: picker.displayText
                             font: picker.font
-                            color: Theme.color(8)
+                            color: Theme.secondaryLabel
                             horizontalAlignment: Text.AlignRight
                             verticalAlignment: Text.AlignVCenter
                         }
@@ -79,8 +79,8 @@ Item {
                         // The menu is drawn in the theme: the style's light menu would hide the light text.
                         popup.background: Rectangle {
                             radius: 12
-                            color: Theme.color(5)
-                            border.color: Theme.color(13)
+                            color: Theme.raisedSurface
+                            border.color: Theme.separator
                         }
                         delegate: ItemDelegate {
                             id: option
@@ -91,11 +91,11 @@ Item {
                             contentItem: Text {
                                 text: option.modelData
                                 font: picker.font
-                                color: Theme.color(21)
+                                color: Theme.label
                             }
                             background: Rectangle {
                                 radius: 8
-                                color: option.down ? Theme.color(6)
+                                color: option.down ? Theme.raisedSurfacePressed
                                      : option.highlighted ? Theme.highlight : "transparent"
                             }
                             highlighted: picker.highlightedIndex === index

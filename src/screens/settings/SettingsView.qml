@@ -92,7 +92,7 @@ FocusScope {
                 anchors.verticalCenter: parent.verticalCenter
                 text: "\u2039 " + qsTranslate("Kivo", "Settings")
                 font: Theme.body
-                color: Theme.color(0)
+                color: Theme.tint
                 MouseArea { anchors.fill: parent; anchors.margins: -8; onClicked: stack.pop() }
             }
             Rectangle {
@@ -112,7 +112,7 @@ FocusScope {
                     anchors.centerIn: parent
                     text: "\u2726 " + qsTranslate("Kivo", "Kivo AI")
                     font: Theme.subheadlineSemibold
-                    color: Theme.color(0)
+                    color: Theme.tint
                 }
                 MouseArea {
                     id: assistantArea
@@ -134,7 +134,7 @@ FocusScope {
                 anchors.verticalCenter: parent.verticalCenter
                 text: qsTranslate("Kivo", "Done")
                 font: Theme.bodySemibold
-                color: Theme.color(0)
+                color: Theme.tint
                 MouseArea { anchors.fill: parent; anchors.margins: -8; onClicked: root.closed() }
             }
         }
@@ -175,7 +175,7 @@ FocusScope {
         width: Math.min(parent ? parent.width - 32 : 0, 600)
         height: groupColumn.height
         radius: 12
-        color: Theme.color(11)
+        color: Theme.fill
         clip: true
         Column { id: groupColumn; width: parent.width }
     }
@@ -249,7 +249,7 @@ FocusScope {
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: modelData.name
                                 font: Theme.body
-                                color: Theme.color(21)
+                                color: Theme.label
                             }
                             Text {
                                 visible: modelData.code === root.language
@@ -258,7 +258,7 @@ FocusScope {
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: "\u2713"
                                 font: Theme.bodySemibold
-                                color: Theme.color(0)
+                                color: Theme.tint
                             }
                             Rectangle {
                                 visible: index < root.languages.length - 1
@@ -396,7 +396,7 @@ FocusScope {
             width: Math.min(implicitWidth, parent.width * 0.45)
             text: infoRow.title
             font: Theme.body
-            color: Theme.color(21)
+            color: Theme.label
             wrapMode: Text.WordWrap
         }
         Text {
@@ -410,7 +410,7 @@ FocusScope {
             horizontalAlignment: Text.AlignRight
             text: infoRow.value
             font: Theme.body
-            color: infoRow.link ? Theme.color(0) : Theme.secondaryLabel
+            color: infoRow.link ? Theme.tint : Theme.secondaryLabel
             wrapMode: Text.WordWrap
         }
         Rectangle {
@@ -453,7 +453,7 @@ FocusScope {
             anchors.verticalCenter: parent.verticalCenter
             text: switchRow.title
             font: Theme.body
-            color: Theme.color(21)
+            color: Theme.label
             wrapMode: Text.WordWrap
         }
         Switch {

@@ -19,7 +19,7 @@ Item {
             anchors.centerIn: parent
             name: root.systemImage
             size: 20
-            color: Theme.color(8)
+            color: Theme.secondaryLabel
         }
     }
     Text {
@@ -29,7 +29,7 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         text: root.title
         font: Theme.body
-        color: Theme.color(21)
+        color: Theme.label
         wrapMode: Text.WordWrap
         // A word longer than the room (German compounds) is drawn a little smaller rather than split.
         fontSizeMode: Text.HorizontalFit

@@ -38,13 +38,10 @@ void UnitSettings::setPreferences(KeyValueStorageProtocol* preferences) {
     if (preferences)
         m_connection =
             connect(preferences, &KeyValueStorageProtocol::changed, this, [this](const QString& key) {
-                if (isUnitPreference(key)) {
-                    ++m_revision;
+                if (isUnitPreference(key))
                     emit selectionChanged();
-                }
             });
     emit preferencesChanged();
-    ++m_revision;
     emit selectionChanged();
 }
 
@@ -111,6 +108,13 @@ int UnitSettings::selected(int row) const {
     return 0;
 }
 
+QList<int> UnitSettings::selections() const {
+    QList<int> rows;
+    for (int row = 0; row < rowCount(); ++row)
+        rows.append(selected(row));
+    return rows;
+}
+
 bool UnitSettings::write(Row row, bool first) {
     switch (row) {
     case Row::windSpeed:
@@ -132,7 +136,6 @@ bool UnitSettings::select(int row, int option) {
     setSaveFailed(!saved);
     if (!saved) {
         // The picker already shows the option the user took; published again, it returns to the stored one.
-        ++m_revision;
         emit selectionChanged();
     }
     return saved;

@@ -23,8 +23,10 @@ class UnitSettings : public QObject {
     Q_PROPERTY(kivo::KeyValueStorageProtocol* preferences READ preferences WRITE setPreferences NOTIFY
                    preferencesChanged)
     Q_PROPERTY(int rowCount READ rowCount CONSTANT)
-    // Bumped whenever a unit preference changes, so bindings over selected() are read again.
-    Q_PROPERTY(int revision READ revision NOTIFY selectionChanged)
+    // selected() of every row, first row first. Announced whenever a unit preference changes and after a
+    // choice the preferences could not keep, so a picker that moved to an unsaved option is reset even
+    // though the stored choices stayed the same.
+    Q_PROPERTY(QList<int> selections READ selections NOTIFY selectionChanged)
     // True from a choice the preferences could not keep until the next one they keep.
     Q_PROPERTY(bool saveFailed READ saveFailed NOTIFY saveFailedChanged)
 
@@ -37,7 +39,7 @@ public:
     KeyValueStorageProtocol* preferences() const { return m_preferences; }
     void setPreferences(KeyValueStorageProtocol* preferences);
     int rowCount() const { return 4; }
-    int revision() const { return m_revision; }
+    QList<int> selections() const;
     bool saveFailed() const { return m_saveFailed; }
 
     Q_INVOKABLE QString title(int row) const;
@@ -62,7 +64,6 @@ private:
 
     QPointer<KeyValueStorageProtocol> m_preferences;
     QMetaObject::Connection m_connection;
-    int m_revision = 0;
     bool m_saveFailed = false;
 };
 
