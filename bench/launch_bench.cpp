@@ -299,6 +299,7 @@ int main(int argc, char** argv) {
     // Now and for an hour, so what is cached stays fresh through the runs.
     setup.gatewayOptions.dataDir = setup.root.filePath(QStringLiteral("gateway")).toStdString();
     setup.gatewayOptions.port = 0;
+    setup.gatewayOptions.placesFile = KIVO_PLACES_FOR_TESTS;
     setup.gatewayOptions.adminPort = -1;
     setup.gatewayOptions.clockMs = QDateTime::currentMSecsSinceEpoch();
     setup.gatewayOptions.ttlSeconds = 3600;

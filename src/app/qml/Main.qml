@@ -53,7 +53,10 @@ Window {
             HomeRoot {
                 viewModel: window.controller.homeViewModel
                 locationQuestionOpen: window.controller.locationQuestionOpen
+                // The launch overlay, or on a phone the settings or locations screen, hides the whole
+                // background: its clips hold still meanwhile.
                 covered: window.controller.launchOverlay.visible
+                         || (!Theme.isTablet && (settings.active || locations.active))
                 onLocationAnswered: (granted) => window.controller.answerLocationQuestion(granted)
                 onSettingsRequested: settings.active = true
             }
@@ -62,6 +65,7 @@ Window {
 
     // The locations screen, over the home screen while the view model asks for it.
     Loader {
+        id: locations
         anchors.fill: parent
         active: home.active && window.controller.homeViewModel.showSearch
         sourceComponent: Component {
