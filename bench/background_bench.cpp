@@ -446,7 +446,25 @@ QMediaPlayer* visiblePlayer(QQuickWindow* window, bool background) {
     return slot ? slot->player() : nullptr;
 }
 
-// CPU and frames while the window is unmapped, then whether its clip goes on from where it was.
+// Timer events delivered on the main thread while counting, by receiver class.
+struct TimerEvents : QObject {
+    bool counting = false;
+    std::map<QString, int> byReceiver;
+    bool eventFilter(QObject* receiver, QEvent* event) override {
+        if (counting && event->type() == QEvent::Timer)
+            ++byReceiver[QString::fromLatin1(receiver->metaObject()->className())];
+        return false;
+    }
+    int total() const {
+        int sum = 0;
+        for (const auto& [name, count] : byReceiver)
+            sum += count;
+        return sum;
+    }
+};
+
+// CPU, frames and timer events while the window is unmapped, then whether its clip goes on from where
+// it was.
 int runHidden(bool background) {
     int argc = 1;
     char name[] = "kivo_background_bench";
@@ -470,6 +488,8 @@ int runHidden(bool background) {
     QJsonObject result;
     double cpuStart = 0;
     qint64 positionHidden = 0;
+    TimerEvents timers;
+    app.installEventFilter(&timers);
     QTimer::singleShot(kSettleMs, &app, [&] {
         if (!setMapped(window, false))
             app.exit(3);
@@ -478,8 +498,16 @@ int runHidden(bool background) {
             positionHidden = player ? player->position() : -1;
             cpuStart = cpuSeconds();
             frames.start();
+            timers.counting = true;
             QTimer::singleShot(kHiddenMs, &app, [&] {
                 result["hiddenCpuPercent"] = (cpuSeconds() - cpuStart) * 100000.0 / kHiddenMs;
+                timers.counting = false;
+                // Less the one that ends the span.
+                result["hiddenTimerEvents"] = timers.total() - 1;
+                QStringList receivers;
+                for (const auto& [name, count] : timers.byReceiver)
+                    receivers.append(QStringLiteral("%1 x%2").arg(name).arg(count));
+                result["hiddenTimerReceivers"] = receivers.join(QStringLiteral(", "));
                 frames.stopMs();
                 result["hiddenFrames"] = frames.count.load();
                 QMediaPlayer* player = visiblePlayer(window, background);
@@ -581,6 +609,7 @@ int main(int argc, char** argv) {
     line("  CPU (% of a core)", "minimal hidden", "background hidden", "hiddenCpuPercent",
          "background <= 1.0 % of a core");
     line("  frames swapped", "minimal hidden", "background hidden", "hiddenFrames", "");
+    line("  timer events on the main thread", "minimal hidden", "background hidden", "hiddenTimerEvents", "");
     line("  clip position moved (ms)", "minimal hidden", "background hidden", "hiddenPositionMovedMs", "");
     line("  playing on from there when mapped", "minimal hidden", "background hidden", "resumed", "");
     return 0;
