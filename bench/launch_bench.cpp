@@ -8,6 +8,7 @@
 // Measured, medians and ranges over the rounds (the order of the programs alternates between rounds):
 //   launch   exec → first frame: the minimal window's, and kivo-weather's first frame showing the
 //            visible page's cached weather (KIVO_REPORT_FIRST_WEATHER_FRAME)        app ≤ 1.5 × minimal
+//            and the first frame with that weather under the launch overlay            app ≤ 1.2 × minimal
 //   memory   resident memory after the idle span                            app ≤ 1.5 × minimal+clip
 //   CPU      while the home page sits idle with its clip looping            app ≤ 1.2 × minimal+clip
 //   wakeups  timer events on kivo-weather's main thread over the idle span (KIVO_REPORT_TIMER_EVENTS)
@@ -299,6 +300,7 @@ int main(int argc, char** argv) {
     // Now and for an hour, so what is cached stays fresh through the runs.
     setup.gatewayOptions.dataDir = setup.root.filePath(QStringLiteral("gateway")).toStdString();
     setup.gatewayOptions.port = 0;
+    setup.gatewayOptions.placesFile = KIVO_PLACES_FOR_TESTS;
     setup.gatewayOptions.adminPort = -1;
     setup.gatewayOptions.clockMs = QDateTime::currentMSecsSinceEpoch();
     setup.gatewayOptions.ttlSeconds = 3600;
@@ -416,9 +418,15 @@ int main(int argc, char** argv) {
                 qPrintable(describe(figures["minimal.firstFrameMs"], "%.0f")),
                 qPrintable(describe(figures["app.firstFrameMs"], "%.0f")),
                 ratio("app.firstFrameMs", "minimal.firstFrameMs"), "<= 1.5");
-    std::printf("%-44s %-24s %-24s %6.2f\n", "  weather drawn under the launch overlay, ms", "",
+    std::printf("%-44s %-24s %-24s %6.2f %s\n", "  weather drawn under the launch overlay, ms", "",
                 qPrintable(describe(figures["app.underOverlayMs"], "%.0f")),
-                ratio("app.underOverlayMs", "minimal.firstFrameMs"));
+                ratio("app.underOverlayMs", "minimal.firstFrameMs"), "<= 1.2");
+    // A cached page's weather is drawn while the overlay still shows, so the overlay goes onto it.
+    int drawnUnder = 0;
+    for (std::size_t i = 0; i < figures["app.underOverlayMs"].size(); ++i)
+        drawnUnder += figures["app.underOverlayMs"][i] < figures["app.firstFrameMs"][i] ? 1 : 0;
+    std::printf("%-44s %d of %zu runs\n", "  weather drawn before the overlay went", drawnUnder,
+                figures["app.firstFrameMs"].size());
     std::printf("%-44s %-24s %-24s\n", "  main() -> that frame, ms",
                 qPrintable(describe(figures["minimal.mainToFrameMs"], "%.0f")),
                 qPrintable(describe(figures["app.mainToFrameMs"], "%.0f")));

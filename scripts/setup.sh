@@ -10,7 +10,7 @@ packages=(
     qml6-module-qttest qml6-module-qtpositioning qt6-qpa-plugins
     qcoro-qt6-dev libsodium-dev libsqlite3-dev libsimdjson-dev libbenchmark-dev
     libcpp-httplib-dev libnghttp2-dev libssl-dev openssl
-    xvfb xauth ffmpeg gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
+    xvfb xauth xdotool ffmpeg gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
     libgl1-mesa-dri fonts-dejavu-core
     dpkg-dev fakeroot lintian desktop-file-utils appstream xdg-utils
 )

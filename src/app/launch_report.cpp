@@ -252,21 +252,33 @@ void reportBackgroundClipIfAsked(QQuickWindow* window) {
         return;
     // The background and its players come and go with the home screen, so they are looked for afresh
     // each time; a tenth of a second apart is soon enough for a report.
+    struct Seen {
+        bool playing = false;
+        qint64 pausedAt = -1; // the position when last reported paused; none before the first play
+    };
+    auto seen = std::make_shared<Seen>();
     auto* timer = new QTimer(window);
     timer->setInterval(100);
-    QObject::connect(timer, &QTimer::timeout, window, [window, timer] {
+    QObject::connect(timer, &QTimer::timeout, window, [window, seen] {
         const background::BackgroundPlayback* playback = findBackground(window->contentItem());
         const background::LoopingPlayerUIView* slot =
             playback ? playback->player(playback->visibleSlotIndex()) : nullptr;
         const QMediaPlayer* player = slot ? slot->player() : nullptr;
-        if (!player || !slot->clip() || player->playbackState() != QMediaPlayer::PlayingState ||
-            player->position() <= 0)
+        if (!player || !slot->clip())
             return;
-        std::fprintf(stderr, "kivo-weather: background clip playing: %s\n",
-                     qPrintable(QFileInfo(slot->clip()->source.toLocalFile()).fileName()));
+        const QString file = QFileInfo(slot->clip()->source.toLocalFile()).fileName();
+        const bool playing = player->playbackState() == QMediaPlayer::PlayingState;
+        if (!seen->playing && playing && player->position() > 0 && player->position() != seen->pausedAt) {
+            seen->playing = true;
+            std::fprintf(stderr, "kivo-weather: background clip playing: %s\n", qPrintable(file));
+        } else if (seen->playing && !playing) {
+            seen->playing = false;
+            seen->pausedAt = player->position();
+            std::fprintf(stderr, "kivo-weather: background clip paused: %s\n", qPrintable(file));
+        } else {
+            return;
+        }
         std::fflush(stderr);
-        timer->stop();
-        timer->deleteLater();
     });
     timer->start();
 }

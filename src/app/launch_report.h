@@ -21,10 +21,14 @@
 // with "notice: none" while no offline notice is shown; for scripts and end-to-end tests that watch a
 // running window change (the network or the gateway going and coming back).
 //
-// KIVO_REPORT_BACKGROUND_CLIP=1 prints, once,
+// KIVO_REPORT_BACKGROUND_CLIP=1 prints
 //   "kivo-weather: background clip playing: FILE"
 // when the home background's visible slot plays its clip FILE and the clip's position has moved on from
-// its start (frames flow); a background that stays on its still never prints it.
+// its start, or from where it was paused (frames flow); a background that stays on its still never
+// prints it. Once it has, each time the visible clip stops playing (the window hidden or covered) it
+// prints
+//   "kivo-weather: background clip paused: FILE"
+// and "playing" again when it plays on.
 
 #include <QElapsedTimer>
 

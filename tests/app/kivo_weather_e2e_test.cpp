@@ -22,6 +22,7 @@
 #include <QLocalSocket>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -175,6 +176,36 @@ bool waitForOutput(QProcess& process, QByteArray& log, const QByteArray& text, i
     return true;
 }
 
+// Reads what `process` prints on standard error into `log` until `text` appears in it `times` times.
+bool waitForOutputTimes(QProcess& process, QByteArray& log, const QByteArray& text, int times, int timeoutMs) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (log.count(text) < times) {
+        if (process.state() == QProcess::NotRunning || deadline.hasExpired()) {
+            log += process.readAllStandardError();
+            return log.count(text) >= times;
+        }
+        process.waitForReadyRead(int(qMin<qint64>(deadline.remainingTime(), 500)));
+        log += process.readAllStandardError();
+    }
+    return true;
+}
+
+// Runs xdotool on `display` with `arguments`; its standard output, or a null array when it failed.
+QByteArray xdotool(const VirtualDisplay& display, const QStringList& arguments) {
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    if (program.isEmpty())
+        return {};
+    QProcess tool;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), display.name());
+    tool.setProcessEnvironment(environment);
+    tool.start(program, arguments);
+    if (!tool.waitForFinished(20'000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
+        return {};
+    const QByteArray output = tool.readAllStandardOutput();
+    return output.isNull() ? QByteArray("") : output;
+}
+
 } // namespace
 
 class KivoWeatherE2ETest : public QObject {
@@ -190,6 +221,7 @@ private slots:
     void signalQuitsCleanly_data();
     void signalQuitsCleanly();
     void startRightAfterAKillPlaysItsClip();
+    void anUnmappedWindowPausesItsClip();
 };
 
 void KivoWeatherE2ETest::screenshot_data() {
@@ -633,6 +665,48 @@ void KivoWeatherE2ETest::startRightAfterAKillPlaysItsClip() {
     }
     running->kill();
     QVERIFY(running->waitForFinished(10'000));
+}
+
+// Unmapped (as a window minimized or on another workspace is), the window's background clip stops
+// playing; mapped again, it plays on.
+void KivoWeatherE2ETest::anUnmappedWindowPausesItsClip() {
+    QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty(),
+             "xdotool is missing (scripts/setup.sh installs it)");
+    test::LocalGateway gateway;
+    QVERIFY2(gateway.start(), gateway.error().c_str());
+    VirtualDisplay display;
+    QVERIFY2(display.start(), "Xvfb did not start");
+    QTemporaryDir data;
+    QTemporaryDir runtime;
+    QVERIFY(makePrivate(runtime));
+    QProcessEnvironment environment = appEnvironment(runtime, &display);
+    environment.insert(QStringLiteral("KIVO_REPORT_BACKGROUND_CLIP"), QStringLiteral("1"));
+    QProcess app;
+    app.setProcessEnvironment(environment);
+    app.start(QStringLiteral(KIVO_WEATHER), appArguments(gateway, data.path()));
+    QVERIFY(app.waitForStarted());
+    const QByteArray playing = "background clip playing: ";
+    const QByteArray paused = "background clip paused: ";
+    constexpr int kPlayMs = 60'000;
+    QByteArray log;
+    QVERIFY2(waitForOutputTimes(app, log, playing, 1, kPlayMs), log.constData());
+
+    const QByteArray windows =
+        xdotool(display, {"search", "--onlyvisible", "--pid", QString::number(app.processId())});
+    const QByteArray window = windows.trimmed().split('\n').value(0);
+    QVERIFY2(!window.isEmpty(), "the window was not found on the display");
+
+    QVERIFY(!xdotool(display, {"windowunmap", QString::fromLatin1(window)}).isNull());
+    QVERIFY2(waitForOutputTimes(app, log, paused, 1, kPlayMs), log.constData());
+    QCOMPARE(log.count(playing), 1);
+
+    QVERIFY(!xdotool(display, {"windowmap", QString::fromLatin1(window)}).isNull());
+    QVERIFY2(waitForOutputTimes(app, log, playing, 2, kPlayMs), log.constData());
+    QCOMPARE(log.count(paused), 1);
+
+    app.terminate();
+    QVERIFY(app.waitForFinished(30'000));
+    QCOMPARE(app.exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(KivoWeatherE2ETest)

@@ -56,7 +56,10 @@ Window {
             HomeRoot {
                 viewModel: window.controller.homeViewModel
                 locationQuestionOpen: window.controller.locationQuestionOpen
+                // The launch overlay, or on a phone the settings or locations screen, hides the whole
+                // background: its clips hold still meanwhile.
                 covered: window.controller.launchOverlay.visible
+                         || (!Theme.isTablet && (settings.active || locations.active))
                 onLocationAnswered: (granted) => window.controller.answerLocationQuestion(granted)
                 onSettingsRequested: window.controller.settingsOpen = true
             }
@@ -65,6 +68,7 @@ Window {
 
     // The locations screen, over the home screen while the view model asks for it.
     Loader {
+        id: locations
         anchors.fill: parent
         active: home.active && window.controller.homeViewModel.showSearch
         sourceComponent: Component {

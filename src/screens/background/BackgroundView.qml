@@ -1,6 +1,7 @@
 // The home screen's full-screen background: for the visible page its still at once and its looping clip
 // over it, cross-fading to the next page's when the pager moves. Fills its parent and takes no input.
 import QtQuick
+import QtQuick.Window
 import Kivo.Background
 
 Item {
@@ -69,6 +70,9 @@ Item {
                 visible: !playerView.covers
                 source: slot.shows ? slot.still : ""
                 fillMode: Image.PreserveAspectCrop
+                // Decoded at the size drawn, not the file's (twice the window's on a 1x screen).
+                sourceSize: Qt.size(Math.ceil(width * Screen.devicePixelRatio),
+                                    Math.ceil(height * Screen.devicePixelRatio))
                 // The visible page's still appears in the same frame; a hidden slot's new still, loaded
                 // while the pager moves, is decoded off the main thread.
                 asynchronous: !slot.isVisibleSlot
@@ -78,7 +82,7 @@ Item {
                 id: playerView
                 anchors.fill: parent
                 player: slot.player
-                playbackStarted: playback.started
+                surfacesWanted: playback.surfacesWanted
             }
         }
     }

@@ -11,19 +11,20 @@ Item {
     // without any frame (a stalled pipeline) leaves the still to be seen.
     readonly property bool covers: video !== null && video.opacity >= 1 && video.sourceRect.width > 0
 
-    // The window has drawn its first frames with a background (BackgroundPlayback.started): clips may
-    // play from now on.
-    property bool playbackStarted: false
-    // The video surface is made when playback starts, not with the window: a window's first video surface
-    // sets up the media stack's side of the renderer, which on a software renderer holds up a frame for
-    // about 0.3 s, and so happens after the window's first frames, under a still. Every slot makes its
-    // surface then and keeps it: making one costs the main thread about 0.1 s, too much in a swipe.
+    // The window has drawn a frame with a background, covered or not (BackgroundPlayback.surfacesWanted):
+    // the video surface is made from then on. A window's first video surface sets up the media stack's
+    // side of the renderer, which on a software renderer holds up a frame for about 0.3 s; made under the
+    // launch overlay, that happens while the overlay still shows, and the frames after it (a sheet opened
+    // or a swipe started as the overlay goes) run smoothly. The clips wait for a frame drawn without the
+    // overlay. Every slot makes its surface then and keeps it: making one costs the main thread about
+    // 0.1 s, too much in a swipe.
+    property bool surfacesWanted: false
     property VideoOutput video: null
     function makeSurface() {
-        if (playbackStarted && !video)
+        if (surfacesWanted && !video)
             video = surface.createObject(root)
     }
-    onPlaybackStartedChanged: makeSurface()
+    onSurfacesWantedChanged: makeSurface()
     Component.onCompleted: makeSurface()
 
     Component {

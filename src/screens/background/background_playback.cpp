@@ -3,6 +3,7 @@
 #include "present/resource_url.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QQuickWindow>
 
 namespace kivo::background {
@@ -132,6 +133,8 @@ void BackgroundPlayback::setStarted(bool started) {
     if (m_started == started)
         return;
     m_started = started;
+    if (started)
+        setSurfacesWanted();
     emit startedChanged();
     applyPlaybackAllowed();
 }
@@ -144,6 +147,9 @@ void BackgroundPlayback::setCovered(bool covered) {
     // The frame that counts may not come by itself.
     if (!covered && !m_started && m_window)
         m_window->update();
+    // A cover over the whole background (a full-screen screen opened over it) holds the clips where they
+    // are; they play on when it goes.
+    applyPlaybackAllowed();
 }
 
 void BackgroundPlayback::setWindow(QQuickWindow* window) {
@@ -151,32 +157,85 @@ void BackgroundPlayback::setWindow(QQuickWindow* window) {
         return;
     disconnect(m_frameConnection);
     disconnect(m_syncConnection);
+    disconnect(m_surfaceFrameConnection);
+    disconnect(m_visibilityConnection);
+    if (m_window)
+        m_window->removeEventFilter(this);
     m_window = window;
     m_frameShowsBackground = false;
-    if (window && !m_started) {
+    m_frameShowsCoveredBackground = false;
+    if (window && (!m_started || !m_surfacesWanted)) {
         // Synchronisation and swap may run on the render thread; the queued call lands on ours. A frame
-        // taken before any page had a background (a pager still waiting for its weather), or while the
-        // background was covered, does not count: its clips would load before the page's weather is
-        // first drawn, or first shown.
+        // taken before any page had a background (a pager still waiting for its weather) counts for
+        // nothing: its clips would load before the page's weather is first drawn. One taken while the
+        // background was covered makes the surfaces but starts no clip.
         m_syncConnection = connect(
             window, &QQuickWindow::beforeSynchronizing, this,
             [this] {
-                if (m_showsBackground && !m_covered)
+                if (!m_showsBackground)
+                    return;
+                m_frameShowsCoveredBackground = true;
+                if (!m_covered)
                     m_frameShowsBackground = true;
             },
             Qt::DirectConnection);
         m_frameConnection = connect(
             window, &QQuickWindow::frameSwapped, this,
             [this] {
+                if (m_frameShowsCoveredBackground)
+                    setSurfacesWanted();
                 if (!m_frameShowsBackground)
                     return;
                 disconnect(m_frameConnection);
                 disconnect(m_syncConnection);
+                // A window that has drawn is on screen, whichever of its events came first.
+                updateWindowShown();
                 setStarted(true);
             },
             Qt::QueuedConnection);
     }
+    if (window) {
+        // Minimized or hidden shows in the visibility; unmapped or covered by other windows only in the
+        // window's exposure, which arrives as an expose event.
+        window->installEventFilter(this);
+        m_visibilityConnection =
+            connect(window, &QWindow::visibilityChanged, this, &BackgroundPlayback::updateWindowShown);
+    }
+    updateWindowShown();
     emit windowChanged();
+}
+
+void BackgroundPlayback::setSurfacesWanted() {
+    if (m_surfacesWanted)
+        return;
+    m_surfacesWanted = true;
+    emit surfacesWantedChanged();
+}
+
+bool BackgroundPlayback::eventFilter(QObject* watched, QEvent* event) {
+    // The window's exposure is already updated when its expose event is delivered; its visibility only
+    // after the show or hide event, so that is looked at again once the event has been handled.
+    if (watched == m_window && (event->type() == QEvent::Expose || event->type() == QEvent::Show ||
+                                event->type() == QEvent::Hide)) {
+        updateWindowShown();
+        QMetaObject::invokeMethod(this, &BackgroundPlayback::updateWindowShown, Qt::QueuedConnection);
+    }
+    return QAbstractListModel::eventFilter(watched, event);
+}
+
+void BackgroundPlayback::updateWindowShown() {
+    // With no window (a model driven on its own) nothing hides it.
+    bool shown = true;
+    if (m_window) {
+        const QWindow::Visibility visibility = m_window->visibility();
+        shown = m_window->isVisible() && m_window->isExposed() && visibility != QWindow::Minimized &&
+                visibility != QWindow::Hidden;
+    }
+    if (shown == m_windowShown)
+        return;
+    m_windowShown = shown;
+    emit windowShownChanged();
+    applyPlaybackAllowed();
 }
 
 void BackgroundPlayback::setScheduler(std::shared_ptr<platform::Scheduler> scheduler) {
@@ -275,9 +334,14 @@ void BackgroundPlayback::update() {
     emit slotsUpdated();
 }
 
+bool BackgroundPlayback::playbackAllowed() const {
+    return m_started && m_active && m_windowShown && !m_covered;
+}
+
 void BackgroundPlayback::applyPlaybackAllowed() {
+    const bool allowed = playbackAllowed();
     for (LoopingPlayerUIView* player : m_players)
-        player->setPlaybackAllowed(m_started && m_active);
+        player->setPlaybackAllowed(allowed);
 }
 
 } // namespace kivo::background

@@ -37,6 +37,13 @@ class BackgroundPlayback : public QAbstractListModel, public QQmlParserStatus {
     // renderer for a good part of a second on a software renderer, and that must not delay the frame
     // that takes the cover away.
     Q_PROPERTY(bool covered READ covered WRITE setCovered NOTIFY coveredChanged)
+    // The window has drawn a frame that shows a background, covered or not: the video surfaces are made
+    // from then on, so the media stack's side of the renderer is set up while the launch overlay still
+    // covers it and not when the overlay goes. The players still wait for `started`.
+    Q_PROPERTY(bool surfacesWanted READ surfacesWanted NOTIFY surfacesWantedChanged)
+    // The window can be seen: shown, not minimized, and exposed (an unmapped or fully covered window is
+    // not). Nothing is decoded while it cannot; each clip resumes where it was when it can again.
+    Q_PROPERTY(bool windowShown READ windowShown NOTIFY windowShownChanged)
     Q_PROPERTY(QQuickWindow* window READ window WRITE setWindow NOTIFY windowChanged)
     Q_PROPERTY(int visibleSlotIndex READ visibleSlotIndex NOTIFY slotsUpdated)
     // Media players alive in the three slots.
@@ -76,6 +83,10 @@ public:
     void setStarted(bool started);
     bool covered() const { return m_covered; }
     void setCovered(bool covered);
+    bool surfacesWanted() const { return m_surfacesWanted; }
+    bool windowShown() const { return m_windowShown; }
+    // Whether the players may play now (started, in the foreground, on screen and not covered).
+    bool playbackAllowed() const;
     QQuickWindow* window() const { return m_window; }
     void setWindow(QQuickWindow* window);
 
@@ -96,6 +107,8 @@ signals:
     void activeChanged();
     void startedChanged();
     void coveredChanged();
+    void surfacesWantedChanged();
+    void windowShownChanged();
     void windowChanged();
     void slotsUpdated();
     void playerCountChanged();
@@ -119,20 +132,29 @@ private:
     void scheduleUpdate();
     SlotContent contentOf(std::optional<int> page) const;
     void applyPlaybackAllowed();
+    void setSurfacesWanted();
+    void updateWindowShown();
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     QPointer<QAbstractItemModel> m_pages;
     QPointer<QQuickWindow> m_window;
     QMetaObject::Connection m_frameConnection;
     QMetaObject::Connection m_syncConnection;
+    QMetaObject::Connection m_surfaceFrameConnection;
+    QMetaObject::Connection m_visibilityConnection;
     // Some slot shows a page (written here, read by the render thread when it takes the scene).
     std::atomic<bool> m_showsBackground{false};
     // Written here, read by the render thread when it takes the scene.
     std::atomic<bool> m_covered{false};
     // The frame being drawn was taken while some slot showed a page (render thread, then here).
     std::atomic<bool> m_frameShowsBackground{false};
+    // The same, covered or not (render thread, then here).
+    std::atomic<bool> m_frameShowsCoveredBackground{false};
     int m_currentIndex = 0;
     bool m_active = true;
     bool m_started = false;
+    bool m_surfacesWanted = false;
+    bool m_windowShown = true;
     bool m_completed = true; // false while QML is still setting the initial properties
     bool m_updateQueued = false;
     BackgroundPlaybackWindow m_playbackWindow;

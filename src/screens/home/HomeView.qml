@@ -23,8 +23,9 @@ FocusScope {
     property bool locationQuestionOpen: false
     // The background at the back: the visible page's still and looping clip.
     property Component background: pageBackground
-    readonly property alias dailySheet: dailySheet
-    readonly property alias hourlySheet: hourlySheet
+    // Made when first opened (null until then), and kept; a closed sheet lets go of its view model.
+    readonly property Item dailySheet: dailyLoader.item
+    readonly property Item hourlySheet: hourlyLoader.item
 
     // The root presents these (settings has no screen of its own here).
     signal settingsRequested()
@@ -49,11 +50,13 @@ FocusScope {
     property var dailyModel: null
     property var hourlyModel: null
     function openDaily(pageIndex, day) {
+        dailyLoader.active = true
         dailyModel = viewModel.makeDailyViewModel(pageIndex, day)
         dailySheet.viewModel = dailyModel
         dailySheet.open()
     }
     function openHourly(pageIndex, hour) {
+        hourlyLoader.active = true
         hourlyModel = viewModel.makeHourlyViewModel(pageIndex, hour)
         hourlySheet.viewModel = hourlyModel
         hourlySheet.open()
@@ -266,12 +269,40 @@ FocusScope {
         onDismissed: root.viewModel.showSavedLocationLimitAlert = false
     }
 
-    DailyView {
-        id: dailySheet
-        onClosed: root.forceActiveFocus()
+    // The detail sheets are built the first time one is opened. Once a closed sheet has slid away, its
+    // pages and the snapshot they show are let go.
+    Loader {
+        id: dailyLoader
+        anchors.fill: parent
+        z: 100
+        active: false
+        sourceComponent: Component {
+            DailyView {
+                onClosed: root.forceActiveFocus()
+                onVisibleChanged: {
+                    if (!visible && !opened) {
+                        viewModel = null
+                        root.dailyModel = null
+                    }
+                }
+            }
+        }
     }
-    HourlyView {
-        id: hourlySheet
-        onClosed: root.forceActiveFocus()
+    Loader {
+        id: hourlyLoader
+        anchors.fill: parent
+        z: 100
+        active: false
+        sourceComponent: Component {
+            HourlyView {
+                onClosed: root.forceActiveFocus()
+                onVisibleChanged: {
+                    if (!visible && !opened) {
+                        viewModel = null
+                        root.hourlyModel = null
+                    }
+                }
+            }
+        }
     }
 }

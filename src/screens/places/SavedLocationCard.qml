@@ -28,7 +28,9 @@ Item {
         anchors.fill: parent
         source: root.image
         fillMode: Image.PreserveAspectCrop
-        sourceSize.width: 800
+        // Decoded at the size drawn: the photos are wider than any card.
+        sourceSize: Qt.size(Math.ceil(width * Screen.devicePixelRatio),
+                            Math.ceil(height * Screen.devicePixelRatio))
         asynchronous: false
     }
     // Legibility of white text over bright photos.

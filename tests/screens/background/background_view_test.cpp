@@ -114,6 +114,9 @@ private slots:
     void swipingBetweenNeighboursLoadsNoClip();
     void noPagesShowsTheBackgroundColour();
     void leavingTheForegroundPausesTheClip();
+    void aWindowNobodySeesDecodesNothing_data();
+    void aWindowNobodySeesDecodesNothing();
+    void aCoverOverAStartedBackgroundHoldsItsClip();
 };
 
 void BackgroundViewTest::visiblePageStillShowsAtOnce() {
@@ -202,7 +205,10 @@ void BackgroundViewTest::aCoveredBackgroundStartsNoClip() {
     Screen screen(pages, 0, false);
     screen.root->setProperty("covered", true);
     QVERIFY(screen.drawTwoFramesStartingNoClip());
-    QVERIFY(!childNamed(screen.visibleSlot(), "video"));
+    // The video surfaces are made under the cover, so setting up the media stack's side of the renderer
+    // is over before the cover goes; the clips wait.
+    QVERIFY(screen.playback->surfacesWanted());
+    QVERIFY(childNamed(screen.visibleSlot(), "video"));
 
     // Uncovered, the next frame starts them, with nothing else asking for one.
     screen.root->setProperty("covered", false);
@@ -325,6 +331,65 @@ void BackgroundViewTest::leavingTheForegroundPausesTheClip() {
     screen.root->setProperty("active", false);
     QCOMPARE(visible->playbackState(), QMediaPlayer::PausedState);
     screen.root->setProperty("active", true);
+    QCOMPARE(visible->playbackState(), QMediaPlayer::PlayingState);
+}
+
+void BackgroundViewTest::aWindowNobodySeesDecodesNothing_data() {
+    QTest::addColumn<bool>("minimize");
+    QTest::newRow("hidden") << false;
+    QTest::newRow("minimized") << true;
+}
+
+// Hidden or minimized, the window's clips are paused, and each goes on from where it was when the
+// window shows again; nothing is loaded while it cannot be seen.
+void BackgroundViewTest::aWindowNobodySeesDecodesNothing() {
+    QFETCH(bool, minimize);
+    BackgroundPages pages;
+    pages.appendCodes({1, 12, 11});
+    Screen screen(pages, 1);
+    QTRY_VERIFY(screen.playback->started());
+    QMediaPlayer* visible = screen.playback->player(screen.playback->visibleSlotIndex())->player();
+    QTRY_VERIFY(visible->position() > 0);
+    QTRY_VERIFY(!screen.playback->hasPendingLoads());
+
+    if (minimize)
+        screen.view.showMinimized();
+    else
+        screen.view.hide();
+    QTRY_VERIFY(!screen.playback->windowShown());
+    for (QMediaPlayer* player : screen.mediaPlayers())
+        QVERIFY(player->playbackState() != QMediaPlayer::PlayingState);
+    const qint64 pausedAt = visible->position();
+    // The pager moving meanwhile (a link opened another page) loads nothing yet.
+    const int loads = screen.playback->sourceChangeCount();
+    screen.root->setProperty("currentIndex", 2);
+    QTest::qWait(200);
+    QCOMPARE(screen.playback->sourceChangeCount(), loads);
+    screen.root->setProperty("currentIndex", 1);
+    QCOMPARE(visible->playbackState(), QMediaPlayer::PausedState);
+    QVERIFY(visible->position() >= pausedAt);
+
+    screen.view.showNormal();
+    QTRY_VERIFY(screen.playback->windowShown());
+    QCOMPARE(screen.playback->player(screen.playback->visibleSlotIndex())->player(), visible);
+    QCOMPARE(visible->playbackState(), QMediaPlayer::PlayingState);
+    QTRY_VERIFY(visible->position() > pausedAt);
+}
+
+// A screen opened over the whole background (the covered flag) pauses the playing clip where it is;
+// it plays on once the screen goes.
+void BackgroundViewTest::aCoverOverAStartedBackgroundHoldsItsClip() {
+    BackgroundPages pages;
+    pages.appendCodes({1, 12});
+    Screen screen(pages, 0);
+    QTRY_VERIFY(screen.playback->started());
+    QMediaPlayer* visible = screen.playback->player(screen.playback->visibleSlotIndex())->player();
+    QCOMPARE(visible->playbackState(), QMediaPlayer::PlayingState);
+
+    screen.root->setProperty("covered", true);
+    QCOMPARE(visible->playbackState(), QMediaPlayer::PausedState);
+    QVERIFY(screen.playback->started());
+    screen.root->setProperty("covered", false);
     QCOMPARE(visible->playbackState(), QMediaPlayer::PlayingState);
 }
 
