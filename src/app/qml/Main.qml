@@ -24,7 +24,8 @@ Window {
         if (name === "settings" || name === "units" || name === "settings:location") {
             settings.active = true
             if (name === "units")
-                settings.item.openUnits()
+                // A Loader's item is typed QObject for qmllint; here it is always the SettingsView.
+                settings.item.openUnits() // qmllint disable
             else if (name === "settings:location")
                 settings.item.showLocationSetting()
         } else if (name === "search" && window.controller && window.controller.hasMountedHome) {
@@ -78,7 +79,8 @@ Window {
             SettingsView {
                 preferences: window.controller.homeViewModel.preferencesStore
                 language: Language.language
-                languages: Language.availableLanguages.map(
+                // A string list is a JS array at run time, with map(); qmllint 6.4 sees the C++ list.
+                languages: Language.availableLanguages.map( // qmllint disable
                     (code) => ({ code: code, name: Qt.locale(code).nativeLanguageName || code }))
                 onLanguageChosen: (code) => Language.language = code
                 analyticsConsent: window.onboarding.analyticsConsent
