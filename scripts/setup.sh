@@ -3,8 +3,9 @@
 set -euo pipefail
 
 packages=(
-    cmake ninja-build g++ clang clang-format libclang-rt-14-dev pkg-config git
+    cmake ninja-build g++ clang clang-format clang-tidy libclang-rt-14-dev pkg-config git
     qt6-base-dev qt6-declarative-dev qt6-multimedia-dev qt6-positioning-dev qt6-svg-dev qt6-l10n-tools qt6-tools-dev
+    qt6-declarative-dev-tools qml6-module-qtqml qml6-module-qtqml-models
     qml6-module-qtquick-controls qml6-module-qtquick-layouts qml6-module-qtquick-window
     qml6-module-qtqml-workerscript qml6-module-qtquick-templates qml6-module-qtmultimedia
     qml6-module-qttest qml6-module-qtpositioning qt6-qpa-plugins

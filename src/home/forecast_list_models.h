@@ -39,6 +39,7 @@ QVariantMap rowMap(const std::vector<ListRole<Row>>& roles, const KeyValueStorag
 template <class Row>
 std::vector<std::pair<int, QByteArray>> namesOf(const std::vector<ListRole<Row>>& roles) {
     std::vector<std::pair<int, QByteArray>> names;
+    names.reserve(roles.size());
     for (const auto& role : roles)
         names.emplace_back(role.role, QByteArray(role.name));
     return names;

@@ -546,8 +546,8 @@ void HomeViewModel::locationDidUpdate(double latitude, double longitude) {
                 // A newer fix came in meanwhile: this answer is already out of date. The repository clears
                 // its pending flag once this returns, so the newer fix is resolved just after.
                 const auto [newestLatitude, newestLongitude] = *std::exchange(m_newestPosition, std::nullopt);
-                post([this, newestLatitude, newestLongitude] {
-                    locationDidUpdate(newestLatitude, newestLongitude);
+                post([this, lat = newestLatitude, lon = newestLongitude] {
+                    locationDidUpdate(lat, lon);
                 });
                 return;
             }

@@ -170,7 +170,8 @@ private slots:
         HourlyViewModel model(prefs, lisbonWith(3, 24).hourlyForecast, 0);
         QQuickItem* sheet = open(*view, "hourly", &model);
         QTRY_COMPARE(pagerIndex(sheet), 0);
-        QTest::qWait(350); // the sheet's slide-in
+        // The sheet's slide-in has ended.
+        QTRY_VERIFY(sheet->property("settled").toBool());
         drag(*view, {300, 400}, {-220, 0});
         QTRY_COMPARE(model.activeTabIndex(), 1);
         QTRY_COMPARE(pagerIndex(sheet), 1);
@@ -202,15 +203,20 @@ private slots:
         QQuickItem* panel = findIn(sheet, QStringLiteral("sheetPanel"));
         QVERIFY(panel);
         sheet->setProperty("viewModel", QVariant::fromValue(model));
+        // Each step of the slide until it settles, the panel is still on its way up.
         QList<qreal> panelTops;
-        QMetaObject::invokeMethod(sheet, "open");
-        // Each frame until it settles, the panel is still on its way up.
-        while (!sheet->property("settled").toBool()) {
-            QVERIFY(sheet->property("opened").toBool());
+        bool openedWhileSliding = true;
+        const auto tracking = QObject::connect(panel, &QQuickItem::yChanged, sheet, [&] {
             panelTops << panel->y();
-            QVERIFY2(panelTops.size() < 500, "the sheet never settled");
-            QTest::qWait(5);
-        }
+            openedWhileSliding = openedWhileSliding && sheet->property("opened").toBool();
+        });
+        QSignalSpy settledChanges(sheet, SIGNAL(settledChanged()));
+        QMetaObject::invokeMethod(sheet, "open");
+        const bool settled = settledChanges.wait(5000);
+        QObject::disconnect(tracking);
+        QVERIFY2(settled, "the sheet never settled");
+        QVERIFY(sheet->property("settled").toBool());
+        QVERIFY(openedWhileSliding);
         QVERIFY2(panelTops.size() > 1 && panelTops.first() > 12,
                  qPrintable(QStringLiteral("%1 frames before settling").arg(panelTops.size())));
         QCOMPARE(panel->y(), 12.0);
@@ -244,12 +250,17 @@ private slots:
         QTRY_COMPARE(panel->y() + panel->height(), qreal(view->height()));
         const qreal top = panel->y();
 
-        // A swipe down, from the title bar and from the body, leaves the sheet where it is.
+        // A swipe down, from the title bar and from the body, leaves the sheet where it is: the panel never
+        // follows the finger, and once the finger lifts the sheet is still open with no slide started
+        // (a slide away would start at the release, and `settled` turns false while it runs).
+        QTRY_VERIFY(sheet->property("settled").toBool());
+        QSignalSpy panelMoves(panel, &QQuickItem::yChanged);
         drag(*view, {195, 40}, {0, 500});
         drag(*view, {195, 300}, {0, 500});
-        QTest::qWait(400);
         QVERIFY(sheet->property("opened").toBool());
+        QVERIFY(sheet->property("settled").toBool());
         QCOMPARE(panel->y(), top);
+        QCOMPARE(panelMoves.count(), 0);
         QCOMPARE(closed.count(), 0);
 
         // The close button closes it.

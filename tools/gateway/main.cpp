@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
         // A value that starts with "--" is the next option: this one's value was left out.
         if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0)
             return usageError(flag + " needs a value");
-        const std::string value = args[++i];
+        const std::string& value = args[++i];
         long long n = 0;
         std::string why;
         if (flag == "--data-dir") {

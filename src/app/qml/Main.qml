@@ -22,7 +22,8 @@ Window {
     // screens): the units page or the location setting inside it, the locations screen, a detail sheet.
     function openScreen(requested: screen) {
         if (requested.opensUnits)
-            settings.item.openUnits()
+            // A Loader's item is typed QObject for qmllint; here it is always the SettingsView.
+            settings.item.openUnits() // qmllint disable
         else if (requested.opensLocationSetting)
             settings.item.showLocationSetting()
         else if (requested.opensSettings)
@@ -85,7 +86,8 @@ Window {
             SettingsView {
                 preferences: window.controller.homeViewModel.preferencesStore
                 language: Language.language
-                languages: Language.availableLanguages.map(
+                // A string list is a JS array at run time, with map(); qmllint 6.4 sees the C++ list.
+                languages: Language.availableLanguages.map( // qmllint disable
                     (code) => ({ code: code, name: Qt.locale(code).nativeLanguageName || code }))
                 onLanguageChosen: (code) => Language.language = code
                 analyticsConsent: window.onboarding.analyticsConsent

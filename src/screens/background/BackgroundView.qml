@@ -15,7 +15,9 @@ Item {
     property bool covered: false
     // The app is in the foreground; clips pause while it is not. A desktop window without focus is
     // "inactive" but still on screen, so only hidden and suspended count as the background.
-    property bool active: Qt.application.state !== Qt.ApplicationHidden
+    // For qmllint (Qt 6.4) Qt.application is QtQml's application object, which lacks the `state` that
+    // QtQuick's adds at run time.
+    property bool active: Qt.application.state !== Qt.ApplicationHidden // qmllint disable
                           && Qt.application.state !== Qt.ApplicationSuspended
     // Shown where no page has a background (no pages, a page still without weather).
     property color color: "black"

@@ -1,5 +1,4 @@
 import QtQuick
-import Kivo.Details
 
 // A horizontal pager showing one page at a time. `selectedIndex` moves it; a swipe by the user reports
 // the page it settled on through userSelected(), and the owner writes its view model, which moves the

@@ -10,7 +10,8 @@ Image {
     width: size
     height: size
     source: Artwork.symbol(name)
-    sourceSize: Qt.size(size * 2, size * 2)
+    sourceSize.width: size * 2
+    sourceSize.height: size * 2
     fillMode: Image.PreserveAspectFit
     smooth: true
     asynchronous: false

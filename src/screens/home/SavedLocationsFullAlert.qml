@@ -1,6 +1,5 @@
 import QtQuick
 import Kivo.Design
-import Kivo.Details
 
 // The alert shown when a place is added while the saved list is full. "Ok" (or Escape) dismisses it.
 FocusScope {

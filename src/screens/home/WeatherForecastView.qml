@@ -78,6 +78,10 @@ Flickable {
             visible: active
             active: content.showsLoading
             sourceComponent: Column {
+                id: placeholders
+                // The page's presentation under a name of its own: inside the cards below, `content`
+                // would also name the cards' default property.
+                readonly property var presentation: content.presentation
                 objectName: "loadingPlaceholder"
                 width: parent ? parent.width : 0
                 spacing: MediaStyle.spacing
@@ -92,12 +96,12 @@ Flickable {
                 Item { width: 1; height: 24 }
                 HourlyForecastCard {
                     width: parent.width
-                    strip: content.presentation ? content.presentation.hourly : null
+                    strip: placeholders.presentation ? placeholders.presentation.hourly : null
                     loading: true
                 }
                 WeeklyForecastCard {
                     width: parent.width
-                    week: content.presentation ? content.presentation.week : null
+                    week: placeholders.presentation ? placeholders.presentation.week : null
                     loading: true
                     iconSpacing: root.isTablet ? 176 : 21
                 }

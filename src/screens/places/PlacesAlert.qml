@@ -66,6 +66,7 @@ FocusScope {
                         { name: "alertActionButton", text: root.actionText, bold: true }
                     ]
                     delegate: Rectangle {
+                        id: button
                         required property var modelData
                         required property int index
                         objectName: modelData.name
@@ -75,7 +76,7 @@ FocusScope {
                         Accessible.role: Accessible.Button
                         Accessible.name: modelData.text
                         Rectangle {
-                            visible: index === 1
+                            visible: button.index === 1
                             width: 1
                             height: parent.height
                             color: Theme.separator
@@ -87,15 +88,15 @@ FocusScope {
                             width: parent.width - 16
                             horizontalAlignment: Text.AlignHCenter
                             wrapMode: Text.WordWrap
-                            text: modelData.text
+                            text: button.modelData.text
                             font.pixelSize: 17
-                            font.weight: modelData.bold ? Font.DemiBold : Font.Normal
+                            font.weight: button.modelData.bold ? Font.DemiBold : Font.Normal
                             color: Theme.tint
                         }
                         MouseArea {
                             id: area
                             anchors.fill: parent
-                            onClicked: index === 0 ? root.cancelled() : root.accepted()
+                            onClicked: button.index === 0 ? root.cancelled() : root.accepted()
                         }
                     }
                 }

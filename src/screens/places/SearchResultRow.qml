@@ -18,7 +18,7 @@ Rectangle {
     implicitHeight: Math.max(48, line.implicitHeight + 24)
     color: isPressed ? highlightColor : "transparent"
     Accessible.role: Accessible.Button
-    Accessible.name: leading + matching + city + (area.length > 0 ? ", " + area : "")
+    Accessible.name: leading + matching + city + (root.area.length > 0 ? ", " + root.area : "")
                      + (region.length > 0 ? ", " + region : "")
     Accessible.onPressAction: root.activated()
 

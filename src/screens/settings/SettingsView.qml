@@ -40,7 +40,8 @@ FocusScope {
     // allows location use.
     function showLocationSetting() {
         stack.pop(null)
-        if (stack.currentItem && typeof stack.currentItem.showLocationRow === "function")
+        // The page on top is only known at run time, hence the typeof test (and no qmllint typing).
+        if (stack.currentItem && typeof stack.currentItem.showLocationRow === "function") // qmllint disable
             stack.currentItem.showLocationRow()
     }
     // Called once a choice has been handed on: the properties above follow a saved choice at once, so one
@@ -60,7 +61,8 @@ FocusScope {
 
     UnitSettings {
         id: unitSettings
-        preferences: root.preferences
+        // The preferences store is a C++ interface QML only passes along: qmllint has no type for it.
+        preferences: root.preferences // qmllint disable
     }
 
     Rectangle {
@@ -237,6 +239,7 @@ FocusScope {
                     Repeater {
                         model: root.languages
                         delegate: Item {
+                            id: languageRow
                             required property var modelData
                             required property int index
                             objectName: "language_" + modelData.code
@@ -247,12 +250,12 @@ FocusScope {
                                 anchors.left: parent.left
                                 anchors.leftMargin: 16
                                 anchors.verticalCenter: parent.verticalCenter
-                                text: modelData.name
+                                text: languageRow.modelData.name
                                 font: Theme.body
                                 color: Theme.label
                             }
                             Text {
-                                visible: modelData.code === root.language
+                                visible: languageRow.modelData.code === root.language
                                 anchors.right: parent.right
                                 anchors.rightMargin: 16
                                 anchors.verticalCenter: parent.verticalCenter
@@ -261,7 +264,7 @@ FocusScope {
                                 color: Theme.tint
                             }
                             Rectangle {
-                                visible: index < root.languages.length - 1
+                                visible: languageRow.index < root.languages.length - 1
                                 anchors.bottom: parent.bottom
                                 x: 16
                                 width: parent.width - 16
@@ -272,8 +275,8 @@ FocusScope {
                                 id: langArea
                                 anchors.fill: parent
                                 onClicked: {
-                                    root.languageChosen(modelData.code)
-                                    root.noteChoice("language", root.language === modelData.code)
+                                    root.languageChosen(languageRow.modelData.code)
+                                    root.noteChoice("language", root.language === languageRow.modelData.code)
                                 }
                             }
                         }

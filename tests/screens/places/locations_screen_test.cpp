@@ -5,6 +5,7 @@
 #include "home_test_bench.h"
 #include "screen_support.h"
 
+#include <QAccessible>
 #include <QQmlProperty>
 
 #include <algorithm>
@@ -185,8 +186,15 @@ private slots:
         QStringList springfields;
         for (QQuickItem* row : rowsOf(*view)) {
             const QString label = rowLabel(row);
-            if (label.startsWith(QStringLiteral("|Springfield|, ")))
+            if (label.startsWith(QStringLiteral("|Springfield|, "))) {
                 springfields << label;
+                // A screen reader hears the area too, after the name.
+                QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(row);
+                QVERIFY(accessible);
+                const QString area = label.section('|', 2, 2).section(QStringLiteral(", "), 1);
+                QVERIFY2(accessible->text(QAccessible::Name).startsWith("Springfield, " + area),
+                         qPrintable(accessible->text(QAccessible::Name) + " / " + label));
+            }
             // "West Springfield" marks its own "Springfield", not its first letters.
             if (label.startsWith(QStringLiteral("West ")))
                 QVERIFY2(label.startsWith(QStringLiteral("West |Springfield|")), qPrintable(label));
