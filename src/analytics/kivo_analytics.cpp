@@ -91,8 +91,8 @@ KivoAnalyticsProxy::KivoAnalyticsProxy(platform::AnalyticsClient& client, QObjec
     : QObject(parent) {
     auto* fire = new FireAnalytics(client, this);
     connect(this, &KivoAnalyticsProxy::eventLogged, fire, &FireAnalytics::logEvent, Qt::DirectConnection);
-    connect(this, &KivoAnalyticsProxy::defaultEventParametersSet, fire, &FireAnalytics::setDefaultEventParameters,
-            Qt::DirectConnection);
+    connect(this, &KivoAnalyticsProxy::defaultEventParametersSet, fire,
+            &FireAnalytics::setDefaultEventParameters, Qt::DirectConnection);
     connect(this, &KivoAnalyticsProxy::userPropertiesSet, fire, &FireAnalytics::setUserProperties,
             Qt::DirectConnection);
 }

@@ -36,7 +36,8 @@ LocationManager::LocationManager(std::shared_ptr<KeyValueStorageProtocol> storag
     if (!m_manager)
         return;
     using platform::LocationService;
-    connect(m_manager.get(), &LocationService::authorizationChanged, this, &LocationManager::onAuthorizationChanged);
+    connect(m_manager.get(), &LocationService::authorizationChanged, this,
+            &LocationManager::onAuthorizationChanged);
     connect(m_manager.get(), &LocationService::locationsUpdated, this, &LocationManager::onLocationsUpdated);
     connect(m_manager.get(), &LocationService::failed, this, &LocationManager::onFailed);
 }
@@ -68,11 +69,13 @@ void LocationManager::setDelegate(CurrentLocationDataSourceable* delegate, QObje
             Qt::DirectConnection),
         connect(
             this, &LocationManager::locationDidUpdate, context,
-            [delegate](double latitude, double longitude) { delegate->locationDidUpdate(latitude, longitude); },
+            [delegate](double latitude, double longitude) {
+                delegate->locationDidUpdate(latitude, longitude);
+            },
             Qt::DirectConnection),
         connect(
-            this, &LocationManager::savedLocationsNeeded, context, [delegate] { delegate->loadSavedLocations({}); },
-            Qt::DirectConnection),
+            this, &LocationManager::savedLocationsNeeded, context,
+            [delegate] { delegate->loadSavedLocations({}); }, Qt::DirectConnection),
     };
 }
 

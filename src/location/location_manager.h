@@ -31,7 +31,8 @@ public:
     // A delegate that is a QObject (the home view model) is held weakly through itself.
     template <class Delegate> void setDelegate(Delegate* delegate) {
         if constexpr (std::is_base_of_v<QObject, Delegate>)
-            setDelegate(static_cast<CurrentLocationDataSourceable*>(delegate), static_cast<QObject*>(delegate));
+            setDelegate(static_cast<CurrentLocationDataSourceable*>(delegate),
+                        static_cast<QObject*>(delegate));
         else
             setDelegate(static_cast<CurrentLocationDataSourceable*>(delegate), nullptr);
     }

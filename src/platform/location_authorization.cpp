@@ -129,7 +129,8 @@ void LocationAuthorization::onAnswered(bool granted) {
     m_questionOpen = false;
     // A status decided elsewhere while the question was open stands.
     if (status() == LocationAuthorizationStatus::notDetermined)
-        setStatus(granted ? LocationAuthorizationStatus::authorizedWhenInUse : LocationAuthorizationStatus::denied);
+        setStatus(granted ? LocationAuthorizationStatus::authorizedWhenInUse
+                          : LocationAuthorizationStatus::denied);
 }
 
 } // namespace kivo::platform

@@ -36,10 +36,12 @@ public:
                                            .arg(m_tag, name)
                                            .arg(parameters ? parameters->size() : -1);
                          });
-        QObject::connect(&proxy, &KivoAnalyticsProxy::defaultEventParametersSet, &m_context,
-                         [this](const std::optional<AnalyticsProperties>& parameters) {
-                             *m_log << QStringLiteral("%1 defaults %2").arg(m_tag).arg(parameters ? parameters->size() : -1);
-                         });
+        QObject::connect(
+            &proxy, &KivoAnalyticsProxy::defaultEventParametersSet, &m_context,
+            [this](const std::optional<AnalyticsProperties>& parameters) {
+                *m_log
+                    << QStringLiteral("%1 defaults %2").arg(m_tag).arg(parameters ? parameters->size() : -1);
+            });
         QObject::connect(&proxy, &KivoAnalyticsProxy::userPropertiesSet, &m_context,
                          [this](const AnalyticsProperties& properties) {
                              *m_log << QStringLiteral("%1 properties %2").arg(m_tag).arg(properties.size());
@@ -61,8 +63,9 @@ public:
         QObject::connect(&proxy, &KivoAnalyticsProxy::eventLogged, &m_context, [] {});
         QObject::connect(&proxy, &KivoAnalyticsProxy::defaultEventParametersSet, &m_context, [] {});
         QObject::connect(&proxy, &KivoAnalyticsProxy::userPropertiesSet, &m_context, [] {});
-        QObject::connect(&proxy, &KivoAnalyticsProxy::userIdSet, &m_context,
-                         [this](const std::optional<QString>& id) { *m_log << "userId " + id.value_or("-"); });
+        QObject::connect(
+            &proxy, &KivoAnalyticsProxy::userIdSet, &m_context,
+            [this](const std::optional<QString>& id) { *m_log << "userId " + id.value_or("-"); });
         QObject::connect(&proxy, &KivoAnalyticsProxy::collectionEnabledSet, &m_context,
                          [this](bool enabled) { *m_log << QStringLiteral("collection %1").arg(enabled); });
         QObject::connect(&proxy, &KivoAnalyticsProxy::analyticsDataReset, &m_context,
