@@ -1,5 +1,7 @@
 #include "analytics_service.h"
 
+#include "platform/analytics_client.h"
+
 #include <QDebug>
 
 #include <array>
@@ -79,18 +81,18 @@ QStringList AnalyticsEventName::all() {
             iPadLayout};
 }
 
-AnalyticsService::AnalyticsService(std::shared_ptr<KivoAnalyticsProtocol> analytics)
+AnalyticsService::AnalyticsService(std::shared_ptr<KivoAnalyticsProxy> analytics)
     : m_analytics(std::move(analytics)) {}
 
 std::shared_ptr<AnalyticsService> AnalyticsService::shared() {
-    static const std::shared_ptr<AnalyticsService> instance = std::make_shared<AnalyticsService>(
-        std::make_shared<KivoAnalyticsProxy>(std::vector<AnalyticsTracker>{AnalyticsTracker::firebase}));
-    return instance;
+    // Never released, like the client under it.
+    static const auto* const instance =
+        new std::shared_ptr<AnalyticsService>(over(platform::AnalyticsClient::shared()));
+    return *instance;
 }
 
 std::shared_ptr<AnalyticsService> AnalyticsService::over(platform::AnalyticsClient& client) {
-    return std::make_shared<AnalyticsService>(std::make_shared<KivoAnalyticsProxy>(
-        std::vector<AnalyticsTracker>{AnalyticsTracker::firebase}, &client));
+    return std::make_shared<AnalyticsService>(std::make_shared<KivoAnalyticsProxy>(client));
 }
 
 void AnalyticsService::logEvent(

@@ -68,7 +68,7 @@ public:
 
 class AnalyticsService final : public AnalyticsProtocol {
 public:
-    explicit AnalyticsService(std::shared_ptr<KivoAnalyticsProtocol> analytics);
+    explicit AnalyticsService(std::shared_ptr<KivoAnalyticsProxy> analytics);
 
     // The process-wide instance, created on first use and never released: a KivoAnalyticsProxy with
     // one FireAnalytics over the process-wide analytics client.
@@ -85,10 +85,11 @@ public:
     // For the shared account library: its default parameters go to the fan-out unchanged.
     void setDefaultEventParameters(const std::optional<QVariantMap>& parameters);
 
-    const std::shared_ptr<KivoAnalyticsProtocol>& analytics() const { return m_analytics; }
+    // The fan-out, for its further operations (the launch report).
+    const std::shared_ptr<KivoAnalyticsProxy>& analytics() const { return m_analytics; }
 
 private:
-    std::shared_ptr<KivoAnalyticsProtocol> m_analytics;
+    std::shared_ptr<KivoAnalyticsProxy> m_analytics;
 };
 
 // The window layout a tablet reports: ratio = window width / screen width; below 0.4 one third, below

@@ -36,10 +36,6 @@ std::optional<QVariantMap> cleanedParameters(const std::optional<AnalyticsProper
     return cleaned;
 }
 
-platform::AnalyticsClient& clientOrShared(platform::AnalyticsClient* client) {
-    return client ? *client : platform::AnalyticsClient::shared();
-}
-
 } // namespace
 
 QString cleanAnalyticsName(const QString& name) {
@@ -69,8 +65,9 @@ std::optional<QString> userPropertyText(const AnalyticsProperty& value) {
     return std::visit(Visitor{}, value);
 }
 
-FireAnalytics::FireAnalytics(platform::AnalyticsClient* client)
-    : m_client(clientOrShared(client)) {}
+FireAnalytics::FireAnalytics(platform::AnalyticsClient& client, QObject* parent)
+    : QObject(parent)
+    , m_client(client) {}
 
 void FireAnalytics::logEvent(const QString& name, const std::optional<AnalyticsProperties>& parameters) {
     m_client.logEvent(cleanAnalyticsName(name), cleanedParameters(parameters));
@@ -87,72 +84,25 @@ void FireAnalytics::setUserProperties(const AnalyticsProperties& properties) {
     }
 }
 
-KivoAnalyticsProxy::KivoAnalyticsProxy(const std::vector<AnalyticsTracker>& trackers,
-                                       platform::AnalyticsClient* client) {
-    for (AnalyticsTracker tracker : trackers) {
-        switch (tracker) {
-        case AnalyticsTracker::firebase:
-            m_trackers.push_back(std::make_shared<FireAnalytics>(client));
-            break;
-        }
-    }
-}
+KivoAnalyticsProxy::KivoAnalyticsProxy(QObject* parent)
+    : QObject(parent) {}
 
-KivoAnalyticsProxy::KivoAnalyticsProxy(std::vector<std::shared_ptr<KivoAnalyticsProtocol>> trackers)
-    : m_trackers(std::move(trackers)) {}
-
-void KivoAnalyticsProxy::logEvent(const QString& name, const std::optional<AnalyticsProperties>& parameters) {
-    for (const auto& tracker : m_trackers)
-        tracker->logEvent(name, parameters);
-}
-
-void KivoAnalyticsProxy::setDefaultEventParameters(const std::optional<AnalyticsProperties>& parameters) {
-    for (const auto& tracker : m_trackers)
-        tracker->setDefaultEventParameters(parameters);
-}
-
-void KivoAnalyticsProxy::setUserProperties(const AnalyticsProperties& properties) {
-    for (const auto& tracker : m_trackers)
-        tracker->setUserProperties(properties);
-}
-
-template <class F> void KivoAnalyticsProxy::forEachExtended(F&& f) {
-    for (const auto& tracker : m_trackers) {
-        if (auto* extended = dynamic_cast<KivoAnalyticsExtendedProtocol*>(tracker.get()))
-            f(*extended);
-    }
-}
-
-void KivoAnalyticsProxy::setUserId(const std::optional<QString>& userId) {
-    forEachExtended([&](KivoAnalyticsExtendedProtocol& t) { t.setUserId(userId); });
-}
-
-void KivoAnalyticsProxy::setCollectionEnabled(bool enabled) {
-    forEachExtended([&](KivoAnalyticsExtendedProtocol& t) { t.setCollectionEnabled(enabled); });
-}
-
-void KivoAnalyticsProxy::resetAnalyticsData() {
-    forEachExtended([](KivoAnalyticsExtendedProtocol& t) { t.resetAnalyticsData(); });
-}
-
-void KivoAnalyticsProxy::setSessionTimeout(int seconds) {
-    forEachExtended([&](KivoAnalyticsExtendedProtocol& t) { t.setSessionTimeout(seconds); });
-}
-
-void KivoAnalyticsProxy::trackLaunch() {
-    forEachExtended([](KivoAnalyticsExtendedProtocol& t) { t.trackLaunch(); });
+KivoAnalyticsProxy::KivoAnalyticsProxy(platform::AnalyticsClient& client, QObject* parent)
+    : QObject(parent) {
+    auto* fire = new FireAnalytics(client, this);
+    connect(this, &KivoAnalyticsProxy::eventLogged, fire, &FireAnalytics::logEvent, Qt::DirectConnection);
+    connect(this, &KivoAnalyticsProxy::defaultEventParametersSet, fire,
+            &FireAnalytics::setDefaultEventParameters, Qt::DirectConnection);
+    connect(this, &KivoAnalyticsProxy::userPropertiesSet, fire, &FireAnalytics::setUserProperties,
+            Qt::DirectConnection);
 }
 
 FireAnalytics* KivoAnalyticsProxy::fireAnalytics() const {
-    for (const auto& tracker : m_trackers) {
-        if (auto* fire = dynamic_cast<FireAnalytics*>(tracker.get()))
-            return fire;
-    }
-    return nullptr;
+    return findChild<FireAnalytics*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
-FirebaseAnalyticsReporter::FirebaseAnalyticsReporter(platform::AnalyticsClient* client)
-    : m_client(clientOrShared(client)) {}
+FirebaseAnalyticsReporter::FirebaseAnalyticsReporter(platform::AnalyticsClient& client)
+    : m_client(client) {}
 
 void FirebaseAnalyticsReporter::log(const QString& name, const QVariantMap& parameters) {
     m_client.logEvent(name, parameters.isEmpty() ? std::nullopt : std::optional<QVariantMap>(parameters));

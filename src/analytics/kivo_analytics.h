@@ -1,51 +1,19 @@
 #pragma once
-// The analytics fan-out: every call goes to each tracker of a list, and the one tracker of this
-// application adapts names and values to the analytics client library.
+// The analytics fan-out: every call becomes a signal of the proxy, and its receivers are the trackers.
+// The one tracker of this application adapts names and values to the analytics client library.
 
 #include "analytics_property.h"
 
+#include <QObject>
 #include <QString>
 
-#include <memory>
 #include <optional>
-#include <vector>
 
 namespace kivo {
 
 namespace platform {
 class AnalyticsClient;
 }
-
-class KivoAnalyticsProtocol {
-public:
-    virtual ~KivoAnalyticsProtocol() = default;
-    virtual void logEvent(const QString& name, const std::optional<AnalyticsProperties>& parameters) = 0;
-    // An absent map clears the defaults.
-    virtual void setDefaultEventParameters(const std::optional<AnalyticsProperties>& parameters) = 0;
-    virtual void setUserProperties(const AnalyticsProperties& properties) = 0;
-};
-
-// Further operations some trackers offer; the proxy passes them on only to those.
-class KivoAnalyticsExtendedProtocol : public KivoAnalyticsProtocol {
-public:
-    virtual void setUserId(const std::optional<QString>& userId) = 0;
-    virtual void setCollectionEnabled(bool enabled) = 0;
-    virtual void resetAnalyticsData() = 0;
-    virtual void setSessionTimeout(int seconds) = 0;
-    // Called once at launch, without arguments.
-    virtual void trackLaunch() = 0;
-};
-
-class FireAnalytics;
-
-class KivoAnalyticsProxyProtocol {
-public:
-    virtual ~KivoAnalyticsProxyProtocol() = default;
-    // The first tracker that is a FireAnalytics, or nothing.
-    virtual FireAnalytics* fireAnalytics() const = 0;
-};
-
-enum class AnalyticsTracker { firebase };
 
 // Every space, then every "/", becomes "_"; nothing else changes (no length limit, no case change).
 QString cleanAnalyticsName(const QString& name);
@@ -55,50 +23,69 @@ QString cleanAnalyticsName(const QString& name);
 // as "yyyy-MM-dd HH:mm:ss +0000" in UTC, UUIDs upper-case; nothing for arrays.
 std::optional<QString> userPropertyText(const AnalyticsProperty& value);
 
-// Talks to the analytics client library (the process-wide one unless another is given).
-class FireAnalytics final : public KivoAnalyticsProtocol {
+// Talks to the analytics client library: cleans event, parameter and property names and writes each
+// call to the client.
+class FireAnalytics final : public QObject {
+    Q_OBJECT
 public:
-    explicit FireAnalytics(platform::AnalyticsClient* client = nullptr);
+    explicit FireAnalytics(platform::AnalyticsClient& client, QObject* parent = nullptr);
 
-    void logEvent(const QString& name, const std::optional<AnalyticsProperties>& parameters) override;
-    void setDefaultEventParameters(const std::optional<AnalyticsProperties>& parameters) override;
-    void setUserProperties(const AnalyticsProperties& properties) override;
+    void logEvent(const QString& name, const std::optional<AnalyticsProperties>& parameters);
+    // An absent map clears the defaults.
+    void setDefaultEventParameters(const std::optional<AnalyticsProperties>& parameters);
+    void setUserProperties(const AnalyticsProperties& properties);
 
 private:
     platform::AnalyticsClient& m_client;
 };
 
-class KivoAnalyticsProxy final : public KivoAnalyticsExtendedProtocol, public KivoAnalyticsProxyProtocol {
+// Fans every call out to its trackers: each operation emits a signal, and the trackers connected to it
+// hear it in the order they connected, synchronously on the caller's thread (connect them directly).
+// The further operations (user identifier through launch) reach only trackers that connect to them;
+// FireAnalytics does not, so in this application they have no effect. Without trackers every call is
+// accepted and does nothing.
+class KivoAnalyticsProxy final : public QObject {
+    Q_OBJECT
 public:
-    // One FireAnalytics per entry, in order, each over `client` (the process-wide one when null).
-    explicit KivoAnalyticsProxy(const std::vector<AnalyticsTracker>& trackers,
-                                platform::AnalyticsClient* client = nullptr);
-    // Any trackers, for tests of the fan-out.
-    explicit KivoAnalyticsProxy(std::vector<std::shared_ptr<KivoAnalyticsProtocol>> trackers);
+    // No trackers yet.
+    explicit KivoAnalyticsProxy(QObject* parent = nullptr);
+    // The application's: one FireAnalytics over `client`, owned by the proxy.
+    explicit KivoAnalyticsProxy(platform::AnalyticsClient& client, QObject* parent = nullptr);
 
-    void logEvent(const QString& name, const std::optional<AnalyticsProperties>& parameters) override;
-    void setDefaultEventParameters(const std::optional<AnalyticsProperties>& parameters) override;
-    void setUserProperties(const AnalyticsProperties& properties) override;
+    void logEvent(const QString& name, const std::optional<AnalyticsProperties>& parameters) {
+        emit eventLogged(name, parameters);
+    }
+    void setDefaultEventParameters(const std::optional<AnalyticsProperties>& parameters) {
+        emit defaultEventParametersSet(parameters);
+    }
+    void setUserProperties(const AnalyticsProperties& properties) { emit userPropertiesSet(properties); }
 
-    void setUserId(const std::optional<QString>& userId) override;
-    void setCollectionEnabled(bool enabled) override;
-    void resetAnalyticsData() override;
-    void setSessionTimeout(int seconds) override;
-    void trackLaunch() override;
+    void setUserId(const std::optional<QString>& userId) { emit userIdSet(userId); }
+    void setCollectionEnabled(bool enabled) { emit collectionEnabledSet(enabled); }
+    void resetAnalyticsData() { emit analyticsDataReset(); }
+    void setSessionTimeout(int seconds) { emit sessionTimeoutSet(seconds); }
+    // Called once at launch, without arguments.
+    void trackLaunch() { emit launchTracked(); }
 
-    FireAnalytics* fireAnalytics() const override;
-    const std::vector<std::shared_ptr<KivoAnalyticsProtocol>>& trackers() const { return m_trackers; }
+    // The first tracker that is a FireAnalytics, or nothing.
+    FireAnalytics* fireAnalytics() const;
 
-private:
-    template <class F> void forEachExtended(F&& f);
-    std::vector<std::shared_ptr<KivoAnalyticsProtocol>> m_trackers;
+signals:
+    void eventLogged(const QString& name, const std::optional<kivo::AnalyticsProperties>& parameters);
+    void defaultEventParametersSet(const std::optional<kivo::AnalyticsProperties>& parameters);
+    void userPropertiesSet(const kivo::AnalyticsProperties& properties);
+    void userIdSet(const std::optional<QString>& userId);
+    void collectionEnabledSet(bool enabled);
+    void analyticsDataReset();
+    void sessionTimeoutSet(int seconds);
+    void launchTracked();
 };
 
 // The reporter the maker's shared libraries log their events through: names unchanged, an empty map
 // passed as none.
 class FirebaseAnalyticsReporter {
 public:
-    explicit FirebaseAnalyticsReporter(platform::AnalyticsClient* client = nullptr);
+    explicit FirebaseAnalyticsReporter(platform::AnalyticsClient& client);
     void log(const QString& name, const QVariantMap& parameters);
 
 private:

@@ -76,8 +76,7 @@ bool AppCore::didFinishLaunching(const QVariantMap& launchOptions) {
     m_launched = true;
     m_sharedFrameworks->configure(launchOptions);
     // The badge has no desktop counterpart.
-    if (auto* extended = dynamic_cast<KivoAnalyticsExtendedProtocol*>(m_analytics->analytics().get()))
-        extended->trackLaunch();
+    m_analytics->analytics()->trackLaunch();
     if (m_deepLinkManager)
         m_notifications = std::make_unique<PushNotificationService>(m_deepLinkManager.get(), m_scheduler,
                                                                     m_foregroundActive);

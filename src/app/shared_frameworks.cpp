@@ -44,7 +44,7 @@ void FirebaseConfigurator::configureFirebase(platform::AnalyticsClient& client,
                                              std::shared_ptr<platform::ProfileDatabase> profiles,
                                              platform::Scheduler& scheduler, QObject* context) {
     // The client stand-in has no default application to configure and logs only its own write failures.
-    container.analyticsReporter = std::make_shared<FirebaseAnalyticsReporter>(&client);
+    container.analyticsReporter = std::make_shared<FirebaseAnalyticsReporter>(client);
     std::shared_ptr<platform::Logger> logger = container.logger;
     scheduler.schedule(std::chrono::milliseconds(0), context, [&client, profiles, logger] {
         const platform::ProfileResult result =

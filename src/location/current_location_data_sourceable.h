@@ -1,5 +1,6 @@
 #pragma once
-// What the device-location service tells its delegate (the home view model).
+// What the device-location service tells its delegate (the home view model): LocationManager's signals,
+// connected to these calls when the delegate is set.
 
 #include "model/preferences.h"
 

@@ -3,6 +3,8 @@
 #include <QMetaObject>
 #include <QThread>
 
+#include <utility>
+
 namespace kivo {
 
 using platform::LocationAuthorizationStatus;
@@ -31,32 +33,60 @@ LocationManager::LocationManager(std::shared_ptr<KeyValueStorageProtocol> storag
     , m_storage(std::move(storage))
     , m_manager(std::move(manager)) {
     Q_ASSERT(m_storage);
+    if (!m_manager)
+        return;
+    using platform::LocationService;
+    connect(m_manager.get(), &LocationService::authorizationChanged, this,
+            &LocationManager::onAuthorizationChanged);
+    connect(m_manager.get(), &LocationService::locationsUpdated, this, &LocationManager::onLocationsUpdated);
+    connect(m_manager.get(), &LocationService::failed, this, &LocationManager::onFailed);
 }
 
-LocationManager::~LocationManager() {
-    // The platform service may outlive this object (a driver holds it too): it must not call back here.
-    if (m_manager && m_manager->delegate() == this)
-        m_manager->setDelegate(nullptr);
-}
+LocationManager::~LocationManager() = default;
 
 CurrentLocationDataSourceable* LocationManager::delegate() const {
-    if (m_delegateIsObject && !m_delegateObject)
+    if (m_delegateHasLifetime && !m_delegateLifetime)
         return nullptr;
     return m_delegate;
 }
 
-void LocationManager::setDelegate(CurrentLocationDataSourceable* delegate) {
+void LocationManager::setDelegate(CurrentLocationDataSourceable* delegate, QObject* lifetime) {
+    for (const QMetaObject::Connection& connection : std::as_const(m_delegateConnections))
+        disconnect(connection);
+    m_delegateConnections.clear();
     m_delegate = delegate;
     // The view model owns this manager in the app, but a test or a driver may drop the view model first.
-    auto* object = dynamic_cast<QObject*>(delegate);
-    m_delegateIsObject = object != nullptr;
-    m_delegateObject = object;
+    m_delegateHasLifetime = lifetime != nullptr;
+    m_delegateLifetime = lifetime;
+    if (!delegate)
+        return;
+    QObject* context = lifetime ? lifetime : this;
+    // Direct: the delegate hears each piece of news before the step that announced it goes on.
+    m_delegateConnections = {
+        connect(
+            this, &LocationManager::locationAccessDidChange, context,
+            [delegate](LocationAccessStatus status) { delegate->locationAccessDidChange(status); },
+            Qt::DirectConnection),
+        connect(
+            this, &LocationManager::locationDidUpdate, context,
+            [delegate](double latitude, double longitude) {
+                delegate->locationDidUpdate(latitude, longitude);
+            },
+            Qt::DirectConnection),
+        connect(
+            this, &LocationManager::savedLocationsNeeded, context,
+            [delegate] { delegate->loadSavedLocations({}); }, Qt::DirectConnection),
+    };
 }
 
 bool LocationManager::isAuthorized() const {
     const LocationAccessStatus status = m_storage->locationAccessStatus();
     return status == LocationAccessStatus::authorizedWhenInUse ||
            status == LocationAccessStatus::authorizedAlways;
+}
+
+bool LocationManager::isServiceDelegate() const {
+    return m_manager && m_manager->delegate() == this;
 }
 
 void LocationManager::attachToManager() {
@@ -93,10 +123,10 @@ void LocationManager::requestLocationAuthorizationIfNeeded() {
     m_manager->requestWhenInUseAuthorization();
 }
 
-void LocationManager::locationServiceDidChangeAuthorization(platform::LocationService& service) {
-    if (!m_manager)
+void LocationManager::onAuthorizationChanged() {
+    if (!isServiceDelegate())
         return;
-    const LocationAccessStatus status = locationAccessStatus(service.authorizationStatus());
+    const LocationAccessStatus status = locationAccessStatus(m_manager->authorizationStatus());
     m_storage->setLocationAccessStatus(status);
     // Read back: the store decides what counts as granted, whatever was just written.
     switch (m_storage->locationAccessStatus()) {
@@ -108,12 +138,12 @@ void LocationManager::locationServiceDidChangeAuthorization(platform::LocationSe
     default:
         break;
     }
-    if (CurrentLocationDataSourceable* d = delegate())
-        d->locationAccessDidChange(status);
+    emit locationAccessDidChange(status);
 }
 
-void LocationManager::locationServiceDidUpdateLocations(platform::LocationService& service,
-                                                        const QList<platform::GeoCoordinate>& locations) {
+void LocationManager::onLocationsUpdated(const QList<platform::GeoCoordinate>& locations) {
+    if (!isServiceDelegate())
+        return;
     m_isWaitingForLocationFix = false;
     if (!locations.isEmpty()) {
         const platform::GeoCoordinate& latest = locations.last();
@@ -122,17 +152,18 @@ void LocationManager::locationServiceDidUpdateLocations(platform::LocationServic
             m_previousLocation->longitude != latest.longitude) {
             m_previousLocation = Coordinate{latest.latitude, latest.longitude};
             m_didDeliverCurrentLocation = true;
-            if (CurrentLocationDataSourceable* d = delegate())
-                d->locationDidUpdate(latest.latitude, latest.longitude);
+            emit locationDidUpdate(latest.latitude, latest.longitude);
             if (m_storage->locationAccessStatus() == LocationAccessStatus::authorizedAlways)
-                service.startMonitoringSignificantLocationChanges();
+                m_manager->startMonitoringSignificantLocationChanges();
             return;
         }
     }
     applyNoPositionRule();
 }
 
-void LocationManager::locationServiceDidFail(platform::LocationService&, platform::LocationError) {
+void LocationManager::onFailed(platform::LocationError) {
+    if (!isServiceDelegate())
+        return;
     // The error is neither shown nor logged: the saved places stand in for the position.
     m_isWaitingForLocationFix = false;
     applyNoPositionRule();
@@ -143,9 +174,8 @@ void LocationManager::applyNoPositionRule() {
         return;
     m_didDeliverCurrentLocation = true;
     // The delegate's permission manager is this object, so its answer is ours.
-    CurrentLocationDataSourceable* d = delegate();
-    if (d && isAuthorized())
-        d->loadSavedLocations([] {});
+    if (isAuthorized())
+        emit savedLocationsNeeded();
 }
 
 } // namespace kivo

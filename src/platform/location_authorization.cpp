@@ -2,8 +2,6 @@
 
 #include "defaults_store.h"
 
-#include <QPointer>
-
 #include <array>
 #include <limits>
 #include <utility>
@@ -33,27 +31,27 @@ SettingLocationPrompt::SettingLocationPrompt(Mode mode, QObject* parent)
     : QObject(parent)
     , m_mode(mode) {}
 
-void SettingLocationPrompt::askForWhenInUseAccess(std::function<void(bool granted)> answer) {
+void SettingLocationPrompt::ask() {
     switch (m_mode) {
     case Mode::granted:
-        answer(true);
+        emit answered(true);
         return;
     case Mode::denied:
-        answer(false);
+        emit answered(false);
         return;
     case Mode::ask:
-        // A newer question replaces an unanswered one; the authorization asks only once at a time.
-        m_pending = std::move(answer);
+        // A newer question takes the place of an unanswered one: one answer serves both.
+        m_questionOpen = true;
         emit questionAsked();
         return;
     }
 }
 
 void SettingLocationPrompt::answer(bool granted) {
-    if (!m_pending)
+    if (!m_questionOpen)
         return;
-    std::function<void(bool)> pending = std::exchange(m_pending, nullptr);
-    pending(granted);
+    m_questionOpen = false;
+    emit answered(granted);
 }
 
 std::optional<SettingLocationPrompt::Mode> parseLocationPromptMode(const QString& text) {
@@ -83,10 +81,15 @@ QString locationAuthorizationStatusName(LocationAuthorizationStatus status) {
 }
 
 LocationAuthorization::LocationAuthorization(std::shared_ptr<DefaultsStore> store,
-                                             std::shared_ptr<LocationPrompt> prompt, QObject* parent)
+                                             std::shared_ptr<SettingLocationPrompt> prompt, QObject* parent)
     : QObject(parent)
     , m_store(std::move(store))
-    , m_prompt(std::move(prompt)) {}
+    , m_prompt(std::move(prompt)) {
+    // The prompt may answer after this object is gone (a screen closing late): the connection ends
+    // with it.
+    if (m_prompt)
+        connect(m_prompt.get(), &SettingLocationPrompt::answered, this, &LocationAuthorization::onAnswered);
+}
 
 QString LocationAuthorization::storeFileName() {
     return QStringLiteral("location-authorization.sqlite");
@@ -117,17 +120,17 @@ void LocationAuthorization::requestWhenInUse() {
     if (status() != LocationAuthorizationStatus::notDetermined || m_questionOpen || !m_prompt)
         return;
     m_questionOpen = true;
-    // The prompt may answer after this object is gone (a screen closing late).
-    QPointer<LocationAuthorization> self(this);
-    m_prompt->askForWhenInUseAccess([self](bool granted) {
-        if (!self)
-            return;
-        self->m_questionOpen = false;
-        // A status decided elsewhere while the question was open stands.
-        if (self->status() == LocationAuthorizationStatus::notDetermined)
-            self->setStatus(granted ? LocationAuthorizationStatus::authorizedWhenInUse
-                                    : LocationAuthorizationStatus::denied);
-    });
+    m_prompt->ask();
+}
+
+void LocationAuthorization::onAnswered(bool granted) {
+    if (!m_questionOpen)
+        return;
+    m_questionOpen = false;
+    // A status decided elsewhere while the question was open stands.
+    if (status() == LocationAuthorizationStatus::notDetermined)
+        setStatus(granted ? LocationAuthorizationStatus::authorizedWhenInUse
+                          : LocationAuthorizationStatus::denied);
 }
 
 } // namespace kivo::platform

@@ -8,7 +8,6 @@
 #include <QObject>
 #include <QString>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -16,34 +15,29 @@ namespace kivo::platform {
 
 class DefaultsStore;
 
-// Asks the user for when-in-use access. The answer may come at once or much later (a screen), exactly
-// once per question.
-class LocationPrompt {
-public:
-    virtual ~LocationPrompt() = default;
-    virtual void askForWhenInUseAccess(std::function<void(bool granted)> answer) = 0;
-};
-
-// The launch setting that answers the question without a screen ("granted", "denied"), or leaves it to
-// whoever listens to questionAsked() and calls answer() ("ask").
-class SettingLocationPrompt final : public QObject, public LocationPrompt {
+// Asks the user for when-in-use access, the way the launch setting says: "granted" and "denied" answer
+// at once, inside ask(); "ask" leaves the question to whoever listens to questionAsked() and calls
+// answer(), which may be much later (a screen). Every question gets exactly one answered(), and one
+// asker (the authorization) at a time listens to it.
+class SettingLocationPrompt final : public QObject {
     Q_OBJECT
 public:
     enum class Mode { granted, denied, ask };
     explicit SettingLocationPrompt(Mode mode, QObject* parent = nullptr);
 
-    void askForWhenInUseAccess(std::function<void(bool granted)> answer) override;
+    void ask();
     Mode mode() const { return m_mode; }
-    bool hasOpenQuestion() const { return static_cast<bool>(m_pending); }
+    bool hasOpenQuestion() const { return m_questionOpen; }
     // Answers the open question; does nothing when there is none.
     void answer(bool granted);
 
 signals:
     void questionAsked();
+    void answered(bool granted);
 
 private:
     Mode m_mode;
-    std::function<void(bool)> m_pending;
+    bool m_questionOpen = false;
 };
 
 // "granted", "denied" or "ask", exactly; nothing for any other text.
@@ -59,7 +53,7 @@ class LocationAuthorization final : public QObject {
 public:
     // The store keeps the status across launches; without one it lives in memory. Without a prompt a
     // question is never answered.
-    LocationAuthorization(std::shared_ptr<DefaultsStore> store, std::shared_ptr<LocationPrompt> prompt,
+    LocationAuthorization(std::shared_ptr<DefaultsStore> store, std::shared_ptr<SettingLocationPrompt> prompt,
                           QObject* parent = nullptr);
 
     // notDetermined until something was decided.
@@ -79,8 +73,10 @@ signals:
     void changed();
 
 private:
+    void onAnswered(bool granted);
+
     std::shared_ptr<DefaultsStore> m_store;
-    std::shared_ptr<LocationPrompt> m_prompt;
+    std::shared_ptr<SettingLocationPrompt> m_prompt;
     LocationAuthorizationStatus m_memoryStatus = LocationAuthorizationStatus::notDetermined;
     bool m_questionOpen = false;
 };

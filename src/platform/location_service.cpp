@@ -4,7 +4,6 @@
 #include "location_sources.h"
 
 #include <QMetaObject>
-#include <QPointer>
 
 namespace kivo::platform {
 
@@ -14,32 +13,28 @@ LocationService::LocationService(std::shared_ptr<LocationAuthorization> authoriz
     , m_authorization(std::move(authorization))
     , m_source(std::move(source)) {
     if (m_authorization) {
-        connect(m_authorization.get(), &LocationAuthorization::changed, this, [this] {
-            post([this](LocationServiceDelegate& d) { d.locationServiceDidChangeAuthorization(*this); });
-        });
+        connect(m_authorization.get(), &LocationAuthorization::changed, this,
+                [this] { post([this] { emit authorizationChanged(); }); });
     }
     if (m_source) {
         connect(m_source.get(), &PositionSource::positionsUpdated, this,
                 [this](const QList<GeoCoordinate>& positions) {
                     if (!hasAccess())
                         return;
-                    post([this, positions](LocationServiceDelegate& d) {
-                        d.locationServiceDidUpdateLocations(*this, positions);
-                    });
+                    post([this, positions] { emit locationsUpdated(positions); });
                 });
-        connect(m_source.get(), &PositionSource::failed, this, [this](LocationError error) {
-            post([this, error](LocationServiceDelegate& d) { d.locationServiceDidFail(*this, error); });
-        });
+        connect(m_source.get(), &PositionSource::failed, this,
+                [this](LocationError error) { post([this, error] { emit failed(error); }); });
     }
 }
 
 LocationService::~LocationService() = default;
 
-void LocationService::setDelegate(LocationServiceDelegate* delegate) {
+void LocationService::setDelegate(QObject* delegate) {
     m_delegate = delegate;
     if (delegate && !m_reportedStartStatus) {
         m_reportedStartStatus = true;
-        post([this](LocationServiceDelegate& d) { d.locationServiceDidChangeAuthorization(*this); });
+        post([this] { emit authorizationChanged(); });
     }
 }
 
@@ -56,15 +51,13 @@ void LocationService::requestWhenInUseAuthorization() {
 void LocationService::requestLocation() {
     ++m_locationRequests;
     if (!hasAccess()) {
-        post([this](LocationServiceDelegate& d) { d.locationServiceDidFail(*this, LocationError::denied); });
+        post([this] { emit failed(LocationError::denied); });
         return;
     }
     if (m_source)
         m_source->requestFix();
     else
-        post([this](LocationServiceDelegate& d) {
-            d.locationServiceDidFail(*this, LocationError::unavailable);
-        });
+        post([this] { emit failed(LocationError::unavailable); });
 }
 
 bool LocationService::hasAccess() const {
@@ -87,16 +80,17 @@ void LocationService::setDesiredAccuracy(double metres) {
         m_source->setDesiredAccuracy(metres);
 }
 
-void LocationService::post(std::function<void(LocationServiceDelegate&)> call) {
+void LocationService::post(std::function<void()> emitSignal) {
     // What happens while no delegate is set is lost, as on the platform; the start report covers the
-    // status. The delegate is read again when the call runs: one that left in the meantime hears nothing.
+    // status. The delegate is read again when the signal is due: one that left in the meantime hears
+    // nothing.
     if (!m_delegate)
         return;
     QMetaObject::invokeMethod(
         this,
-        [this, call = std::move(call)] {
+        [this, emitSignal = std::move(emitSignal)] {
             if (m_delegate)
-                call(*m_delegate);
+                emitSignal();
         },
         Qt::QueuedConnection);
 }

@@ -5,12 +5,14 @@
 // Positioning, a fixed position, an NMEA replay or a script) and the access state from a
 // LocationAuthorization, so every combination behaves the same way towards the delegate.
 //
-// Every delegate call is posted to the service's thread and runs later, never inside the call that
-// caused it, as the phone platform delivers its callbacks; a script driving the service therefore lets
-// the event loop run before it looks at the outcome.
+// The service speaks through its signals, and only while it has a delegate: the one receiver that made
+// itself the delegate, as on the phone platform. Every signal is posted to the service's thread and
+// emitted later, never inside the call that caused it, as the phone platform delivers its callbacks; a
+// script driving the service therefore lets the event loop run before it looks at the outcome.
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -48,18 +50,6 @@ enum class LocationError {
 // The platform's desired-accuracy constant for "within a kilometre", in metres.
 inline constexpr double kLocationAccuracyKilometer = 1000.0;
 
-class LocationService;
-
-class LocationServiceDelegate {
-public:
-    virtual ~LocationServiceDelegate() = default;
-    virtual void locationServiceDidChangeAuthorization(LocationService& service) = 0;
-    // Oldest first; the list may be empty.
-    virtual void locationServiceDidUpdateLocations(LocationService& service,
-                                                   const QList<GeoCoordinate>& locations) = 0;
-    virtual void locationServiceDidFail(LocationService& service, LocationError error) = 0;
-};
-
 class LocationService final : public QObject {
     Q_OBJECT
 public:
@@ -69,9 +59,10 @@ public:
 
     // The first delegate ever set hears the current authorization status once, as the platform reports
     // it when its location manager gets a delegate. Setting the same or another delegate later reports
-    // nothing. The delegate must clear itself (setDelegate(nullptr)) before it is destroyed.
-    void setDelegate(LocationServiceDelegate* delegate);
-    LocationServiceDelegate* delegate() const { return m_delegate; }
+    // nothing. Held weakly: a destroyed delegate leaves the service without one. The delegate listens to
+    // the signals below; other receivers should ignore them while they are not the delegate.
+    void setDelegate(QObject* delegate);
+    QObject* delegate() const { return m_delegate; }
 
     LocationAuthorizationStatus authorizationStatus() const;
     // Shows the access question when the status is not determined; the answer arrives as an
@@ -91,14 +82,21 @@ public:
     int authorizationRequestCount() const { return m_authorizationRequests; }
     bool isMonitoringSignificantChanges() const { return m_monitoring; }
 
+signals:
+    void authorizationChanged();
+    // Oldest first; the list may be empty.
+    void locationsUpdated(const QList<kivo::platform::GeoCoordinate>& locations);
+    void failed(kivo::platform::LocationError error);
+
 private:
     // As on the platform, positions reach the application only while it has access.
     bool hasAccess() const;
-    void post(std::function<void(LocationServiceDelegate&)> call);
+    // Emits later, when a delegate is still set by then.
+    void post(std::function<void()> emitSignal);
 
     std::shared_ptr<LocationAuthorization> m_authorization;
     std::shared_ptr<PositionSource> m_source;
-    LocationServiceDelegate* m_delegate = nullptr;
+    QPointer<QObject> m_delegate;
     bool m_reportedStartStatus = false;
     bool m_monitoring = false;
     double m_desiredAccuracy = 0; // the platform default: best available

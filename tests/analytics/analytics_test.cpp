@@ -23,43 +23,61 @@ Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
 
-// Records the calls of the fan-out interface, to check order and arguments.
-class RecordingTracker : public KivoAnalyticsProtocol {
+// Records the calls the fan-out hands its trackers, to check order and arguments.
+class RecordingTracker {
 public:
     explicit RecordingTracker(QString tag, QStringList* log)
         : m_tag(std::move(tag))
         , m_log(log) {}
-    void logEvent(const QString& name, const std::optional<AnalyticsProperties>& parameters) override {
-        *m_log << QStringLiteral("%1 event %2 %3").arg(m_tag, name).arg(parameters ? parameters->size() : -1);
-    }
-    void setDefaultEventParameters(const std::optional<AnalyticsProperties>& parameters) override {
-        *m_log << QStringLiteral("%1 defaults %2").arg(m_tag).arg(parameters ? parameters->size() : -1);
-    }
-    void setUserProperties(const AnalyticsProperties& properties) override {
-        *m_log << QStringLiteral("%1 properties %2").arg(m_tag).arg(properties.size());
+    void track(KivoAnalyticsProxy& proxy) {
+        QObject::connect(&proxy, &KivoAnalyticsProxy::eventLogged, &m_context,
+                         [this](const QString& name, const std::optional<AnalyticsProperties>& parameters) {
+                             *m_log << QStringLiteral("%1 event %2 %3")
+                                           .arg(m_tag, name)
+                                           .arg(parameters ? parameters->size() : -1);
+                         });
+        QObject::connect(
+            &proxy, &KivoAnalyticsProxy::defaultEventParametersSet, &m_context,
+            [this](const std::optional<AnalyticsProperties>& parameters) {
+                *m_log
+                    << QStringLiteral("%1 defaults %2").arg(m_tag).arg(parameters ? parameters->size() : -1);
+            });
+        QObject::connect(&proxy, &KivoAnalyticsProxy::userPropertiesSet, &m_context,
+                         [this](const AnalyticsProperties& properties) {
+                             *m_log << QStringLiteral("%1 properties %2").arg(m_tag).arg(properties.size());
+                         });
     }
 
 protected:
+    QObject m_context;
     QString m_tag;
     QStringList* m_log;
 };
 
-class ExtendedTracker final : public KivoAnalyticsExtendedProtocol {
+// A tracker that also offers the further operations.
+class ExtendedTracker final {
 public:
     explicit ExtendedTracker(QStringList* log)
         : m_log(log) {}
-    void logEvent(const QString&, const std::optional<AnalyticsProperties>&) override {}
-    void setDefaultEventParameters(const std::optional<AnalyticsProperties>&) override {}
-    void setUserProperties(const AnalyticsProperties&) override {}
-    void setUserId(const std::optional<QString>& id) override { *m_log << "userId " + id.value_or("-"); }
-    void setCollectionEnabled(bool enabled) override {
-        *m_log << QStringLiteral("collection %1").arg(enabled);
+    void track(KivoAnalyticsProxy& proxy) {
+        QObject::connect(&proxy, &KivoAnalyticsProxy::eventLogged, &m_context, [] {});
+        QObject::connect(&proxy, &KivoAnalyticsProxy::defaultEventParametersSet, &m_context, [] {});
+        QObject::connect(&proxy, &KivoAnalyticsProxy::userPropertiesSet, &m_context, [] {});
+        QObject::connect(
+            &proxy, &KivoAnalyticsProxy::userIdSet, &m_context,
+            [this](const std::optional<QString>& id) { *m_log << "userId " + id.value_or("-"); });
+        QObject::connect(&proxy, &KivoAnalyticsProxy::collectionEnabledSet, &m_context,
+                         [this](bool enabled) { *m_log << QStringLiteral("collection %1").arg(enabled); });
+        QObject::connect(&proxy, &KivoAnalyticsProxy::analyticsDataReset, &m_context,
+                         [this] { *m_log << QStringLiteral("reset"); });
+        QObject::connect(&proxy, &KivoAnalyticsProxy::sessionTimeoutSet, &m_context,
+                         [this](int seconds) { *m_log << QStringLiteral("timeout %1").arg(seconds); });
+        QObject::connect(&proxy, &KivoAnalyticsProxy::launchTracked, &m_context,
+                         [this] { *m_log << QStringLiteral("launch"); });
     }
-    void resetAnalyticsData() override { *m_log << QStringLiteral("reset"); }
-    void setSessionTimeout(int seconds) override { *m_log << QStringLiteral("timeout %1").arg(seconds); }
-    void trackLaunch() override { *m_log << QStringLiteral("launch"); }
 
 private:
+    QObject m_context;
     QStringList* m_log;
 };
 
@@ -139,7 +157,7 @@ private slots:
     }
 
     void fireAnalyticsEvents() {
-        FireAnalytics fire(m_client.get());
+        FireAnalytics fire(*m_client);
         fire.logEvent(
             QStringLiteral("Tap Home/Weather"),
             AnalyticsProperties{{QStringLiteral("iPad_Landscape_1/2"), QStringLiteral("iPad_Landscape_1/2")},
@@ -195,7 +213,7 @@ private slots:
     }
 
     void fireAnalyticsUserProperties() {
-        FireAnalytics fire(m_client.get());
+        FireAnalytics fire(*m_client);
         fire.setUserProperties(
             AnalyticsProperties{{QStringLiteral("likes rain"), true},
                                 {QStringLiteral("cities"), QVariantList{QStringLiteral("Lisbon")}},
@@ -210,7 +228,7 @@ private slots:
     }
 
     void reporterPassesNamesUnchangedAndNoEmptyMap() {
-        FirebaseAnalyticsReporter reporter(m_client.get());
+        FirebaseAnalyticsReporter reporter(*m_client);
         reporter.log(QStringLiteral("Account Signed/In"), {});
         reporter.log(QStringLiteral("Account Signed/In"), QVariantMap{{QStringLiteral("a b"), 1}});
         const QList<AnalyticsRecord> records = sent();
@@ -223,7 +241,9 @@ private slots:
         QStringList log;
         auto first = std::make_shared<RecordingTracker>("first", &log);
         auto second = std::make_shared<RecordingTracker>("second", &log);
-        KivoAnalyticsProxy proxy(std::vector<std::shared_ptr<KivoAnalyticsProtocol>>{first, second});
+        KivoAnalyticsProxy proxy;
+        first->track(proxy);
+        second->track(proxy);
         proxy.logEvent(QStringLiteral("E"), AnalyticsProperties{{QStringLiteral("k"), true}});
         proxy.setDefaultEventParameters(std::nullopt);
         proxy.setUserProperties({});
@@ -234,7 +254,9 @@ private slots:
         // Extended operations reach only trackers that offer them.
         log.clear();
         auto extended = std::make_shared<ExtendedTracker>(&log);
-        KivoAnalyticsProxy mixed(std::vector<std::shared_ptr<KivoAnalyticsProtocol>>{first, extended});
+        KivoAnalyticsProxy mixed;
+        first->track(mixed);
+        extended->track(mixed);
         mixed.setUserId(QStringLiteral("u1"));
         mixed.setCollectionEnabled(true);
         mixed.resetAnalyticsData();
@@ -244,10 +266,11 @@ private slots:
     }
 
     void applicationProxyHoldsOneFireAnalytics() {
-        KivoAnalyticsProxy proxy({AnalyticsTracker::firebase}, m_client.get());
-        QCOMPARE(proxy.trackers().size(), std::size_t(1));
+        KivoAnalyticsProxy proxy(*m_client);
+        const QList<QObject*> trackers = proxy.findChildren<QObject*>();
+        QCOMPARE(trackers.size(), 1);
         QVERIFY(proxy.fireAnalytics());
-        QCOMPARE(proxy.fireAnalytics(), dynamic_cast<FireAnalytics*>(proxy.trackers()[0].get()));
+        QCOMPARE(proxy.fireAnalytics(), qobject_cast<FireAnalytics*>(trackers[0]));
         // Its extended operations reach no tracker: nothing is sent.
         proxy.trackLaunch();
         proxy.setUserId(QStringLiteral("u"));
@@ -255,8 +278,8 @@ private slots:
     }
 
     void emptyProxyAcceptsEverything() {
-        KivoAnalyticsProxy proxy(std::vector<AnalyticsTracker>{}, m_client.get());
-        AnalyticsService analytics(std::make_shared<KivoAnalyticsProxy>(std::vector<AnalyticsTracker>{}));
+        KivoAnalyticsProxy proxy;
+        AnalyticsService analytics(std::make_shared<KivoAnalyticsProxy>());
         proxy.logEvent(QStringLiteral("E"), std::nullopt);
         proxy.setUserProperties({{QStringLiteral("p"), true}});
         proxy.trackLaunch();

@@ -447,6 +447,53 @@ private slots:
         QCOMPARE(reopened.status(), LocationAuthorizationStatus::authorizedWhenInUse);
     }
 
+    void onlyTheCurrentDelegateHears_data() {
+        QTest::addColumn<QString>("second"); // what takes the first delegate's place
+        QTest::newRow("another delegate") << "other";
+        QTest::newRow("none") << "none";
+        QTest::newRow("the same again") << "same";
+    }
+    void onlyTheCurrentDelegateHears() {
+        QFETCH(QString, second);
+        build(LocationAuthorizationStatus::authorizedWhenInUse);
+        RecordingDelegate other(m_preferences);
+        if (second == QLatin1String("other"))
+            m_manager->setDelegate(&other);
+        else if (second == QLatin1String("none"))
+            m_manager->setDelegate(nullptr);
+        else
+            m_manager->setDelegate(m_delegate.get());
+        m_delegate->calls.clear();
+        m_source->deliver({10, 20});
+        m_authorization->setStatus(LocationAuthorizationStatus::authorizedAlways);
+        runPostedCalls();
+        const QStringList heard{QStringLiteral("position 10 20"),
+                                access(LocationAccessStatus::authorizedAlways)};
+        QCOMPARE(m_delegate->calls, second == QLatin1String("same") ? heard : QStringList());
+        QCOMPARE(other.calls, second == QLatin1String("other") ? heard : QStringList());
+        QCOMPARE(m_manager->delegate(), second == QLatin1String("other")
+                                            ? static_cast<CurrentLocationDataSourceable*>(&other)
+                                        : second == QLatin1String("none") ? nullptr
+                                                                          : m_delegate.get());
+    }
+
+    void announcesThroughSignalsWithoutADelegate() {
+        // Whoever listens hears the news whether or not a delegate is set, and the no-position rule
+        // still runs once.
+        build(LocationAuthorizationStatus::authorizedWhenInUse);
+        m_manager->setDelegate(nullptr);
+        QSignalSpy positions(m_manager.get(), &LocationManager::locationDidUpdate);
+        QSignalSpy reloads(m_manager.get(), &LocationManager::savedLocationsNeeded);
+        m_source->fail();
+        m_source->deliver({1.25, 2.5});
+        m_source->deliver({1.25, 2.5});
+        runPostedCalls();
+        QCOMPARE(reloads.size(), 1);
+        QCOMPARE(positions.size(), 1);
+        QCOMPARE(positions.at(0), (QVariantList{1.25, 2.5}));
+        QVERIFY(!m_manager->delegate());
+    }
+
     void lifetimes() {
         build(LocationAuthorizationStatus::authorizedWhenInUse);
         // A destroyed delegate hears nothing and the manager goes on.

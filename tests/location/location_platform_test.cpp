@@ -60,19 +60,35 @@ public:
     void raise(Error error) { emit errorOccurred(error); }
 };
 
-// Records what the platform service tells its delegate, in order.
-class RecordingServiceDelegate final : public LocationServiceDelegate {
+// Records what the platform service tells its delegate, in order: listens to the service's signals and,
+// as a delegate does, hears them only while it is the service's delegate.
+class RecordingServiceDelegate final : public QObject {
 public:
     QStringList calls;
-    void locationServiceDidChangeAuthorization(LocationService& service) override {
-        calls << QStringLiteral("status %1").arg(static_cast<int>(service.authorizationStatus()));
+
+    // Makes this the service's delegate, listening to it from the first time on.
+    void becomeDelegateOf(LocationService& service) {
+        if (!m_services.contains(&service)) {
+            m_services << &service;
+            connect(&service, &LocationService::authorizationChanged, this, [this, &service] {
+                if (service.delegate() == this)
+                    calls << QStringLiteral("status %1").arg(static_cast<int>(service.authorizationStatus()));
+            });
+            connect(&service, &LocationService::locationsUpdated, this,
+                    [this, &service](const QList<GeoCoordinate>& locations) {
+                        if (service.delegate() == this)
+                            calls << QStringLiteral("locations %1").arg(locations.size());
+                    });
+            connect(&service, &LocationService::failed, this, [this, &service](LocationError error) {
+                if (service.delegate() == this)
+                    calls << QStringLiteral("fail %1").arg(static_cast<int>(error));
+            });
+        }
+        service.setDelegate(this);
     }
-    void locationServiceDidUpdateLocations(LocationService&, const QList<GeoCoordinate>& locations) override {
-        calls << QStringLiteral("locations %1").arg(locations.size());
-    }
-    void locationServiceDidFail(LocationService&, LocationError error) override {
-        calls << QStringLiteral("fail %1").arg(static_cast<int>(error));
-    }
+
+private:
+    QList<LocationService*> m_services;
 };
 
 QByteArray nmeaSentence(const QByteArray& body) {
@@ -242,13 +258,13 @@ private slots:
         LocationService service(authorization, std::make_shared<ScriptedPositionSource>());
         runPostedCalls();
         RecordingServiceDelegate delegate;
-        service.setDelegate(&delegate);
+        delegate.becomeDelegateOf(service);
         QVERIFY(delegate.calls.isEmpty()); // queued, never inside setDelegate
-        service.setDelegate(&delegate);
+        delegate.becomeDelegateOf(service);
         runPostedCalls();
         QCOMPARE(delegate.calls, QStringList{"status 3"});
         RecordingServiceDelegate second;
-        service.setDelegate(&second);
+        second.becomeDelegateOf(service);
         runPostedCalls();
         QVERIFY(second.calls.isEmpty());
     }
@@ -259,7 +275,7 @@ private slots:
         auto source = std::make_shared<ScriptedPositionSource>();
         LocationService service(authorization, source);
         RecordingServiceDelegate delegate;
-        service.setDelegate(&delegate);
+        delegate.becomeDelegateOf(service);
         runPostedCalls();
         QCOMPARE(delegate.calls, QStringList{"status 4"});
         delegate.calls.clear();
@@ -277,7 +293,7 @@ private slots:
         runPostedCalls();
         source->deliver({1, 4});
         authorization->setStatus(LocationAuthorizationStatus::authorizedAlways);
-        service.setDelegate(&delegate);
+        delegate.becomeDelegateOf(service);
         runPostedCalls();
         QCOMPARE(delegate.calls.size(), 3);
 
@@ -305,7 +321,7 @@ private slots:
         auto source = std::make_shared<ScriptedPositionSource>();
         LocationService service(authorization, source);
         RecordingServiceDelegate delegate;
-        service.setDelegate(&delegate);
+        delegate.becomeDelegateOf(service);
         runPostedCalls();
         delegate.calls.clear();
         service.requestLocation();
@@ -323,13 +339,13 @@ private slots:
         authorization->setStatus(LocationAuthorizationStatus::authorizedAlways);
         LocationService service(authorization, nullptr);
         RecordingServiceDelegate delegate;
-        service.setDelegate(&delegate);
+        delegate.becomeDelegateOf(service);
         service.requestLocation();
         runPostedCalls();
         QCOMPARE(delegate.calls, (QStringList{"status 3", "fail 0"}));
 
         LocationService nothing(nullptr, nullptr);
-        nothing.setDelegate(&delegate);
+        delegate.becomeDelegateOf(nothing);
         nothing.requestLocation();
         nothing.requestWhenInUseAuthorization();
         runPostedCalls();
@@ -600,7 +616,7 @@ private slots:
     void scriptedStack() {
         LocationStack stack = scriptedLocation(LocationAuthorizationStatus::restricted);
         RecordingServiceDelegate delegate;
-        stack.service->setDelegate(&delegate);
+        delegate.becomeDelegateOf(*stack.service);
         runPostedCalls();
         QCOMPARE(delegate.calls, QStringList{"status 1"}); // the start status, heard once
         QVERIFY(dynamic_cast<ScriptedPositionSource*>(stack.source.get()));
