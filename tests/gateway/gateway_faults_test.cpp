@@ -56,10 +56,12 @@ struct Bench {
         : gateway(withFaults(faults)) {
         if (!gateway.start())
             qFatal("local gateway: %s", gateway.error().c_str());
-        KivoAppsServer::setHeaderProvider(
+        auto headers = std::make_shared<KivoAppsServer>();
+        headers->setHeaderProvider(
             makeGatewayHeaderProvider({[] { return std::optional<QString>(QStringLiteral("kivo")); },
                                        QStringLiteral("faults-test"), [] { return kVendor; }, std::nullopt}));
         client = std::make_shared<KivoAppsServerAPIManager>(&session);
+        client->setHeaders(std::move(headers));
         client->setNetworkReachability([] { return true; });
         client->addTrustedCaFile(QString::fromStdString(gateway.server().caFile().string()));
         weather = std::make_unique<WeatherAPIManager>(
@@ -75,7 +77,6 @@ struct Bench {
         client.reset();
         session.clearConnectionCache();
         gateway.stop();
-        KivoAppsServer::setHeaderProvider({});
     }
 
     // The info request (a completion underneath) and the daily one (awaited): what each failed with.
@@ -94,8 +95,6 @@ class GatewayFaultsTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanup() { KivoAppsServer::setHeaderProvider({}); }
-
     void healthyAnswersArrive() {
         Bench bench({});
         bench.client->setRequestTimeout(std::chrono::milliseconds(5000));
