@@ -30,9 +30,9 @@ std::unique_ptr<AppCore> AppCore::create(Parts parts, QString* error) {
     core->m_reader =
         std::make_shared<const ConfigurationValueReader>(info, core->m_settings.configurationKey);
 
-    platform::AnalyticsClient* client =
-        parts.analyticsClient ? parts.analyticsClient : &platform::AnalyticsClient::shared();
-    core->m_analytics = parts.analyticsClient ? AnalyticsService::over(*client) : AnalyticsService::shared();
+    Q_ASSERT(parts.analyticsClient && parts.gatewayHeaders);
+    platform::AnalyticsClient* client = parts.analyticsClient;
+    core->m_analytics = AnalyticsService::over(*client);
 
     std::shared_ptr<platform::DefaultsStore> accountStore = std::move(parts.accountStore);
     if (!accountStore)
@@ -63,24 +63,12 @@ std::unique_ptr<AppCore> AppCore::create(Parts parts, QString* error) {
     deps.scheduler = core->m_scheduler;
     deps.analyticsClient = client;
     deps.analytics = core->m_analytics;
+    deps.gatewayHeaders = std::move(parts.gatewayHeaders);
     deps.userManager = core->m_userManager;
     deps.profiles = core->m_profiles;
     deps.deepLinkManager = core->m_deepLinkManager.get();
     core->m_sharedFrameworks = std::make_unique<SharedFrameworks>(std::move(deps));
     return core;
-}
-
-bool AppCore::didFinishLaunching(const QVariantMap& launchOptions) {
-    if (m_launched)
-        return true;
-    m_launched = true;
-    m_sharedFrameworks->configure(launchOptions);
-    // The badge has no desktop counterpart.
-    m_analytics->analytics()->trackLaunch();
-    if (m_deepLinkManager)
-        m_notifications = std::make_unique<PushNotificationService>(m_deepLinkManager.get(), m_scheduler,
-                                                                    m_foregroundActive);
-    return true;
 }
 
 } // namespace kivo

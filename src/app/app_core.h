@@ -1,13 +1,8 @@
 #pragma once
-// The application's services below its window, built once from the launch settings and handed down:
-// the configuration, the logger, the account-library stand-ins, analytics, the link router with its
-// entry points, and the notification-response service. The window layer (application and scene
-// delegates, root controller) owns one AppCore and calls:
-//
-//   didFinishLaunching(options)   the launch steps: shared frameworks, then the notification service
-//   links()                       the link entry points (window created / activated / asked to open, ready)
-//   notifications()               the notification-response service
-//   userManager()                 for the onboarding and settings screens
+// The application's services below its window, built once from the launch settings by the
+// application's composition root (Application::launch) and handed down: the configuration, the logger,
+// the account-library stand-ins, analytics, the link router with its entry points, and the shared
+// frameworks' set-up, which the application delegate runs at launch.
 //
 // Delays (the pending-link step, notification hand-over, the profile read) go through the scheduler.
 
@@ -29,7 +24,9 @@ public:
         std::function<bool()> isForegroundActive;             // whether the window is the active one
         std::shared_ptr<platform::Scheduler> scheduler;       // a TimerScheduler when null
         std::shared_ptr<platform::Logger> logger;             // a QtLogger when null
-        platform::AnalyticsClient* analyticsClient = nullptr; // the process-wide one when null
+        platform::AnalyticsClient* analyticsClient = nullptr; // required; must outlive the core
+        // Required: the headers of the gateway client, which the shared frameworks fill in.
+        std::shared_ptr<KivoAppsServer> gatewayHeaders;
         // The account library's own store (user identifier, profile); the file "account.sqlite" of the
         // data directory when null, in memory when that cannot be opened.
         std::shared_ptr<platform::DefaultsStore> accountStore;
@@ -38,10 +35,6 @@ public:
     // Fails, with a one-line reason and no core, only when a given dictionary file cannot be read. A
     // built-in dictionary that cannot be read (a broken build) leaves every entry absent.
     static std::unique_ptr<AppCore> create(Parts parts, QString* error = nullptr);
-
-    // Runs once: the shared frameworks with the launch options, the launch call of the analytics fan-out,
-    // and the notification-response service over the router. Returns true, as the launch never fails.
-    bool didFinishLaunching(const QVariantMap& launchOptions = {});
 
     const AppSettings& settings() const { return m_settings; }
     const std::shared_ptr<platform::Logger>& logger() const { return m_logger; }
@@ -52,9 +45,9 @@ public:
     const std::shared_ptr<platform::ProfileDatabase>& profiles() const { return m_profiles; }
     DeepLinkManager& deepLinkManager() const { return *m_deepLinkManager; }
     LinkEntryPoints& links() const { return *m_links; }
-    // Null until didFinishLaunching().
-    PushNotificationService* notifications() const { return m_notifications.get(); }
     SharedFrameworks& sharedFrameworks() const { return *m_sharedFrameworks; }
+    // Whether the window is the active one.
+    const std::function<bool()>& isForegroundActive() const { return m_foregroundActive; }
 
 private:
     AppCore() = default;
@@ -69,9 +62,7 @@ private:
     std::unique_ptr<DeepLinkManager> m_deepLinkManager;
     std::unique_ptr<LinkEntryPoints> m_links;
     std::unique_ptr<SharedFrameworks> m_sharedFrameworks;
-    std::unique_ptr<PushNotificationService> m_notifications;
     std::function<bool()> m_foregroundActive;
-    bool m_launched = false;
 };
 
 } // namespace kivo

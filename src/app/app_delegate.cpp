@@ -2,25 +2,21 @@
 
 namespace kivo {
 
-AppDelegate::AppDelegate(std::unique_ptr<AppCore> core, QObject* parent)
-    : QObject(parent)
-    , m_core(std::move(core)) {}
+AppDelegate::AppDelegate(AppCore& core)
+    : m_core(core) {}
+
+AppDelegate::~AppDelegate() = default;
 
 bool AppDelegate::didFinishLaunching(const QVariantMap& launchOptions) {
-    return m_core->didFinishLaunching(launchOptions);
-}
-
-bool AppDelegate::continueUserActivity(const std::optional<QUrl>& webpageUrl) {
-    return m_core->links().applicationContinueUserActivity(webpageUrl);
-}
-
-bool AppDelegate::openUrl(const QUrl& url) {
-    return m_core->links().applicationOpenUrl(url);
-}
-
-void AppDelegate::didReceiveNotificationResponse(const NotificationResponse& response) {
-    if (PushNotificationService* service = m_core->notifications())
-        service->didReceive(response, [] {});
+    if (m_launched)
+        return true;
+    m_launched = true;
+    m_core.sharedFrameworks().configure(launchOptions);
+    // The badge has no desktop counterpart.
+    m_core.analytics()->analytics()->trackLaunch();
+    m_pushNotificationService = std::make_unique<PushNotificationService>(
+        &m_core.deepLinkManager(), m_core.scheduler(), m_core.isForegroundActive());
+    return true;
 }
 
 } // namespace kivo

@@ -1,34 +1,33 @@
 #pragma once
-// The application delegate over the application core: the launch steps, and the two application-level
-// link entry points (a user activity to continue, a URL to open). Owns the core, and through it the
-// notification-response service once launched.
+// The application delegate: its launch steps, and the notification-response service they create and it
+// owns. The services it works with are the application core's.
 
 #include "app_core.h"
-
-#include <QObject>
 
 #include <memory>
 
 namespace kivo {
 
-class AppDelegate final : public QObject {
-    Q_OBJECT
+class AppDelegate final {
 public:
-    explicit AppDelegate(std::unique_ptr<AppCore> core, QObject* parent = nullptr);
+    // `core` must outlive the delegate.
+    explicit AppDelegate(AppCore& core);
+    ~AppDelegate();
+    AppDelegate(const AppDelegate&) = delete;
+    AppDelegate& operator=(const AppDelegate&) = delete;
 
-    AppCore& core() const { return *m_core; }
-
-    // The launch steps (shared frameworks, the launch call of the analytics fan-out, the notification
-    // service); always true.
+    // The launch steps, once: the shared frameworks with the launch options (analytics, the account
+    // library, and once it knows the user the gateway headers), the launch call of the analytics fan-out,
+    // and the notification-response service over the router. Always true, as the launch never fails.
     bool didFinishLaunching(const QVariantMap& launchOptions = {});
-    // False when there is no link router; otherwise the router takes the activity's link.
-    bool continueUserActivity(const std::optional<QUrl>& webpageUrl);
-    bool openUrl(const QUrl& url);
-    // A response to a delivered notification (the desktop's stand-in for the notification centre).
-    void didReceiveNotificationResponse(const NotificationResponse& response);
+
+    // Null until didFinishLaunching().
+    PushNotificationService* notifications() const { return m_pushNotificationService.get(); }
 
 private:
-    std::unique_ptr<AppCore> m_core;
+    AppCore& m_core;
+    std::unique_ptr<PushNotificationService> m_pushNotificationService;
+    bool m_launched = false;
 };
 
 } // namespace kivo

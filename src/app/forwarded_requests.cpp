@@ -132,7 +132,7 @@ SceneConnectionOptions sceneConnectionOptions(const ForwardedRequest& request) {
     return options;
 }
 
-ForwardedDelivery deliverForwardedRequest(const ForwardedRequest& request, LinkEntryPoints& links,
+ForwardedDelivery deliverForwardedRequest(const ForwardedRequest& request, LinkReceivingScene& scene,
                                           PushNotificationService* notifications, bool foregroundActive,
                                           platform::Logger* logger) {
     const auto log = [&](const QString& message, platform::LogLevel level = platform::LogLevel::info) {
@@ -152,13 +152,13 @@ ForwardedDelivery deliverForwardedRequest(const ForwardedRequest& request, LinkE
             return ForwardedDelivery::dropped;
         }
         log(QStringLiteral("forwarded %1: %2").arg(kind, loggableUrl(*url)));
-        links.sceneOpenUrls({*url});
+        scene.openUrls({*url});
         return accepted;
     }
     case ForwardedRequest::Kind::continueUserActivity: {
         if (request.url.isEmpty()) {
             // A user activity without a web page: the window hears of it, and nothing follows.
-            links.sceneContinueUserActivity(std::nullopt);
+            scene.continueUserActivity(std::nullopt);
             log(QStringLiteral("forwarded %1 without a web page").arg(kind));
             return ForwardedDelivery::dropped;
         }
@@ -169,7 +169,7 @@ ForwardedDelivery deliverForwardedRequest(const ForwardedRequest& request, LinkE
             return ForwardedDelivery::dropped;
         }
         log(QStringLiteral("forwarded %1: %2").arg(kind, loggableUrl(*url)));
-        links.sceneContinueUserActivity(*url);
+        scene.continueUserActivity(*url);
         return accepted;
     }
     case ForwardedRequest::Kind::notificationResponse:

@@ -18,8 +18,8 @@
 //   SingleInstance instance(QStringLiteral("weather-kivo"));
 //   if (!instance.listen() && instance.role() == SingleInstance::Role::secondary)
 //       → forward(laterStartRequest(*request), timeout), and exit
-//   first start: links.sceneWillConnect(sceneConnectionOptions(**request)) when there is a request;
-//   requestReceived → deliverForwardedRequest(request, links, notifications, window active, logger),
+//   first start: the scene connects with sceneConnectionOptions(**request) when there is a request;
+//   requestReceived → deliverForwardedRequest(request, scene, notifications, window active, logger),
 //                     and activate the window when it reports waitsForActivation or bringsForward
 
 #include "links/link_entry_points.h"
@@ -56,6 +56,17 @@ platform::ForwardedRequest laterStartRequest(const std::optional<platform::Forwa
 // action identifier along, for the notification service that receives the same response once it exists.
 SceneConnectionOptions sceneConnectionOptions(const platform::ForwardedRequest& request);
 
+// The running window's own entry points for links, as a link reaches a running app on the phone: the
+// scene delegate in the application.
+class LinkReceivingScene {
+public:
+    virtual ~LinkReceivingScene() = default;
+    // The window is asked to continue a user activity, with its web page when it has one.
+    virtual void continueUserActivity(const std::optional<QUrl>& webpageUrl) = 0;
+    // The window is asked to open URLs.
+    virtual void openUrls(const QList<QUrl>& urls) = 0;
+};
+
 // What became of a delivered request.
 enum class ForwardedDelivery {
     handedOn,           // given to the router or the notification service, which follow it (by their
@@ -65,14 +76,14 @@ enum class ForwardedDelivery {
     bringsForward,      // an activation request: the window comes to the front, nothing else follows
 };
 
-// The request as the window's own event: the window asked to open a URL, continuing a user activity, or
-// receiving a notification response. The entry points and the notification service decide by the
-// window's state through their own callbacks; `foregroundActive` is that same state as the caller saw it
+// The request as the window's own event: the scene asked to open a URL or to continue a user activity, or
+// the notification service receiving a notification response. They decide by the window's state through
+// their own callbacks; `foregroundActive` is that same state as the caller saw it
 // when the request arrived, and only decides what is reported: in the background a request waits on the
 // router, and the caller should activate the window, whose activation then follows it (0.5 s later, once
 // the interface is ready). `logger` may be null.
-ForwardedDelivery deliverForwardedRequest(const platform::ForwardedRequest& request, LinkEntryPoints& links,
-                                          PushNotificationService* notifications, bool foregroundActive,
-                                          platform::Logger* logger = nullptr);
+ForwardedDelivery deliverForwardedRequest(const platform::ForwardedRequest& request,
+                                          LinkReceivingScene& scene, PushNotificationService* notifications,
+                                          bool foregroundActive, platform::Logger* logger = nullptr);
 
 } // namespace kivo

@@ -8,24 +8,22 @@
 
 namespace kivo {
 
-std::unique_ptr<HomeComposition>
-HomeComposition::create(const Settings& settings, AnalyticsProtocol* analytics,
-                        std::shared_ptr<platform::Scheduler> scheduler, QString* problem,
-                        std::shared_ptr<platform::Connectivity> connectivity) {
+std::unique_ptr<HomeComposition> HomeComposition::create(const Settings& settings, Services services,
+                                                         QString* problem) {
     const auto fail = [&](const QString& why) {
         if (problem)
             *problem = why;
         return nullptr;
     };
+    Q_ASSERT(services.scheduler && services.connectivity);
     std::unique_ptr<HomeComposition> c(new HomeComposition);
-    c->m_analytics = analytics;
-    c->m_scheduler = scheduler ? std::move(scheduler) : std::make_shared<platform::TimerScheduler>();
-    c->m_connectivity =
-        connectivity ? std::move(connectivity) : std::make_shared<platform::RouteConnectivity>();
+    c->m_analytics = services.analytics;
+    c->m_scheduler = std::move(services.scheduler);
+    c->m_connectivity = std::move(services.connectivity);
 
     QString why;
-    std::optional<WeatherClient> client =
-        makeWeatherClient(settings.gateway, &c->m_urlSession, c->m_connectivity, &why);
+    std::optional<WeatherClient> client = makeWeatherClient(
+        settings.gateway, &c->m_urlSession, c->m_connectivity, std::move(services.gatewayHeaders), &why);
     if (!client)
         return fail(why);
     c->m_client = std::move(*client);
@@ -51,7 +49,7 @@ HomeComposition::create(const Settings& settings, AnalyticsProtocol* analytics,
         std::make_shared<CurrentLocationRepo>(c->m_client.weather, clock, CurrentLocationRepo::openCache()),
         c->m_client.preferences,
         c->m_locationManager.get(),
-        analytics,
+        c->m_analytics,
         c->m_connectivity.get(),
         c->m_scheduler.get(),
         clock,

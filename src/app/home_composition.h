@@ -1,10 +1,11 @@
 #pragma once
 // Everything the one home view model works with, built once from the launch settings and kept for its
-// life: the process's loader, the connectivity monitor, the gateway client with two weather facades (one
-// for weather, one for places), the weather and current-location repositories over their SQLite caches in
-// the data directory, the location manager over the platform location service the settings choose, the
-// scheduler and the system clock. The view model goes first when the composition is destroyed, so no
-// collaborator disappears under it.
+// life: the process's loader, the gateway client with two weather facades (one for weather, one for
+// places), the weather and current-location repositories over their SQLite caches in the data directory,
+// the location manager over the platform location service the settings choose, and the system clock.
+// The services it shares with the rest of the application (analytics, the scheduler, the connectivity
+// monitor, the gateway headers) are handed in by the composition root. The view model goes first when the
+// composition is destroyed, so no collaborator disappears under it.
 
 #include "weather_client.h"
 
@@ -28,14 +29,17 @@ public:
         GatewaySettings gateway;
         platform::LocationSettings location;
     };
+    // All required; analytics must outlive the composition.
+    struct Services {
+        AnalyticsProtocol* analytics = nullptr;
+        std::shared_ptr<platform::Scheduler> scheduler;
+        std::shared_ptr<platform::Connectivity> connectivity;
+        std::shared_ptr<const KivoAppsServer> gatewayHeaders;
+    };
 
     // Fails, with a one-line reason and nothing built, when a gateway or location setting cannot be used.
-    // analytics must outlive the composition; a null scheduler is a TimerScheduler; a null connectivity
-    // is the route monitor.
-    static std::unique_ptr<HomeComposition>
-    create(const Settings& settings, AnalyticsProtocol* analytics,
-           std::shared_ptr<platform::Scheduler> scheduler, QString* problem = nullptr,
-           std::shared_ptr<platform::Connectivity> connectivity = nullptr);
+    static std::unique_ptr<HomeComposition> create(const Settings& settings, Services services,
+                                                   QString* problem = nullptr);
     ~HomeComposition();
     HomeComposition(const HomeComposition&) = delete;
     HomeComposition& operator=(const HomeComposition&) = delete;

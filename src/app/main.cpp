@@ -1,5 +1,6 @@
-// kivo-weather: the application people run. Reads the command line, launches the application core, makes
-// the window through the scene delegate, and runs the event loop; see launch_options.h for the options.
+// kivo-weather: the application people run. Reads the command line, hands a later start's request to the
+// running instance, launches the application (Application::launch shows the start-up in order), and runs
+// the event loop; see launch_options.h for the options.
 
 #include "app_qml_modules.h"
 #include "app_theme_manager.h"

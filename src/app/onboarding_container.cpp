@@ -56,13 +56,10 @@ void OnboardingContainer::setAnalyticsConsent(bool consent) {
 void OnboardingContainer::installApplicationUi() {
     if (m_installed)
         return;
-    QObject* ui = m_applicationUi ? m_applicationUi() : nullptr;
-    if (m_install)
-        m_install(ui);
+    emit applicationUiRequested();
     m_installed = true;
     emit applicationUiInstalledChanged();
-    if (m_ready)
-        m_ready();
+    emit applicationUiReady();
 }
 
 } // namespace kivo

@@ -1,9 +1,9 @@
 #pragma once
 // The account library's onboarding container, as a local stand-in: on the first launch (no answer to the
 // analytics-consent question recorded in the profile) it shows one welcome page; once the user continues
-// it records the answer, switches analytics collection to match, installs the application UI obtained
-// from the application-UI callback and calls the ready callback. On later launches, or when told to skip
-// the page, it installs the UI at once (consent then stays as it was: off when never given).
+// it records the answer, switches analytics collection to match, asks for the application UI to be
+// installed and reports it ready. On later launches, or when told to skip the page, it does so at once
+// (consent then stays as it was: off when never given).
 
 #include "platform/analytics_client.h"
 #include "platform/profile_database.h"
@@ -11,19 +11,14 @@
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
-#include <functional>
 #include <memory>
 
 namespace kivo {
 
-namespace platform {
-class Logger;
-}
-
 class OnboardingContainer : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("The scene delegate makes the onboarding container")
+    QML_UNCREATABLE("The application makes the onboarding container")
     Q_PROPERTY(bool showingWelcome READ showingWelcome NOTIFY showingWelcomeChanged)
     Q_PROPERTY(bool applicationUiInstalled READ applicationUiInstalled NOTIFY applicationUiInstalledChanged)
     // The stored analytics consent; the settings page changes it, and collection follows at once.
@@ -31,18 +26,8 @@ class OnboardingContainer : public QObject {
         bool analyticsConsent READ analyticsConsent WRITE setAnalyticsConsent NOTIFY analyticsConsentChanged)
 
 public:
-    // The application UI to install; nothing when there is none (the container then installs an empty
-    // one, and the caller has logged why).
-    using ApplicationUiCallback = std::function<QObject*()>;
-    // `install` puts the returned UI in place (the root controller loads its view).
-    using InstallUi = std::function<void(QObject* ui)>;
-
     OnboardingContainer(std::shared_ptr<platform::ProfileDatabase> profiles,
                         platform::AnalyticsClient* analytics, bool skipWelcome, QObject* parent = nullptr);
-
-    void setApplicationUiCallback(ApplicationUiCallback callback) { m_applicationUi = std::move(callback); }
-    void setReadyCallback(std::function<void()> callback) { m_ready = std::move(callback); }
-    void setInstall(InstallUi install) { m_install = std::move(install); }
 
     // Decides whether the welcome page comes first; installs the UI at once when it does not.
     void start();
@@ -58,7 +43,11 @@ public:
 signals:
     void analyticsConsentChanged();
     void showingWelcomeChanged();
+    // Once, in this order: whoever holds the application UI puts it in place; the UI counts as installed;
+    // the UI is ready (links may be followed).
+    void applicationUiRequested();
     void applicationUiInstalledChanged();
+    void applicationUiReady();
 
 private:
     void installApplicationUi();
@@ -66,9 +55,6 @@ private:
     std::shared_ptr<platform::ProfileDatabase> m_profiles;
     platform::AnalyticsClient* m_analytics;
     bool m_skipWelcome;
-    ApplicationUiCallback m_applicationUi;
-    std::function<void()> m_ready;
-    InstallUi m_install;
     bool m_started = false;
     bool m_showingWelcome = false;
     bool m_installed = false;

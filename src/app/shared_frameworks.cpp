@@ -24,15 +24,17 @@ bool configureKivoAppsServer(const std::optional<QString>& userId,
     // An empty identifier would reach the gateway as an empty header; it is no user either.
     if (!userId || userId->isEmpty()) {
         if (configuration.logger)
-            configuration.logger->log(QStringLiteral("KIVO"),
-                                      QStringLiteral("configureKivoAppsServer(userId:)"),
+            configuration.logger->log(QStringLiteral("SharedFrameworks"),
+                                      QStringLiteral("installing the gateway headers"),
                                       QStringLiteral("KivoAppsServer not configured: missing Kivo-User-Id — "
                                                      "weather/location requests will fail authentication"));
         return false;
     }
     if (configuration.setAnalyticsUserId)
         configuration.setAnalyticsUserId(*userId);
-    KivoAppsServer::setHeaderProvider(makeGatewayHeaderProvider(
+    if (!configuration.server)
+        return false;
+    configuration.server->setHeaderProvider(makeGatewayHeaderProvider(
         {configuration.appId, *userId,
          configuration.vendorId ? configuration.vendorId : [] { return platform::vendorID(); },
          configuration.bundleId}));
@@ -43,15 +45,16 @@ void FirebaseConfigurator::configureFirebase(platform::AnalyticsClient& client,
                                              DependencyContainer& container,
                                              std::shared_ptr<platform::ProfileDatabase> profiles,
                                              platform::Scheduler& scheduler, QObject* context) {
-    // The client stand-in has no default application to configure and logs only its own write failures.
-    container.analyticsReporter = std::make_shared<FirebaseAnalyticsReporter>(client);
+    // The client stand-in has no default application to configure and logs only its own write failures;
+    // no library of this system logs through a reporter in the container.
     std::shared_ptr<platform::Logger> logger = container.logger;
     scheduler.schedule(std::chrono::milliseconds(0), context, [&client, profiles, logger] {
         const platform::ProfileResult result =
             profiles ? profiles->currentUserProfile() : platform::ProfileResult{std::nullopt, QString()};
         if (!result.succeeded()) {
             if (logger)
-                logger->log(QStringLiteral("FirebaseConfigurator"), QStringLiteral("configureFirebase()"),
+                logger->log(QStringLiteral("FirebaseConfigurator"),
+                            QStringLiteral("reading the analytics consent"),
                             QStringLiteral("No user profile found"));
             return;
         }
@@ -62,15 +65,9 @@ void FirebaseConfigurator::configureFirebase(platform::AnalyticsClient& client,
 SharedFrameworks::SharedFrameworks(SharedFrameworkDependencies dependencies, QObject* parent)
     : QObject(parent)
     , m_deps(std::move(dependencies)) {
-    if (!m_deps.analyticsClient)
-        m_deps.analyticsClient = &platform::AnalyticsClient::shared();
+    Q_ASSERT(m_deps.analyticsClient && m_deps.scheduler);
     if (!m_deps.vendorId)
         m_deps.vendorId = [] { return platform::vendorID(); };
-    if (!m_deps.scheduler)
-        m_deps.scheduler = std::make_shared<platform::TimerScheduler>();
-    if (!m_deps.reader)
-        m_deps.reader = std::make_shared<const ConfigurationValueReader>(
-            nullptr, QString::fromLatin1(kDefaultConfigurationKey));
     m_container.logger = m_deps.logger;
     m_kivoManager = std::make_shared<KIVOManager>(m_deps.userManager, m_deps.analytics);
 }
@@ -118,6 +115,7 @@ void SharedFrameworks::completeInitialization() {
     user.setAppIdentifier(read(InfoKey::appId));
 
     KivoAppsServerConfiguration headers;
+    headers.server = m_deps.gatewayHeaders;
     std::shared_ptr<const ConfigurationValueReader> reader = m_deps.reader;
     if (m_deps.appIdOverride)
         headers.appId = [appId = *m_deps.appIdOverride]() -> std::optional<QString> { return appId; };

@@ -25,7 +25,6 @@ namespace kivo {
 // The maker's dependency container, as plain values handed to whoever needs them.
 struct DependencyContainer {
     std::shared_ptr<platform::Logger> logger;
-    std::shared_ptr<FirebaseAnalyticsReporter> analyticsReporter;
 };
 
 // The bridge between the account library and the application: the library reports its own analytics
@@ -36,20 +35,17 @@ public:
                 std::shared_ptr<AnalyticsProtocol> analytics);
 
     const std::shared_ptr<platform::UserManager>& globalUserManager() const { return m_globalUserManager; }
-    // The root controller, set when the window is made; the maker's libraries present their screens on it.
-    QObject* rootViewController() const { return m_rootViewController; }
-    void setRootViewController(QObject* controller) { m_rootViewController = controller; }
 
     void log(const QString& name, const std::optional<QVariantMap>& parameters);
 
 private:
     std::shared_ptr<platform::UserManager> m_globalUserManager;
     std::shared_ptr<AnalyticsProtocol> m_analytics;
-    QPointer<QObject> m_rootViewController;
 };
 
-// Where the gateway headers' values come from.
+// Where the gateway headers go, and where their values come from.
 struct KivoAppsServerConfiguration {
+    std::shared_ptr<KivoAppsServer> server;        // the headers of the application's gateway client
     std::function<std::optional<QString>()> appId; // read at every request
     std::function<QString()> vendorId;             // at every request; platform::vendorID in the app
     std::optional<QString> bundleId;
@@ -58,30 +54,32 @@ struct KivoAppsServerConfiguration {
 };
 
 // With an identifier (not empty): sets it as the analytics user identifier and installs the header
-// provider, replacing an earlier one. Without: installs nothing and logs "KivoAppsServer not configured:
-// missing Kivo-User-Id — weather/location requests will fail authentication". Returns whether it
-// installed a provider.
+// provider in the configuration's server, replacing an earlier one. Without: installs nothing and logs
+// "KivoAppsServer not configured: missing Kivo-User-Id — weather/location requests will fail
+// authentication". Returns whether it installed a provider.
 bool configureKivoAppsServer(const std::optional<QString>& userId,
                              const KivoAppsServerConfiguration& configuration);
 
 class FirebaseConfigurator {
 public:
-    // Registers the analytics reporter in the container, then on a later turn of the event loop reads
-    // the user's profile: collection is switched on exactly when a profile with analytics consent is
-    // there, off with no profile; a failed read logs "No user profile found" and changes nothing.
+    // On a later turn of the event loop reads the user's profile: collection is switched on exactly when a
+    // profile with analytics consent is there, off with no profile; a failed read logs "No user profile
+    // found" and changes nothing.
     static void configureFirebase(platform::AnalyticsClient& client, DependencyContainer& container,
                                   std::shared_ptr<platform::ProfileDatabase> profiles,
                                   platform::Scheduler& scheduler, QObject* context);
 };
 
+// All required but the vendor identifier.
 struct SharedFrameworkDependencies {
     std::shared_ptr<const ConfigurationValueReader> reader;
     TargetEnvironment environment = TargetEnvironment::production;
     std::optional<QString> appIdOverride; // the "--app-id" setting; the configuration's value otherwise
     std::shared_ptr<platform::Logger> logger;
     std::shared_ptr<platform::Scheduler> scheduler;
-    platform::AnalyticsClient* analyticsClient = nullptr; // the process-wide one when null
+    platform::AnalyticsClient* analyticsClient = nullptr;
     std::shared_ptr<AnalyticsService> analytics;
+    std::shared_ptr<KivoAppsServer> gatewayHeaders; // where the provider goes once the user is known
     std::shared_ptr<platform::UserManager> userManager;
     std::shared_ptr<platform::ProfileDatabase> profiles;
     QPointer<DeepLinkManager> deepLinkManager;

@@ -14,6 +14,7 @@ std::shared_ptr<WeatherAPIManager> WeatherClient::makeWeatherService() const {
 std::optional<WeatherClient> makeWeatherClient(const GatewaySettings& settings,
                                                QNetworkAccessManager* urlSession,
                                                std::shared_ptr<const platform::Connectivity> connectivity,
+                                               std::shared_ptr<const KivoAppsServer> headers,
                                                QString* problem) {
     const auto fail = [&](const QString& why) {
         if (problem)
@@ -24,6 +25,7 @@ std::optional<WeatherClient> makeWeatherClient(const GatewaySettings& settings,
         return fail(*why);
     WeatherClient client;
     client.api = std::make_shared<KivoAppsServerAPIManager>(urlSession, std::move(connectivity));
+    client.api->setHeaders(std::move(headers));
     if (settings.caFile && !client.api->addTrustedCaFile(*settings.caFile))
         return fail(QStringLiteral("no certificate could be read from ") + *settings.caFile);
     client.preferences = KeyValueStorage::standard();

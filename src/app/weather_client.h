@@ -34,10 +34,12 @@ struct WeatherClient {
 };
 
 // Fails, with a one-line reason, when a setting cannot be used or the CA file yields no certificate.
-// `urlSession` must outlive the client. The preferences are the standard store of the data directory.
+// `urlSession` must outlive the client. Every request carries the headers `headers` provides (none when
+// null). The preferences are the standard store of the data directory.
 std::optional<WeatherClient> makeWeatherClient(const GatewaySettings& settings,
                                                QNetworkAccessManager* urlSession,
                                                std::shared_ptr<const platform::Connectivity> connectivity,
+                                               std::shared_ptr<const KivoAppsServer> headers,
                                                QString* problem = nullptr);
 
 } // namespace kivo

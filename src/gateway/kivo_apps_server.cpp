@@ -27,10 +27,6 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcGateway, "kivo.gateway", QtInfoMsg)
 
-std::mutex g_providerMutex;
-// Shared so a reader can call the provider after releasing the lock while another thread replaces it.
-std::shared_ptr<const KivoAppsServer::HeaderProvider> g_provider;
-
 // Characters a query component carries as they are. '&', '=', '#', '%', '+', spaces and non-ASCII bytes are
 // percent-encoded, and so is '?', legal in a query but mis-split by some servers (cpp-httplib among
 // them) when more items follow; servers decode "%3F" to the same value.
@@ -145,25 +141,24 @@ QString rawValue(SortDirection direction) {
 
 void KivoAppsServer::setHeaderProvider(HeaderProvider provider) {
     auto replacement = provider ? std::make_shared<const HeaderProvider>(std::move(provider)) : nullptr;
-    std::lock_guard lock(g_providerMutex);
-    g_provider = std::move(replacement);
+    std::lock_guard lock(m_mutex);
+    m_provider = std::move(replacement);
 }
 
-std::optional<HeaderMap> KivoAppsServer::providedHeaders() {
+std::optional<HeaderMap> KivoAppsServer::providedHeaders() const {
     std::shared_ptr<const HeaderProvider> provider;
     {
-        std::lock_guard lock(g_providerMutex);
-        provider = g_provider;
+        std::lock_guard lock(m_mutex);
+        provider = m_provider;
     }
     if (!provider)
         return std::nullopt;
     return (*provider)();
 }
 
-std::optional<QNetworkRequest>
-KivoAppsServerServiceHelper::makeRequest(const QString& url, const std::optional<QueryParameters>& parameters,
-                                         HTTPMethod method, const QString& contentType,
-                                         std::chrono::milliseconds timeout) {
+std::optional<QNetworkRequest> KivoAppsServerServiceHelper::makeRequest(
+    const QString& url, const std::optional<QueryParameters>& parameters, HTTPMethod method,
+    const QString& contentType, std::chrono::milliseconds timeout, const std::optional<HeaderMap>& headers) {
     QUrl components(url, QUrl::StrictMode);
     if (!components.isValid() || components.isRelative() || components.host().isEmpty())
         return std::nullopt;
@@ -179,7 +174,7 @@ KivoAppsServerServiceHelper::makeRequest(const QString& url, const std::optional
     request.setTransferTimeout(static_cast<int>(timeout.count()));
     request.setRawHeader("accept", "application/json");
     request.setRawHeader("Content-Type", contentType.toUtf8());
-    if (const auto headers = KivoAppsServer::providedHeaders()) {
+    if (headers) {
         // Raw header names compare without case, so a provided "content-type" replaces the one above.
         for (const auto& [name, value] : *headers) {
             if (!isSafeHeaderText(name) || !isSafeHeaderText(value)) {
@@ -366,7 +361,9 @@ std::optional<QNetworkRequest>
 KivoAppsServerAPIManager::buildRequest(const QString& url, const std::optional<QueryParameters>& parameters,
                                        HTTPMethod method, const QString& contentType,
                                        RequestPriority priority) const {
-    auto request = KivoAppsServerServiceHelper::makeRequest(url, parameters, method, contentType, m_timeout);
+    auto request = KivoAppsServerServiceHelper::makeRequest(url, parameters, method, contentType, m_timeout,
+                                                            m_headers ? m_headers->providedHeaders()
+                                                                      : std::optional<HeaderMap>());
     if (request) {
         request->setSslConfiguration(m_ssl);
         if (priority == RequestPriority::high)

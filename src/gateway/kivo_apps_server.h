@@ -11,6 +11,8 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 
 class QNetworkAccessManager;
@@ -40,17 +42,23 @@ inline constexpr int notFound = 404;
 
 using HeaderMap = std::map<QString, QString>;
 
-// Owner of the process-wide header provider. The provider is called once for every request built, on
-// the thread that builds it, so its values are always current. Setting and reading are thread-safe.
+// The gateway's request headers. The application makes one and hands it to its gateway client and to
+// the set-up that learns the user (which installs the provider); tools and tests make their own. The
+// provider is called once for every request built, on the thread that builds it, so its values are always
+// current. Setting and reading are thread-safe.
 class KivoAppsServer {
 public:
     using HeaderProvider = std::function<std::optional<HeaderMap>()>;
 
-    KivoAppsServer() = delete;
     // An empty function removes the provider.
-    static void setHeaderProvider(HeaderProvider provider);
+    void setHeaderProvider(HeaderProvider provider);
     // The provider's headers for a request being built now; nothing when no provider is installed.
-    static std::optional<HeaderMap> providedHeaders();
+    std::optional<HeaderMap> providedHeaders() const;
+
+private:
+    mutable std::mutex m_mutex;
+    // Shared so a reader can call the provider after releasing the lock while another thread replaces it.
+    std::shared_ptr<const HeaderProvider> m_provider;
 };
 
 inline constexpr std::chrono::milliseconds kDefaultRequestTimeout{60'000};
@@ -71,13 +79,14 @@ public:
     KivoAppsServerServiceHelper() = delete;
 
     // The request for an absolute URL with the parameters as query, the method (as the request's
-    // CustomVerbAttribute, which send() goes by), "accept" and "Content-Type" and then the provider's
+    // CustomVerbAttribute, which send() goes by), "accept" and "Content-Type" and then the given
     // headers (which win on a repeated name). Nothing when the URL does not parse or is not absolute, or
     // when a provided header name or value holds a control character other than tab (it could end the
     // header and start another).
     static std::optional<QNetworkRequest>
     makeRequest(const QString& url, const std::optional<QueryParameters>& parameters, HTTPMethod method,
-                const QString& contentType, std::chrono::milliseconds timeout = kDefaultRequestTimeout);
+                const QString& contentType, std::chrono::milliseconds timeout = kDefaultRequestTimeout,
+                const std::optional<HeaderMap>& headers = std::nullopt);
 
     // The completion operations' mapping: 400/401/404 first, then an offline failure; other transport
     // failures report no error (the caller finds no body).
@@ -127,6 +136,8 @@ public:
     void setConnectivity(std::shared_ptr<const platform::Connectivity> connectivity);
     // The same test as a plain function, for tests and tools; an empty one restores the default.
     void setNetworkReachability(std::function<bool()> reachable);
+    // Where every request's provided headers come from; none (no provided headers) until set.
+    void setHeaders(std::shared_ptr<const KivoAppsServer> headers) { m_headers = std::move(headers); }
 
     QNetworkAccessManager* urlSession() const { return m_urlSession; }
 
@@ -169,6 +180,7 @@ private:
     std::chrono::milliseconds m_timeout = kDefaultRequestTimeout;
     qint64 m_maximumAnswerBytes = kDefaultMaximumAnswerBytes;
     std::function<bool()> m_reachable;
+    std::shared_ptr<const KivoAppsServer> m_headers;
     // Shared with the requests under way, which hand their connection on when they finish, even after
     // this object is gone.
     std::shared_ptr<RequestLanes> m_lanes;

@@ -125,7 +125,7 @@ void DeepLinkManagerBase::handleUrl(const QUrl& url, ActionSource source) {
     else
         handled.route = routeForUrl(url);
 
-    const QString method = QStringLiteral("handleUrl(_:source:)");
+    const QString method = QStringLiteral("following a link");
     switch (handled.route.outcome) {
     case LinkOutcome::appSpecific:
         break;
@@ -167,7 +167,7 @@ void DeepLinkManagerBase::handleUrl(const QUrl& url, ActionSource source) {
 bool DeepLinkManagerBase::handleActionIdentifier(const QString& identifier, ActionSource source) {
     const HandledAction handled{identifier, source, false};
     if (m_logger)
-        m_logger->log(kFile, QStringLiteral("handleActionIdentifier(_:source:)"),
+        m_logger->log(kFile, QStringLiteral("following a notification action"),
                       QStringLiteral("no handling for a notification action from ") +
                           actionSourceName(source));
     m_handledActions.append(handled);

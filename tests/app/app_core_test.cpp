@@ -3,6 +3,7 @@
 // the application's destinations in virtual time.
 
 #include "app/app_core.h"
+#include "app/app_delegate.h"
 #include "app/desktop_links.h"
 #include "platform/data_directory.h"
 
@@ -19,6 +20,7 @@ struct Rig {
     std::shared_ptr<ManualScheduler> scheduler = std::make_shared<ManualScheduler>();
     std::shared_ptr<RecordingLogger> logger = std::make_shared<RecordingLogger>();
     AnalyticsClient client{dir.filePath(QStringLiteral("analytics.jsonl"))};
+    std::shared_ptr<KivoAppsServer> headers = std::make_shared<KivoAppsServer>();
     QStringList opened;
     bool active = false;
 
@@ -38,6 +40,7 @@ struct Rig {
         p.scheduler = scheduler;
         p.logger = logger;
         p.analyticsClient = &client;
+        p.gatewayHeaders = headers;
         return p;
     }
 };
@@ -48,21 +51,18 @@ class AppCoreTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { KivoAppsServer::setHeaderProvider({}); }
-    void cleanupTestCase() {
-        KivoAppsServer::setHeaderProvider({});
-        setDataDirectory(std::nullopt);
-    }
+    void cleanupTestCase() { setDataDirectory(std::nullopt); }
 
     void launchInstallsHeadersFromTheBuiltInDictionary() {
         Rig rig;
         QString error;
         auto core = AppCore::create(rig.parts(), &error);
         QVERIFY2(core, qPrintable(error));
-        QVERIFY(!core->notifications());
-        QVERIFY(core->didFinishLaunching());
-        QVERIFY(core->notifications());
-        const HeaderMap headers = KivoAppsServer::providedHeaders().value_or(HeaderMap{});
+        auto delegate = std::make_unique<AppDelegate>(*core);
+        QVERIFY(!delegate->notifications());
+        QVERIFY(delegate->didFinishLaunching());
+        QVERIFY(delegate->notifications());
+        const HeaderMap headers = rig.headers->providedHeaders().value_or(HeaderMap{});
         QCOMPARE(headers.at(QStringLiteral("Kivo-App-Id")), QStringLiteral("1642003315"));
         QCOMPARE(headers.at(QStringLiteral("Kivo-App-Bundle-Id")), QStringLiteral("app.weatherkivo.desktop"));
         const QString userId = headers.at(QStringLiteral("Kivo-User-Id"));
@@ -71,13 +71,14 @@ private slots:
         QCOMPARE(core->userManager()->configuration().backendBaseKey,
                  core->configuration()(InfoKey::backendBaseKey));
         QVERIFY(QFile::exists(rig.dir.filePath(QStringLiteral("account.sqlite"))));
+        delegate.reset();
         core.reset();
 
         // The next launch on this install is the same user.
-        KivoAppsServer::setHeaderProvider({});
+        rig.headers = std::make_shared<KivoAppsServer>();
         auto again = AppCore::create(rig.parts());
-        again->didFinishLaunching();
-        QCOMPARE(KivoAppsServer::providedHeaders()->at(QStringLiteral("Kivo-User-Id")), userId);
+        AppDelegate(*again).didFinishLaunching();
+        QCOMPARE(rig.headers->providedHeaders()->at(QStringLiteral("Kivo-User-Id")), userId);
     }
 
     void settingsReachTheCore() {
@@ -85,11 +86,27 @@ private slots:
         auto core =
             AppCore::create(rig.parts({QStringLiteral("--user-id"), QStringLiteral("tester"),
                                        QStringLiteral("--environment"), QStringLiteral("development")}));
-        core->didFinishLaunching();
-        QCOMPARE(KivoAppsServer::providedHeaders()->at(QStringLiteral("Kivo-User-Id")),
+        AppDelegate(*core).didFinishLaunching();
+        QCOMPARE(rig.headers->providedHeaders()->at(QStringLiteral("Kivo-User-Id")),
                  QStringLiteral("tester"));
         QCOMPARE(core->userManager()->configuration().backendBaseKey,
                  core->configuration()(InfoKey::backendBaseKeyDebug));
+    }
+
+    // Each core fills in the headers it was given and no other: two in one process keep their users apart.
+    void eachCoreFillsItsOwnHeaders() {
+        Rig first, second;
+        auto a = AppCore::create(first.parts({QStringLiteral("--user-id"), QStringLiteral("first")}));
+        auto b = AppCore::create(second.parts({QStringLiteral("--user-id"), QStringLiteral("second")}));
+        AppDelegate(*a).didFinishLaunching();
+        QCOMPARE(first.headers->providedHeaders()->at(QStringLiteral("Kivo-User-Id")),
+                 QStringLiteral("first"));
+        QVERIFY(!second.headers->providedHeaders());
+        AppDelegate(*b).didFinishLaunching();
+        QCOMPARE(second.headers->providedHeaders()->at(QStringLiteral("Kivo-User-Id")),
+                 QStringLiteral("second"));
+        QCOMPARE(first.headers->providedHeaders()->at(QStringLiteral("Kivo-User-Id")),
+                 QStringLiteral("first"));
     }
 
     void unreadableDictionaryFileFailsCreation() {
@@ -105,9 +122,10 @@ private slots:
     void linksAndTapsReachTheApplication() {
         Rig rig;
         auto core = AppCore::create(rig.parts());
-        core->didFinishLaunching();
+        AppDelegate delegate(*core);
+        delegate.didFinishLaunching();
         core->links().sceneWillConnect({});
-        core->notifications()->didReceive(
+        delegate.notifications()->didReceive(
             {QString(), QByteArray("{\"custom\":{\"a\":{\"deeplink\":\"weatherkivo://place/328328\"}}}")},
             {});
         rig.scheduler->advance(std::chrono::seconds(2));
@@ -144,10 +162,11 @@ private slots:
     void launchRunsOnce() {
         Rig rig;
         auto core = AppCore::create(rig.parts());
-        QVERIFY(core->didFinishLaunching());
-        PushNotificationService* service = core->notifications();
-        QVERIFY(core->didFinishLaunching());
-        QCOMPARE(core->notifications(), service);
+        AppDelegate delegate(*core);
+        QVERIFY(delegate.didFinishLaunching());
+        PushNotificationService* service = delegate.notifications();
+        QVERIFY(delegate.didFinishLaunching());
+        QCOMPARE(delegate.notifications(), service);
     }
 };
 

@@ -36,6 +36,20 @@ ForwardedRequest notification(const QByteArray& payload, const QString& action =
     return {Kind::notificationResponse, {}, payload, action};
 }
 
+// The window's link entry points as the scene delegate passes them on.
+class Scene final : public LinkReceivingScene {
+public:
+    explicit Scene(LinkEntryPoints& links)
+        : m_links(links) {}
+    void continueUserActivity(const std::optional<QUrl>& webpageUrl) override {
+        m_links.sceneContinueUserActivity(webpageUrl);
+    }
+    void openUrls(const QList<QUrl>& urls) override { m_links.sceneOpenUrls(urls); }
+
+private:
+    LinkEntryPoints& m_links;
+};
+
 QString deliveryName(ForwardedDelivery delivery) {
     switch (delivery) {
     case ForwardedDelivery::handedOn:
@@ -265,13 +279,14 @@ private slots:
         QFETCH(QStringList, actions);
 
         LinkRig rig;
+        Scene scene(*rig.entry);
         rig.active = active;
         rig.entry->interfaceReady();
         rig.scheduler->advance(std::chrono::seconds(1));
         PushNotificationService notifications(rig.router.get(), rig.scheduler, [&rig] { return rig.active; });
 
         const ForwardedDelivery result =
-            deliverForwardedRequest(request, *rig.entry, &notifications, active, rig.logger.get());
+            deliverForwardedRequest(request, scene, &notifications, active, rig.logger.get());
         QCOMPARE(deliveryName(result), deliveryName(delivery));
         QCOMPARE(*rig.opened, openedAtOnce);
         rig.scheduler->advance(std::chrono::milliseconds(0));
@@ -292,9 +307,10 @@ private slots:
     // A link-source request goes through the resolver; a notification's link does not.
     void notificationLinkSkipsResolution() {
         LinkRig rig;
+        Scene scene(*rig.entry);
         rig.entry->interfaceReady();
         PushNotificationService notifications(rig.router.get(), rig.scheduler, [&rig] { return rig.active; });
-        deliverForwardedRequest(notification(kSettingsPayload), *rig.entry, &notifications, false);
+        deliverForwardedRequest(notification(kSettingsPayload), scene, &notifications, false);
         QCOMPARE(rig.router->pendingDeeplink()->source, ActionSource::pushNotification);
         rig.active = true;
         rig.entry->sceneDidBecomeActive();
@@ -303,7 +319,7 @@ private slots:
         QCOMPARE(rig.router->handledLinks().size(), 1);
         QCOMPARE(rig.router->handledLinks().first().source, ActionSource::pushNotification);
 
-        deliverForwardedRequest(userActivity(QStringLiteral("https://weatherkivo.app/settings")), *rig.entry,
+        deliverForwardedRequest(userActivity(QStringLiteral("https://weatherkivo.app/settings")), scene,
                                 &notifications, true);
         QCOMPARE(rig.resolver->resolveCalls, 1);
         QCOMPARE(rig.router->handledLinks().last().source, ActionSource::link);
@@ -312,11 +328,12 @@ private slots:
     // Two requests while the window is in the background: only the second is followed.
     void laterRequestReplacesEarlier() {
         LinkRig rig;
+        Scene scene(*rig.entry);
         rig.entry->interfaceReady();
         PushNotificationService notifications(rig.router.get(), rig.scheduler, [&rig] { return rig.active; });
-        deliverForwardedRequest(notification(kSettingsPayload), *rig.entry, &notifications, false);
-        deliverForwardedRequest(openUrl(QStringLiteral("weatherkivo://place/328328")), *rig.entry,
-                                &notifications, false);
+        deliverForwardedRequest(notification(kSettingsPayload), scene, &notifications, false);
+        deliverForwardedRequest(openUrl(QStringLiteral("weatherkivo://place/328328")), scene, &notifications,
+                                false);
         rig.active = true;
         rig.entry->sceneDidBecomeActive();
         rig.scheduler->advance(std::chrono::seconds(1));
@@ -328,8 +345,8 @@ private slots:
     // 0.5 s after the ready report.
     void backgroundRequestWaitsForTheInterface() {
         LinkRig rig;
-        deliverForwardedRequest(openUrl(QStringLiteral("weatherkivo://locations")), *rig.entry, nullptr,
-                                false);
+        Scene scene(*rig.entry);
+        deliverForwardedRequest(openUrl(QStringLiteral("weatherkivo://locations")), scene, nullptr, false);
         rig.active = true;
         rig.entry->sceneDidBecomeActive();
         rig.scheduler->advance(std::chrono::seconds(5));
@@ -341,9 +358,10 @@ private slots:
 
     void withoutNotificationServiceTheResponseIsDropped() {
         LinkRig rig;
+        Scene scene(*rig.entry);
         rig.active = true;
-        QCOMPARE(deliveryName(deliverForwardedRequest(notification(kSettingsPayload), *rig.entry, nullptr,
-                                                      true, rig.logger.get())),
+        QCOMPARE(deliveryName(deliverForwardedRequest(notification(kSettingsPayload), scene, nullptr, true,
+                                                      rig.logger.get())),
                  deliveryName(ForwardedDelivery::dropped));
         rig.scheduler->advance(std::chrono::seconds(1));
         QVERIFY(rig.opened->isEmpty());
@@ -371,6 +389,7 @@ private slots:
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
 
         LinkRig rig;
+        Scene scene(*rig.entry);
         rig.active = true;
         rig.entry->interfaceReady();
         PushNotificationService notifications(rig.router.get(), rig.scheduler, [&rig] { return rig.active; });
@@ -378,8 +397,7 @@ private slots:
         QVERIFY(instance.listen());
         connect(&instance, &platform::SingleInstance::requestReceived, this,
                 [&](const ForwardedRequest& request) {
-                    deliverForwardedRequest(request, *rig.entry, &notifications, rig.active,
-                                            rig.logger.get());
+                    deliverForwardedRequest(request, scene, &notifications, rig.active, rig.logger.get());
                     rig.scheduler->advance(std::chrono::milliseconds(0));
                 });
 

@@ -1,6 +1,6 @@
 // The onboarding container: the welcome page on the first launch only, the consent answer kept in the
 // profile (off unless given) and applied to analytics collection, the application UI installed once and
-// the ready callback after it; straight in on later launches and when the page is skipped.
+// reported ready after it; straight in on later launches and when the page is skipped.
 
 #include "onboarding_container.h"
 
@@ -21,19 +21,16 @@ struct Rig {
     std::shared_ptr<DefaultsStore> store = std::make_shared<MemoryDefaultsStore>();
     std::shared_ptr<ProfileDatabase> profiles = std::make_shared<ProfileDatabase>(store);
     AnalyticsClient analytics{dir.filePath(QStringLiteral("analytics.jsonl"))};
-    QObject ui;
     QStringList steps;
 
     std::unique_ptr<OnboardingContainer> container(bool skipWelcome = false) {
         auto c = std::make_unique<OnboardingContainer>(profiles, &analytics, skipWelcome);
-        c->setApplicationUiCallback([this] {
-            steps << QStringLiteral("ui asked");
-            return &ui;
-        });
-        c->setInstall([this](QObject* installed) {
-            steps << (installed == &ui ? QStringLiteral("installed") : QStringLiteral("installed other"));
-        });
-        c->setReadyCallback([this] { steps << QStringLiteral("ready"); });
+        QObject::connect(c.get(), &OnboardingContainer::applicationUiRequested,
+                         [this] { steps << QStringLiteral("ui asked"); });
+        QObject::connect(c.get(), &OnboardingContainer::applicationUiInstalledChanged,
+                         [this] { steps << QStringLiteral("installed"); });
+        QObject::connect(c.get(), &OnboardingContainer::applicationUiReady,
+                         [this] { steps << QStringLiteral("ready"); });
         return c;
     }
 };
@@ -155,16 +152,13 @@ void OnboardingTest::anAnswerTheProfileCannotKeepChangesNothing() {
     QVERIFY(rig.analytics.isAnalyticsCollectionEnabled());
 }
 
+// Nobody answers the request for the application UI: the container still counts it installed and ready.
 void OnboardingTest::aMissingUiIsStillInstalledAndReported() {
     Rig rig;
     OnboardingContainer container(rig.profiles, &rig.analytics, true);
-    QObject* installedUi = &rig.ui;
-    container.setApplicationUiCallback([] { return nullptr; });
-    container.setInstall([&](QObject* ui) { installedUi = ui; });
     bool ready = false;
-    container.setReadyCallback([&] { ready = true; });
+    QObject::connect(&container, &OnboardingContainer::applicationUiReady, [&] { ready = true; });
     container.start();
-    QCOMPARE(installedUi, nullptr);
     QVERIFY(ready);
     QVERIFY(container.applicationUiInstalled());
 }

@@ -50,6 +50,7 @@ struct Rig {
     QStringList debugLines;
     std::shared_ptr<UserManager> userManager;
     std::shared_ptr<ProfileDatabase> profiles = std::make_shared<ProfileDatabase>(store);
+    std::shared_ptr<KivoAppsServer> headers = std::make_shared<KivoAppsServer>();
     std::unique_ptr<SharedFrameworks> frameworks;
 
     explicit Rig(QJsonObject entries = fullDictionary(),
@@ -70,13 +71,14 @@ struct Rig {
         deps.analytics = AnalyticsService::over(client);
         deps.userManager = userManager;
         deps.profiles = profiles;
+        deps.gatewayHeaders = headers;
         deps.vendorId = [] { return QStringLiteral("E621E1F8-C36C-495A-93FC-0C247A3E6E5F"); };
         frameworks = std::make_unique<SharedFrameworks>(std::move(deps));
     }
 };
 
-HeaderMap installedHeaders() {
-    return KivoAppsServer::providedHeaders().value_or(HeaderMap{});
+HeaderMap installedHeaders(const KivoAppsServer& server) {
+    return server.providedHeaders().value_or(HeaderMap{});
 }
 
 } // namespace
@@ -85,9 +87,6 @@ class SharedFrameworksTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { KivoAppsServer::setHeaderProvider({}); }
-    void cleanupTestCase() { KivoAppsServer::setHeaderProvider({}); }
-
     void launchInitialisesTheAccountLibraryAndInstallsHeaders() {
         Rig rig;
         QVERIFY(rig.store);
@@ -112,7 +111,7 @@ private slots:
 
         const std::optional<QString> userId = rig.userManager->userIdentifier();
         QVERIFY(userId && !QUuid::fromString(*userId).isNull());
-        const HeaderMap headers = installedHeaders();
+        const HeaderMap headers = installedHeaders(*rig.headers);
         QCOMPARE(
             headers,
             (HeaderMap{{QStringLiteral("X-Schema-Version"), QStringLiteral("2")},
@@ -162,7 +161,7 @@ private slots:
         QVERIFY(!rig.debugLines.isEmpty());
         for (const QString& line : std::as_const(rig.debugLines))
             QVERIFY2(line.contains(QStringLiteral("KIVOAppID")), qPrintable(line));
-        const HeaderMap headers = installedHeaders();
+        const HeaderMap headers = installedHeaders(*rig.headers);
         QCOMPARE(headers.at(QStringLiteral("Kivo-App-Id")), QString());
         QVERIFY(!headers.at(QStringLiteral("Kivo-User-Id")).isEmpty());
     }
@@ -171,7 +170,7 @@ private slots:
         Rig rig(fullDictionary(), TargetEnvironment::production, QStringLiteral("fixed-user"),
                 QStringLiteral("7777"));
         rig.frameworks->configure({});
-        const HeaderMap headers = installedHeaders();
+        const HeaderMap headers = installedHeaders(*rig.headers);
         QCOMPARE(headers.at(QStringLiteral("Kivo-App-Id")), QStringLiteral("7777"));
         QCOMPARE(headers.at(QStringLiteral("Kivo-User-Id")), QStringLiteral("fixed-user"));
         // A fixed identifier is not kept as this install's.
@@ -188,33 +187,36 @@ private slots:
         auto logger = std::make_shared<RecordingLogger>();
         int analyticsCalls = 0;
         KivoAppsServerConfiguration configuration;
+        configuration.server = std::make_shared<KivoAppsServer>();
         configuration.logger = logger;
         configuration.setAnalyticsUserId = [&](const QString&) { ++analyticsCalls; };
         QVERIFY(!configureKivoAppsServer(userId, configuration));
-        QVERIFY(!KivoAppsServer::providedHeaders());
+        QVERIFY(!configuration.server->providedHeaders());
         QCOMPARE(analyticsCalls, 0);
-        QCOMPARE(
-            logger->lines(),
-            (std::vector<LogLine>{{QStringLiteral("KIVO"), QStringLiteral("configureKivoAppsServer(userId:)"),
-                                   QStringLiteral("KivoAppsServer not configured: missing Kivo-User-Id — "
-                                                  "weather/location requests will fail authentication"),
-                                   LogLevel::info}}));
+        QCOMPARE(logger->lines(),
+                 (std::vector<LogLine>{
+                     {QStringLiteral("SharedFrameworks"), QStringLiteral("installing the gateway headers"),
+                      QStringLiteral("KivoAppsServer not configured: missing Kivo-User-Id — "
+                                     "weather/location requests will fail authentication"),
+                      LogLevel::info}}));
     }
 
     // A later identifier replaces the provider; values are read at every request.
     void laterIdentifierReplacesTheProvider() {
         int reads = 0;
         KivoAppsServerConfiguration configuration;
+        configuration.server = std::make_shared<KivoAppsServer>();
         configuration.appId = [&]() -> std::optional<QString> { return QString::number(++reads); };
         configuration.vendorId = [] { return QString(); };
         QVERIFY(configureKivoAppsServer(QStringLiteral("first"), configuration));
         QVERIFY(configureKivoAppsServer(QStringLiteral("second"), configuration));
-        HeaderMap headers = installedHeaders();
+        HeaderMap headers = installedHeaders(*configuration.server);
         QCOMPARE(headers.at(QStringLiteral("Kivo-User-Id")), QStringLiteral("second"));
         QCOMPARE(headers.at(QStringLiteral("Kivo-App-Id")), QStringLiteral("1"));
         QCOMPARE(headers.at(QStringLiteral("Kivo-Idfv")), QString());
         QVERIFY(!headers.contains(QStringLiteral("Kivo-App-Bundle-Id")));
-        QCOMPARE(installedHeaders().at(QStringLiteral("Kivo-App-Id")), QStringLiteral("2"));
+        QCOMPARE(installedHeaders(*configuration.server).at(QStringLiteral("Kivo-App-Id")),
+                 QStringLiteral("2"));
     }
 
     void consentSwitchesCollection_data() {
@@ -234,7 +236,6 @@ private slots:
             QVERIFY(rig.profiles->setAnalyticsConsent(*consent));
         rig.client.setAnalyticsCollectionEnabled(startEnabled);
         rig.frameworks->configure({});
-        QVERIFY(rig.frameworks->container().analyticsReporter);
         QCOMPARE(rig.frameworks->container().logger, std::static_pointer_cast<Logger>(rig.logger));
         // The profile is read on a later turn, not inside the launch step.
         QCOMPARE(rig.client.isAnalyticsCollectionEnabled(), startEnabled);
@@ -320,7 +321,7 @@ private slots:
                 seen.append({type, QString::fromLatin1(context.category), message});
             });
         QtLogger logger;
-        logger.log(QStringLiteral("SceneDelegate"), QStringLiteral("scene(_:willConnectTo:options:)"),
+        logger.log(QStringLiteral("SceneDelegate"), QStringLiteral("connecting the window"),
                    QStringLiteral("No root view controller found"), LogLevel::info);
         logger.log(QStringLiteral("KIVO"), QStringLiteral("m"), QStringLiteral("x"), LogLevel::warning);
         qInstallMessageHandler(previous);
@@ -329,7 +330,7 @@ private slots:
         QCOMPARE(std::get<0>(seen[0]), QtInfoMsg);
         QCOMPARE(std::get<1>(seen[0]), QStringLiteral("kivo.SceneDelegate"));
         QCOMPARE(std::get<2>(seen[0]),
-                 QStringLiteral("scene(_:willConnectTo:options:): No root view controller found"));
+                 QStringLiteral("connecting the window: No root view controller found"));
         QCOMPARE(std::get<0>(seen[1]), QtWarningMsg);
         QCOMPARE(std::get<1>(seen[1]), QStringLiteral("kivo.KIVO"));
     }

@@ -35,12 +35,14 @@ struct Bench {
         : gateway(options(http2, latencyMs)) {
         if (!gateway.start())
             qFatal("local gateway: %s", gateway.error().c_str());
-        KivoAppsServer::setHeaderProvider([] {
+        auto headers = std::make_shared<KivoAppsServer>();
+        headers->setHeaderProvider([] {
             return std::optional<HeaderMap>(
                 HeaderMap{{QStringLiteral("Kivo-User-Id"), QStringLiteral("u")},
                           {QStringLiteral("X-Schema-Version"), QStringLiteral("2")}});
         });
         client = std::make_unique<KivoAppsServerAPIManager>(&session);
+        client->setHeaders(std::move(headers));
         client->setNetworkReachability([] { return true; });
         client->addTrustedCaFile(QString::fromStdString(gateway.server().caFile().string()));
     }
@@ -48,7 +50,6 @@ struct Bench {
         client.reset();
         session.clearConnectionCache();
         gateway.stop();
-        KivoAppsServer::setHeaderProvider({});
     }
 
     // Starts `count` normal requests for the weather of Paris at once.
@@ -76,7 +77,6 @@ class GatewayConnectionReuseTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanup() { KivoAppsServer::setHeaderProvider({}); }
 
     void protocols_data() {
         QTest::addColumn<bool>("http2");

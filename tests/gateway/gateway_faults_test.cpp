@@ -62,10 +62,12 @@ struct Bench {
         : gateway(withFaults(faults)) {
         if (!gateway.start())
             qFatal("local gateway: %s", gateway.error().c_str());
-        KivoAppsServer::setHeaderProvider(
+        auto headers = std::make_shared<KivoAppsServer>();
+        headers->setHeaderProvider(
             makeGatewayHeaderProvider({[] { return std::optional<QString>(QStringLiteral("kivo")); },
                                        QStringLiteral("faults-test"), [] { return kVendor; }, std::nullopt}));
         client = std::make_shared<KivoAppsServerAPIManager>(&session);
+        client->setHeaders(std::move(headers));
         client->setNetworkReachability([] { return true; });
         client->addTrustedCaFile(QString::fromStdString(gateway.server().caFile().string()));
         weather = std::make_unique<WeatherAPIManager>(
@@ -81,7 +83,6 @@ struct Bench {
         client.reset();
         session.clearConnectionCache();
         gateway.stop();
-        KivoAppsServer::setHeaderProvider({});
     }
 
     // The info request (a completion underneath) and the daily one (awaited): what each failed with.
@@ -107,7 +108,6 @@ class GatewayFaultsTest : public QObject {
 
 private slots:
     void initTestCase() { qInfo("over %s", gatewayProtocolName(kProtocol)); }
-    void cleanup() { KivoAppsServer::setHeaderProvider({}); }
 
     void healthyAnswersArrive() {
         Bench bench({});

@@ -62,6 +62,7 @@ class KivoAppsServerTest : public QObject {
     std::unique_ptr<TestHttpsServer> server;
     std::unique_ptr<RecordingSession> session;
     std::unique_ptr<KivoAppsServerAPIManager> api;
+    std::shared_ptr<KivoAppsServer> headers;
 
     QString url(const QString& path = kPath) const {
         return QStringLiteral("https://") + server->host() + path;
@@ -119,10 +120,11 @@ private slots:
         api = std::make_unique<KivoAppsServerAPIManager>(session.get());
         QVERIFY(api->addTrustedCaFile(server->caFile()));
         api->setNetworkReachability([] { return true; });
+        headers = std::make_shared<KivoAppsServer>();
+        api->setHeaders(headers);
     }
 
     void cleanup() {
-        KivoAppsServer::setHeaderProvider({});
         api.reset();
         session->clearConnectionCache();
         session.reset();
@@ -289,7 +291,7 @@ private slots:
 
     void providerHeadersAreAppliedLastAndReadPerRequest() {
         int calls = 0;
-        KivoAppsServer::setHeaderProvider([&calls]() -> std::optional<HeaderMap> {
+        headers->setHeaderProvider([&calls]() -> std::optional<HeaderMap> {
             ++calls;
             return HeaderMap{{"X-Schema-Version", "2"},
                              {"Kivo-User-Id", QStringLiteral("user-%1").arg(calls)},
@@ -312,7 +314,7 @@ private slots:
         }
 
         // A provider that answers nothing adds nothing; removing it stops the calls.
-        KivoAppsServer::setHeaderProvider([&calls]() -> std::optional<HeaderMap> {
+        headers->setHeaderProvider([&calls]() -> std::optional<HeaderMap> {
             ++calls;
             return std::nullopt;
         });
@@ -320,7 +322,7 @@ private slots:
         complete([&](auto done) { api->post(url(), QByteArray("x"), std::nullopt, "text/csv", done); });
         QCOMPARE(server->requests()[0].header("content-type"), QByteArray("text/csv"));
         QCOMPARE(calls, 3);
-        KivoAppsServer::setHeaderProvider({});
+        headers->setHeaderProvider({});
         complete([&](auto done) { api->post(url(), QByteArray("x"), std::nullopt, "text/csv", done); });
         QCOMPARE(calls, 3);
     }
@@ -340,7 +342,7 @@ private slots:
     void providerValuesWithControlCharactersSendNothing() {
         QFETCH(QString, name);
         QFETCH(QString, value);
-        KivoAppsServer::setHeaderProvider([name, value]() -> std::optional<HeaderMap> {
+        headers->setHeaderProvider([name, value]() -> std::optional<HeaderMap> {
             return HeaderMap{{"X-Schema-Version", "2"}, {name, value}};
         });
         server->setFallback(ScriptedResponse(200, "{}"));
@@ -356,7 +358,7 @@ private slots:
     }
 
     void providerValueWithATabIsSent() {
-        KivoAppsServer::setHeaderProvider([]() -> std::optional<HeaderMap> {
+        headers->setHeaderProvider([]() -> std::optional<HeaderMap> {
             return HeaderMap{{"Kivo-User-Id", "a\tb"}};
         });
         server->setFallback(ScriptedResponse(200, "{}"));
@@ -370,16 +372,17 @@ private slots:
         std::thread writer([&] {
             for (int i = 0; !stop; ++i) {
                 const QString user = QStringLiteral("user-%1").arg(i);
-                KivoAppsServer::setHeaderProvider([user]() -> std::optional<HeaderMap> {
+                headers->setHeaderProvider([user]() -> std::optional<HeaderMap> {
                     return HeaderMap{{"Kivo-User-Id", user}};
                 });
                 if (i % 3 == 0)
-                    KivoAppsServer::setHeaderProvider({});
+                    headers->setHeaderProvider({});
             }
         });
         for (int i = 0; i < 20000; ++i) {
             const auto request = KivoAppsServerServiceHelper::makeRequest(
-                "https://gateway.test/x", std::nullopt, HTTPMethod::get, "application/json");
+                "https://gateway.test/x", std::nullopt, HTTPMethod::get, "application/json",
+                kDefaultRequestTimeout, headers->providedHeaders());
             QVERIFY(request.has_value());
             const QByteArray user = request->rawHeader("Kivo-User-Id");
             if (!user.isEmpty())
@@ -387,8 +390,8 @@ private slots:
         }
         stop = true;
         writer.join();
-        KivoAppsServer::setHeaderProvider({});
-        QVERIFY(!KivoAppsServer::providedHeaders());
+        headers->setHeaderProvider({});
+        QVERIFY(!headers->providedHeaders());
     }
 
     void queryEncoding_data() {

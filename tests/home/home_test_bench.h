@@ -79,10 +79,12 @@ struct HomeBench {
         platform::setDataDirectory(dataDir.path());
         if (!gateway.start())
             qFatal("local gateway: %s", gateway.error().c_str());
-        KivoAppsServer::setHeaderProvider(makeGatewayHeaderProvider(
+        auto headers = std::make_shared<KivoAppsServer>();
+        headers->setHeaderProvider(makeGatewayHeaderProvider(
             {[] { return std::optional<QString>(QStringLiteral("kivo")); }, QStringLiteral("home-test"),
              [] { return QStringLiteral("E621E1F8-C36C-495A-93FC-0C247A3E6E5F"); }, std::nullopt}));
         client = std::make_shared<KivoAppsServerAPIManager>(&urlSession, connectivity);
+        client->setHeaders(std::move(headers));
         client->addTrustedCaFile(QString::fromStdString(gateway.server().caFile().string()));
         storage = KeyValueStorage::standard();
         api = std::make_shared<WeatherAPIManager>(
@@ -101,7 +103,6 @@ struct HomeBench {
         viewModel.reset();
         locationManager.reset();
         urlSession.clearConnectionCache();
-        KivoAppsServer::setHeaderProvider({});
     }
 
     DateProvider clock() {

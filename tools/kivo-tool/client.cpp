@@ -76,7 +76,10 @@ bool Client::setUp(const Options& options, std::string& problem) {
     const GatewaySettings settings = readGatewaySettings(settingArguments);
 
     QString why;
-    std::optional<WeatherClient> built = makeWeatherClient(settings, &m_session, m_connectivity, &why);
+    // The headers of this tool's requests, filled in below once the settings have been checked.
+    const auto headers = std::make_shared<KivoAppsServer>();
+    std::optional<WeatherClient> built =
+        makeWeatherClient(settings, &m_session, m_connectivity, headers, &why);
     if (!built) {
         problem = why.toStdString();
         return false;
@@ -94,7 +97,7 @@ bool Client::setUp(const Options& options, std::string& problem) {
     }
 
     if (settings.userId) {
-        KivoAppsServer::setHeaderProvider(
+        headers->setHeaderProvider(
             makeGatewayHeaderProvider({[appId = settings.appId] { return appId; }, *settings.userId,
                                        platform::vendorID, std::nullopt}));
     } else {
