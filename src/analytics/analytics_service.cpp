@@ -32,7 +32,7 @@ std::optional<AnalyticsProperties> accepted(const std::optional<QVariantMap>& va
     AnalyticsProperties properties;
     for (auto it = values->cbegin(); it != values->cend(); ++it) {
         if (std::optional<AnalyticsProperty> property = analyticsProperty(it.value())) {
-            properties.insert(it.key(), std::move(*property));
+            properties.insert(it.key(), *property);
             continue;
         }
         const QString description = analyticsDescription(it.value());

@@ -26,6 +26,8 @@ class Screen {
     Q_PROPERTY(bool opensSearch READ opensSearch CONSTANT)
     Q_PROPERTY(bool opensDaily READ opensDaily CONSTANT)
     Q_PROPERTY(bool opensHourly READ opensHourly CONSTANT)
+    // The screen's name as links write it, for the log.
+    Q_PROPERTY(QString name READ name CONSTANT)
 
 public:
     enum Kind { Search, Settings, Units, Daily, Hourly, LocationSetting };

@@ -473,7 +473,7 @@ void KivoAppsServerAPIManager::runWithCompletion(const QString& url,
     m_lanes->enter(
         origin, priority,
         [this, deliverLater, lanes = std::weak_ptr<RequestLanes>(m_lanes), origin, priority,
-         request = std::move(*request), body,
+         request = *request, body,
          completion = std::move(completion)](Admission admission) mutable {
             if (admission != Admission::admitted)
                 return deliverLater(std::move(completion), KivoServiceError::otherError());

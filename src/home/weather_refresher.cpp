@@ -189,10 +189,11 @@ void WeatherRefresher::applyPending() {
         emit visibleWeatherReplaced();
     }
     // The pages keep what they showed; the person who pulled is told it did not work.
-    if (pending.showsNoInternet || (pending.failedPages > 0 && pending.locations.empty()))
+    if (pending.showsNoInternet || (pending.failedPages > 0 && pending.locations.empty())) {
         emit refreshProblem(present::translate("The weather could not be refreshed."));
-    else if (pending.failedPages > 0)
+    } else if (pending.failedPages > 0) {
         emit refreshProblem(present::translate("Some places could not be refreshed."));
+    }
     emit refreshEnded();
 }
 

@@ -177,7 +177,8 @@ public:
                 return malformed(error);
             for (auto entry : array) {
                 od::value element;
-                if (auto error = std::move(entry).get(element))
+                // simdjson reads an element through its rvalue get().
+                if (auto error = std::move(entry).get(element)) // NOLINT(performance-move-const-arg)
                     return malformed(error);
                 if (!skip(element, depth + 1))
                     return false;
@@ -493,7 +494,9 @@ public:
                 *out++ = 't';
                 break;
             default:
-                std::memcpy(out, "u00", 3);
+                out[0] = 'u';
+                out[1] = '0';
+                out[2] = '0';
                 out[3] = hex[byte >> 4];
                 out[4] = hex[byte & 0xF];
                 out += 5;

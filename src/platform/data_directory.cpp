@@ -78,7 +78,7 @@ QString dataDirectoryPath() {
         if (g_override && !g_override->isEmpty())
             return *g_override;
     }
-    const QString fromEnvironment = qEnvironmentVariable("KIVO_DATA_DIR");
+    QString fromEnvironment = qEnvironmentVariable("KIVO_DATA_DIR");
     if (!fromEnvironment.isEmpty())
         return fromEnvironment;
     // Named explicitly rather than through the process's application name, so the app and kivo-tool

@@ -286,8 +286,9 @@ std::optional<ForwardedRequest> decodeForwardedRequest(QByteArrayView message, Q
         return std::nullopt;
     }
     ForwardedRequest request;
-    const auto kind = std::find_if(kKinds.begin(), kKinds.end(), [&](const Kinds& entry) {
-        return *kindText == QLatin1String(entry.name);
+    const QString kindName = *kindText;
+    const auto kind = std::find_if(kKinds.begin(), kKinds.end(), [&kindName](const Kinds& entry) {
+        return kindName == QLatin1String(entry.name);
     });
     if (kind == kKinds.end()) {
         why = QStringLiteral("unknown kind");

@@ -127,7 +127,7 @@ constexpr const char* kKeys[] = {
     QT_TRANSLATE_NOOP("Kivo", "Done"),
     QT_TRANSLATE_NOOP("Kivo", "Continue"),
     QT_TRANSLATE_NOOP("Kivo", "Welcome to Weather Kivo"),
-    QT_TRANSLATE_NOOP("Kivo", "Weather Kivo uses your location, while you use the app, to show the weather "
+    QT_TRANSLATE_NOOP("Kivo", "Weather Kivo uses your location, while you use the app, to show the weather " // NOLINT(bugprone-suspicious-missing-comma)
                               "where you are. It is sent only to look up your place and its forecast."),
     QT_TRANSLATE_NOOP("Kivo", "Share anonymous usage data to help improve the app"),
     QT_TRANSLATE_NOOP("Kivo", "Language"),

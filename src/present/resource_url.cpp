@@ -18,7 +18,7 @@ QUrl embedded(const char* folder, const QString& name, const char* extension) {
 } // namespace
 
 QString videoDirectory() {
-    const QString fromEnvironment = qEnvironmentVariable("KIVO_VIDEO_DIR");
+    QString fromEnvironment = qEnvironmentVariable("KIVO_VIDEO_DIR");
     if (!fromEnvironment.isEmpty())
         return fromEnvironment;
     return videoDirectoryFor(QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
@@ -27,7 +27,7 @@ QString videoDirectory() {
 
 QString videoDirectoryFor(const QString& applicationDir) {
     const QDir dir(applicationDir);
-    const QString besideApp = dir.filePath(QStringLiteral("video"));
+    QString besideApp = dir.filePath(QStringLiteral("video"));
     if (QFileInfo(besideApp).isDir())
         return besideApp;
     return QDir::cleanPath(dir.filePath(QStringLiteral("../share/weather-kivo/video")));

@@ -508,7 +508,7 @@ struct GatewayServer::Impl {
             return;
         }
         if (!f.dropMidBody && f.dripDelayMs == 0) {
-            res.set_content(std::move(answer.body), answer.contentType.c_str());
+            res.set_content(answer.body, answer.contentType.c_str());
             return;
         }
         auto body = std::make_shared<std::string>(std::move(answer.body));
@@ -645,7 +645,7 @@ std::filesystem::path GatewayServer::bundledPlacesFile() {
 }
 
 std::filesystem::path GatewayServer::bundledPlacesFileFor(const std::filesystem::path& programDir) {
-    const std::filesystem::path besideProgram = programDir / kPlacesFileName;
+    std::filesystem::path besideProgram = programDir / kPlacesFileName;
     std::error_code ec;
     if (std::filesystem::is_regular_file(besideProgram, ec))
         return besideProgram;

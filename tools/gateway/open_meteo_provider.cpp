@@ -184,7 +184,7 @@ private:
         auto f = forecast(place, nowMs);
         if (!f)
             return f.error();
-        return ForecastSources{std::move(*f), airQuality(place, nowMs), floorDiv(nowMs, 1000)};
+        return ForecastSources{*f, airQuality(place, nowMs), floorDiv(nowMs, 1000)};
     }
 
     ProviderResult<ForecastAnswer> forecast(const Place& place, std::int64_t nowMs) {

@@ -73,8 +73,8 @@ Item {
                 source: slot.shows ? slot.still : ""
                 fillMode: Image.PreserveAspectCrop
                 // Decoded at the size drawn, not the file's (twice the window's on a 1x screen).
-                sourceSize: Qt.size(Math.ceil(width * Screen.devicePixelRatio),
-                                    Math.ceil(height * Screen.devicePixelRatio))
+                sourceSize.width: Math.ceil(width * Screen.devicePixelRatio)
+                sourceSize.height: Math.ceil(height * Screen.devicePixelRatio)
                 // The visible page's still appears in the same frame; a hidden slot's new still, loaded
                 // while the pager moves, is decoded off the main thread.
                 asynchronous: !slot.isVisibleSlot

@@ -28,7 +28,7 @@ QUrl SymbolImage::artworkUrl(const QString& name, bool* isSymbol) {
     // A name, never a path: the artwork folders are the only places looked in.
     if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
         return {};
-    const QUrl symbol = present::resourceUrl(present::ResourceKind::symbol, name);
+    QUrl symbol = present::resourceUrl(present::ResourceKind::symbol, name);
     if (QFile::exists(resourcePath(symbol))) {
         if (isSymbol)
             *isSymbol = true;

@@ -24,8 +24,8 @@ FocusScope {
     // The background at the back: the visible page's still and looping clip.
     property Component background: pageBackground
     // Made when first opened (null until then), and kept; a closed sheet lets go of its view model.
-    readonly property Item dailySheet: dailyLoader.item
-    readonly property Item hourlySheet: hourlyLoader.item
+    readonly property Item dailySheet: dailyLoader.item as Item
+    readonly property Item hourlySheet: hourlyLoader.item as Item
 
     // The root presents these (settings has no screen of its own here).
     signal settingsRequested()

@@ -29,8 +29,8 @@ Item {
         source: root.image
         fillMode: Image.PreserveAspectCrop
         // Decoded at the size drawn: the photos are wider than any card.
-        sourceSize: Qt.size(Math.ceil(width * Screen.devicePixelRatio),
-                            Math.ceil(height * Screen.devicePixelRatio))
+        sourceSize.width: Math.ceil(width * Screen.devicePixelRatio)
+        sourceSize.height: Math.ceil(height * Screen.devicePixelRatio)
         asynchronous: false
     }
     // Legibility of white text over bright photos.
