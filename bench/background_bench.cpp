@@ -202,12 +202,18 @@ private:
     qint64 m_longest = 0;
 };
 
+// Each measuring child runs its own application object, named as the bench is.
+struct ChildApplication {
+    int argc = 1;
+    char name[sizeof "kivo_background_bench"] = "kivo_background_bench";
+    char* argv[2] = {name, nullptr};
+    QGuiApplication app{argc, argv};
+};
+
 // Saves what the window shows a few seconds after start, for looking at the drawn video.
 int grab(const QString& file, int page) {
-    int argc = 1;
-    char name[] = "kivo_background_bench";
-    char* argv[] = {name, nullptr};
-    QGuiApplication app(argc, argv);
+    ChildApplication child;
+    QGuiApplication& app = child.app;
     kivo::test::BackgroundPages pages;
     pages.appendCodes(kivo::test::kNineClipCodes);
     QQmlApplicationEngine engine;
@@ -234,10 +240,8 @@ int grab(const QString& file, int page) {
 int runChild(bool background) {
     QElapsedTimer sinceStart;
     sinceStart.start();
-    int argc = 1;
-    char name[] = "kivo_background_bench";
-    char* argv[] = {name, nullptr};
-    QGuiApplication app(argc, argv);
+    ChildApplication child;
+    QGuiApplication& app = child.app;
 
     kivo::test::BackgroundPages pages;
     pages.appendCodes(kivo::test::kNineClipCodes);
@@ -372,10 +376,8 @@ QQuickWindow* loadWindow(QQmlApplicationEngine& engine, kivo::test::BackgroundPa
 
 // The first second: `action` ("sheet" or "swipe") starts as the launch cover goes.
 int runLaunch(bool background, const QString& action) {
-    int argc = 1;
-    char name[] = "kivo_background_bench";
-    char* argv[] = {name, nullptr};
-    QGuiApplication app(argc, argv);
+    ChildApplication child;
+    QGuiApplication& app = child.app;
     QTemporaryDir dir;
     QFile parts(dir.filePath(QStringLiteral("LaunchParts.qml")));
     if (!parts.open(QIODevice::WriteOnly) || parts.write(kLaunchPartsQml) < 0)
@@ -466,10 +468,8 @@ struct TimerEvents : QObject {
 // CPU, frames and timer events while the window is unmapped, then whether its clip goes on from where
 // it was.
 int runHidden(bool background) {
-    int argc = 1;
-    char name[] = "kivo_background_bench";
-    char* argv[] = {name, nullptr};
-    QGuiApplication app(argc, argv);
+    ChildApplication child;
+    QGuiApplication& app = child.app;
     kivo::test::BackgroundPages pages;
     pages.appendCodes(kivo::test::kNineClipCodes);
     QQmlApplicationEngine engine;

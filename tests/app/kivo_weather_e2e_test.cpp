@@ -161,6 +161,34 @@ QStringList appArguments(test::LocalGateway& gateway, const QString& data) {
             "--no-welcome"};
 }
 
+// What the journeys that watch the background clip share: a local gateway, a display of the test's own
+// (the clip is drawn only with a real GL context) and kivo-weather starts under them that report their
+// background clip.
+struct ClipJourney {
+    test::LocalGateway gateway;
+    VirtualDisplay display;
+    QTemporaryDir data;
+    QTemporaryDir runtime;
+
+    // Null when the gateway and the display run, else what did not start.
+    const char* prepare() {
+        if (!gateway.start())
+            return gateway.error().c_str();
+        if (!display.start())
+            return "Xvfb did not start";
+        if (!makePrivate(runtime))
+            return "the runtime folder could not be made private";
+        return nullptr;
+    }
+
+    void start(QProcess& process) {
+        QProcessEnvironment environment = appEnvironment(runtime, &display);
+        environment.insert(QStringLiteral("KIVO_REPORT_BACKGROUND_CLIP"), QStringLiteral("1"));
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(KIVO_WEATHER), appArguments(gateway, data.path()));
+    }
+};
+
 // Reads what `process` prints on standard error into `log` until it has printed `text`; false when the
 // process ends or `timeoutMs` runs out first.
 bool waitForOutput(QProcess& process, QByteArray& log, const QByteArray& text, int timeoutMs) {
@@ -625,21 +653,12 @@ void KivoWeatherE2ETest::signalQuitsCleanly() {
 }
 
 void KivoWeatherE2ETest::startRightAfterAKillPlaysItsClip() {
-    // The clip is drawn only with a real GL context: a display of the test's own.
-    test::LocalGateway gateway;
-    QVERIFY2(gateway.start(), gateway.error().c_str());
-    VirtualDisplay display;
-    QVERIFY2(display.start(), "Xvfb did not start");
-    QTemporaryDir data;
-    QTemporaryDir runtime;
-    QVERIFY(makePrivate(runtime));
-    QProcessEnvironment environment = appEnvironment(runtime, &display);
-    environment.insert(QStringLiteral("KIVO_REPORT_BACKGROUND_CLIP"), QStringLiteral("1"));
-    const QStringList arguments = appArguments(gateway, data.path());
+    ClipJourney journey;
+    const char* notReady = journey.prepare();
+    QVERIFY2(!notReady, notReady);
     const auto start = [&] {
         auto process = std::make_unique<QProcess>();
-        process->setProcessEnvironment(environment);
-        process->start(QStringLiteral(KIVO_WEATHER), arguments);
+        journey.start(*process);
         return process;
     };
     const QByteArray playing = "background clip playing: ";
@@ -672,18 +691,12 @@ void KivoWeatherE2ETest::startRightAfterAKillPlaysItsClip() {
 void KivoWeatherE2ETest::anUnmappedWindowPausesItsClip() {
     QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty(),
              "xdotool is missing (scripts/setup.sh installs it)");
-    test::LocalGateway gateway;
-    QVERIFY2(gateway.start(), gateway.error().c_str());
-    VirtualDisplay display;
-    QVERIFY2(display.start(), "Xvfb did not start");
-    QTemporaryDir data;
-    QTemporaryDir runtime;
-    QVERIFY(makePrivate(runtime));
-    QProcessEnvironment environment = appEnvironment(runtime, &display);
-    environment.insert(QStringLiteral("KIVO_REPORT_BACKGROUND_CLIP"), QStringLiteral("1"));
+    ClipJourney journey;
+    const char* notReady = journey.prepare();
+    QVERIFY2(!notReady, notReady);
+    const VirtualDisplay& display = journey.display;
     QProcess app;
-    app.setProcessEnvironment(environment);
-    app.start(QStringLiteral(KIVO_WEATHER), appArguments(gateway, data.path()));
+    journey.start(app);
     QVERIFY(app.waitForStarted());
     const QByteArray playing = "background clip playing: ";
     const QByteArray paused = "background clip paused: ";
