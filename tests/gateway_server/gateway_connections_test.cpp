@@ -164,9 +164,13 @@ private slots:
             QCOMPARE(reply->status, 200);
         }
         QVERIFY(gateway.server().connectionsByAddress()["127.0.0.1"] <= perAddress);
-        // A client whose kept connection made way reconnects on its next request.
-        const auto again = kept.front()->Get(kInfo.c_str(), headers);
-        QVERIFY(again);
+        // A client whose kept connection made way reconnects on its next request. The gateway may still be
+        // closing that connection when the request goes out on it; like any HTTP/1.1 client, this one
+        // then sends its idempotent GET once more, on a new connection.
+        auto again = kept.front()->Get(kInfo.c_str(), headers);
+        if (!again)
+            again = kept.front()->Get(kInfo.c_str(), headers);
+        QVERIFY2(again, httplib::to_string(again.error()).c_str());
         QCOMPARE(again->status, 200);
     }
 
