@@ -237,6 +237,18 @@ int grab(const QString& file, int page) {
     return app.exec();
 }
 
+QQuickWindow* loadWindow(QQmlApplicationEngine& engine, kivo::test::BackgroundPages& pages, bool background,
+                         const char* backgroundQml, const char* minimalQml, const QUrl& base = {}) {
+    if (background)
+        engine.setInitialProperties(
+            {{QStringLiteral("pages"), QVariant::fromValue<QObject*>(pages.model())}});
+    else
+        engine.setInitialProperties(
+            {{QStringLiteral("clip"), QUrl::fromLocalFile(QStringLiteral(KIVO_CLIPS "/Sunny.mp4"))}});
+    engine.loadData(background ? backgroundQml : minimalQml, base);
+    return qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
+}
+
 int runChild(bool background) {
     QElapsedTimer sinceStart;
     sinceStart.start();
@@ -246,14 +258,7 @@ int runChild(bool background) {
     kivo::test::BackgroundPages pages;
     pages.appendCodes(kivo::test::kNineClipCodes);
     QQmlApplicationEngine engine;
-    if (background)
-        engine.setInitialProperties(
-            {{QStringLiteral("pages"), QVariant::fromValue<QObject*>(pages.model())}});
-    else
-        engine.setInitialProperties(
-            {{QStringLiteral("clip"), QUrl::fromLocalFile(QStringLiteral(KIVO_CLIPS "/Sunny.mp4"))}});
-    engine.loadData(background ? kBackgroundQml : kivo::bench::kMinimalClipQml);
-    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
+    auto* window = loadWindow(engine, pages, background, kBackgroundQml, kivo::bench::kMinimalClipQml);
     if (!window)
         return 2;
 
@@ -362,17 +367,6 @@ struct FrameGaps {
     }
 };
 
-QQuickWindow* loadWindow(QQmlApplicationEngine& engine, kivo::test::BackgroundPages& pages, bool background,
-                         const char* backgroundQml, const char* minimalQml, const QUrl& base = {}) {
-    if (background)
-        engine.setInitialProperties(
-            {{QStringLiteral("pages"), QVariant::fromValue<QObject*>(pages.model())}});
-    else
-        engine.setInitialProperties(
-            {{QStringLiteral("clip"), QUrl::fromLocalFile(QStringLiteral(KIVO_CLIPS "/Sunny.mp4"))}});
-    engine.loadData(background ? backgroundQml : minimalQml, base);
-    return qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
-}
 
 // The first second: `action` ("sheet" or "swipe") starts as the launch cover goes.
 int runLaunch(bool background, const QString& action) {
